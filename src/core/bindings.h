@@ -1,0 +1,21 @@
+// The command-name table, the key-binding table and key text.
+#pragma once
+
+#include "core/records.h"
+
+constexpr int NCOMMANDS = 166;
+extern const CommandName command_table[NCOMMANDS + 1];
+
+void bindings_init();   // installs the default bindings
+KeyBinding* find_binding(KeyCode c);
+const char* binding_name(const KeyBinding* b);
+CommandFn find_command(const char* name);
+const char* command_name_of(CommandFn fn);  // first table name, or null
+char* key_to_text(KeyCode c, char* buf);    // buf of at least 16 bytes
+KeyCode text_to_key(char* text);
+const char* key_binding_name(char* text);
+bool unbind_key_code(KeyCode c);
+void unbind_procedure(Buffer* bp);
+KeyCode read_binding_key(bool raw);
+const char* find_file_on_path(const char* name, bool home_first);
+int build_binding_list(bool all, const char* pattern);

@@ -1,0 +1,23 @@
+// Start-up, the command loop, keyboard macros, hooks and the exit commands.
+#pragma once
+
+#include "core/records.h"
+
+[[noreturn]] void start_editor(int argc, char** argv);
+// Builds the core state of a fresh editor (kill rings, hooks, start-up
+// buffers, the first screen). FALSE when that failed.
+int editor_init(const char* main_name);
+void editor_free();   // frees everything editor_init and later work built
+int parse_command_line(int argc, char** argv);
+int edit_loop();
+int execute_key(KeyCode c, int f, int n);
+int run_binding(KeyBinding* b, int f, int n);
+int run_hook(int which, int f, int n);
+int set_hook_target(KeyBinding* b, const char* name);
+int quit(int status);
+int refuse_in_view();
+int refuse_restricted();
+// The key reader: plays and records keyboard macros.
+KeyCode get_key();
+int kbd_next_key(KeyCode* k);  // TRUE with a key while a macro plays
+void kbd_record(KeyCode k);

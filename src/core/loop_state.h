@@ -1,0 +1,43 @@
+// State of the command loop, numeric arguments, keyboard macros and hooks.
+#pragma once
+
+#include "core/records.h"
+
+constexpr int NMACRO_KEYS = 4096;
+
+enum : int { MACRO_STOPPED = 0, MACRO_PLAYING = 1, MACRO_RECORDING = 2 };
+
+// The seven hooks, in a fixed order.
+enum : int {
+    HOOK_CMD = 0,
+    HOOK_WRAP,
+    HOOK_READ,
+    HOOK_WRITE,
+    HOOK_EXB,
+    HOOK_BUF,
+    HOOK_EXIT,
+    NHOOKS
+};
+
+struct LoopState {
+    bool quit_requested = false;
+    int exit_status = 0;
+    bool error_wait = false;
+    int prefix_pending = 0;
+    int prefix_f = FALSE;
+    int prefix_n = 1;
+    KeyCode uarg_key = CTRL | 'U';
+    KeyCode abort_key = CTRL | 'G';
+    KeyCode quote_key = CTRL | 'Q';
+    KeyCode search_term_key = CTRL | '[';
+    KeyCode isearch_term_key = CTRL | '[';
+    bool restricted_mode = false;
+
+    int macro_state = MACRO_STOPPED;
+    int macro_keys[NMACRO_KEYS] = {};
+    int macro_end = 0;
+    int macro_pos = 0;
+    int macro_repeat = 0;
+
+    KeyBinding hooks[NHOOKS] = {};
+};

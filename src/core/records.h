@@ -1,0 +1,174 @@
+// The records every subsystem shares: lines, buffers, windows, screens,
+// key codes and bindings, with their mode, flag and redisplay bits.
+//
+// Lengths, offsets, rows and counts are 32-bit ints throughout, so a line of
+// any size and a terminal of any height are represented exactly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/status.h"
+
+// ---- Key codes ---------------------------------------------------------
+enum : int {
+    CTRL = 0x0100,
+    META = 0x0200,
+    CTLX = 0x0400,
+    SPEC = 0x0800,
+    MOUS = 0x1000,
+    SHFT = 0x2000,
+    ALTD = 0x4000,
+};
+using KeyCode = int;
+
+// ---- Text lines ----------------------------------------------------------
+// One allocation holds the header and alloc_len text bytes directly after it.
+struct TextLine {
+    TextLine* succ;
+    TextLine* pred;
+    int32_t alloc_len;
+    int32_t used_len;
+
+    unsigned char* text() { return reinterpret_cast<unsigned char*>(this + 1); }
+    const unsigned char* text() const {
+        return reinterpret_cast<const unsigned char*>(this + 1);
+    }
+};
+
+constexpr int NMARKS = 16;
+
+// ---- Buffers ---------------------------------------------------------------
+enum : int {
+    B_INVISIBLE = 0x01,
+    B_CHANGED = 0x02,
+    B_TRUNCATED = 0x04,
+    B_NARROWED = 0x08,
+};
+
+enum : int {
+    WRAP = 0x001,
+    CMODE = 0x002,
+    SPELL = 0x004,
+    EXACT = 0x008,
+    VIEW = 0x010,
+    OVER = 0x020,
+    MAGIC = 0x040,
+    CRYPT = 0x080,
+    ASAVE = 0x100,
+    REP = 0x200,
+    ABBREV = 0x400,
+};
+constexpr int NUM_MODES = 11;
+extern const char* const mode_names[NUM_MODES];  // "WRAP" .. "ABBREV"
+extern const char mode_letters[];                 // "WCSEVOMYARB"
+
+struct UndoRecord;
+
+// A declared parameter of a stored procedure.
+struct ParamNode {
+    ParamNode* next;
+    char name[20];
+};
+
+constexpr int NFILEN = 256;
+constexpr int NBUFN = 128;
+constexpr int NKEYLEN = 128;
+
+struct Buffer {
+    Buffer* buf_next;
+    TextLine* saved_dot_line;
+    int32_t saved_dot_off;
+    TextLine* saved_mark_line[NMARKS];
+    int32_t saved_mark_off[NMARKS];
+    int32_t saved_first_col;
+    TextLine* header;
+    TextLine* cut_above;
+    TextLine* cut_below;
+    int is_active;
+    int window_count;
+    int exec_count;
+    int buf_flags;
+    int32_t modes;
+    char file_name[NFILEN];
+    char buf_name[NBUFN];
+    char crypt_key[NKEYLEN];
+    int32_t param_count;
+    ParamNode* param_list;
+    UndoRecord* undo_list;
+    int32_t undo_count;
+    int32_t last_used;
+
+    // Line-number cache used by the undo store: lnum_line is a live line of
+    // this buffer (or null) and lnum its 1-based number. Primitives that
+    // restructure the ring keep it right or clear it.
+    TextLine* lnum_line;
+    int32_t lnum;
+};
+
+// Changed and not invisible.
+inline bool buffer_is_modified(const Buffer* b) {
+    return (b->buf_flags & (B_INVISIBLE | B_CHANGED)) == B_CHANGED;
+}
+
+// ---- Windows ----------------------------------------------------------------
+enum : int {
+    W_REFRAME = 0x01,
+    W_MOVED = 0x02,
+    W_LINE_EDIT = 0x04,
+    W_FULL = 0x08,
+    W_MODELINE = 0x10,
+    W_COLOR = 0x20,
+};
+
+struct Window {
+    Window* win_next;
+    Buffer* buffer;
+    TextLine* top_line;
+    TextLine* dot_line;
+    int32_t dot_off;
+    TextLine* mark_line[NMARKS];
+    int32_t mark_off[NMARKS];
+    int top_row;
+    int text_rows;
+    int reframe_row;
+    int win_flags;
+    int fg_color;
+    int bg_color;
+    int32_t first_col;
+};
+
+// ---- Screens -----------------------------------------------------------------
+struct Screen {
+    Screen* scr_next;
+    Window* first_window;
+    Window* cur_window;
+    char* scr_name;
+    int row_origin;
+    int col_origin;
+    int rows;
+    int cols;
+};
+
+// ---- Key bindings and command names -----------------------------------------
+enum : int { BIND_NONE = 0, BIND_COMMAND = 1, BIND_PROCEDURE = 2 };
+
+struct KeyBinding {
+    int key_code;
+    int kind;
+    CommandFn fn;       // kind 1
+    Buffer* proc;       // kind 2
+};
+
+struct CommandName {
+    const char* name;
+    CommandFn fn;
+};
+
+// ---- Command-history bits --------------------------------------------------
+enum : int {
+    C_GOALCOL = 0x01,
+    C_KILL = 0x02,
+    C_SEARCH = 0x04,
+    C_YANK = 0x08,
+};

@@ -1,0 +1,60 @@
+// The editor's stored settings: the values behind the $ variables that many
+// subsystems read. The macro language reads and writes them; the subsystems
+// that act on a value read it here.
+#pragma once
+
+#include "core/records.h"
+
+struct Settings {
+    // display
+    int discmd = TRUE;
+    int disinp = TRUE;
+    int disphigh = FALSE;
+    int dispundo = FALSE;
+    int hilight = 10;
+    int hjump = 1;
+    int hscroll = TRUE;
+    int modeflag = TRUE;
+    int posflag = FALSE;
+    int timeflag = FALSE;
+    int popflag = TRUE;
+    int popwait = TRUE;
+    int sscroll = FALSE;
+    int deskcolor = 0;
+    char palette[49] = "";
+    int flicker = TRUE, hscrlbar = TRUE, vscrlbar = TRUE, msflag = TRUE;
+    int diagflag = FALSE;
+    int mmove = 1;
+    int abcap = FALSE;
+
+    // editing
+    int fillcol = 72;
+    int hardtab = 8;
+    int softtab = 0;
+    char fmtlead[128] = "";
+    char paralead[128] = " \t";
+    char wchars[256] = "";
+    int yankflag = FALSE;
+    int overlap = 2;
+    char lterm[128] = "";
+    int ssave = TRUE;
+    int asave = 256;
+    int acount = 256;
+    int undoflag = TRUE;
+    int newscreen = FALSE;
+    int abbell = FALSE;
+    int abquick = FALSE;
+
+    // search
+    int searchpnt = 0;
+
+    // macro language and the loop
+    int debug = FALSE;
+    int status = TRUE;
+    char rval[128] = "0";
+    int lastkey = 0;
+    int32_t seed = 1;
+    int gflags = 1;
+    int xpos = 0, ypos = 0;
+    char os[16] = "UNIX";
+};

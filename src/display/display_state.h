@@ -1,0 +1,19 @@
+// State of the virtual screen, redisplay and the message line.
+#pragma once
+
+#include "core/records.h"
+
+struct ScreenRow;
+
+struct DisplayState {
+    ScreenRow** virtual_screen = nullptr;
+    ScreenRow** physical_screen = nullptr;
+    int image_rows = 0;  // rows allocated in each image
+    int image_cols = 0;
+    int vs_row = 0, vs_col = 0, tab_offset = 0;
+    int cursor_row = 0, cursor_col = 0, shift_base = 0;
+    int term_row = 1000, term_col = 1000;
+    bool redraw_all_pending = true;
+    bool message_shown = false;
+    char last_message[128] = "";
+};

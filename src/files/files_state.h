@@ -1,0 +1,6 @@
+// State of file input and output.
+#pragma once
+
+struct FilesState {
+    int placeholder = 0;
+};

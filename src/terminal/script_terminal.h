@@ -1,0 +1,74 @@
+// An in-memory terminal for tests: a grid of cells with reverse video and
+// colour per cell, a cursor, and a queue of scripted keys. When the script
+// runs out it asks the editor to quit and answers every further read with
+// the abort key, so nothing waits for a key that will never come.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "terminal/terminal.h"
+
+class ScriptTerminal : public Terminal {
+public:
+    struct Cell {
+        unsigned char ch = ' ';
+        bool rev = false;
+        int fg = 7;
+        int bg = 0;
+    };
+
+    // total_rows counts the message line.
+    ScriptTerminal(int total_rows = 24, int width = 80);
+
+    // scripted input
+    void add_key(KeyCode k) { keys_.push_back(k); }
+    void add_text(const std::string& s);  // plain bytes, control chars as CTRL
+    size_t keys_left() const { return keys_.size(); }
+    bool script_ended() const { return ended_reads_ > 0; }
+
+    // inspection
+    std::string row_text(int row) const;        // trailing blanks removed
+    const Cell& cell(int row, int col) const { return grid_[row][col]; }
+    int cursor_row() const { return crow_; }
+    int cursor_col() const { return ccol_; }
+    int beeps() const { return beeps_; }
+    long bytes_out() const { return bytes_out_; }
+    void reset_bytes_out() { bytes_out_ = 0; }
+    void resize(int total_rows, int width);  // also reports a pending resize
+
+    // Terminal
+    int open() override;
+    void close() override {}
+    void kbd_open() override {}
+    void kbd_close() override {}
+    int get_char() override;
+    void put_char(int c) override;
+    bool flush() override { return true; }
+    void move(int row, int col) override;
+    void erase_eol() override;
+    void erase_page() override;
+    void clear_desktop() override { erase_page(); }
+    void beep() override { ++beeps_; }
+    void reverse(bool on) override { rev_ = on; }
+    int set_resolution(int) override { return TRUE; }
+    void set_fg(int c) override { fg_ = c; }
+    void set_bg(int c) override { bg_ = c; }
+    KeyCode read_key() override;
+    bool input_waiting() override { return !pushed_.empty() || !keys_.empty(); }
+    void push_back_key(KeyCode k) override { pushed_.push_back(k); }
+    bool take_resize() override;
+
+private:
+    std::vector<std::vector<Cell>> grid_;
+    std::deque<KeyCode> keys_;
+    std::deque<KeyCode> pushed_;
+    int crow_ = 0, ccol_ = 0;
+    bool rev_ = false;
+    int fg_ = 7, bg_ = 0;
+    int beeps_ = 0;
+    long bytes_out_ = 0;
+    long ended_reads_ = 0;
+    bool resize_pending_ = false;
+};

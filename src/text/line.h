@@ -1,0 +1,18 @@
+// Lines and the primitives that change text at the current window's dot.
+#pragma once
+
+#include "core/records.h"
+
+TextLine* line_alloc(int n);
+void line_free(TextLine* lp);
+void line_mark_changed(int flag);
+int line_insert(int n, int c);
+int line_insert_str(const char* s);
+int line_split();
+int line_overwrite(int c);
+int line_overwrite_str(const char* s);
+int line_delete(long n, bool kill);
+int line_join();
+int line_append(Buffer* bp, const char* text);
+int line_append_bytes(Buffer* bp, const unsigned char* text, int len);
+int line_replace(const char* text);

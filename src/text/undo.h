@@ -1,0 +1,29 @@
+// Undo history of each buffer.
+#pragma once
+
+#include "core/records.h"
+
+enum : int {
+    UNDO_CMND = 1,
+    UNDO_DELC = 2,
+    UNDO_INSC = 3,
+    UNDO_DSTR = 4,
+    UNDO_ISTR = 5,
+    UNDO_REPC = 6,
+    UNDO_CPOS = 7,
+};
+
+struct UndoRecord {
+    UndoRecord* undo_next;
+    int32_t undo_type;
+    int32_t undo_line;
+    int32_t undo_off;
+    int32_t undo_span;
+    unsigned char* undo_data;  // the character, or span bytes + NUL
+};
+
+void undo_push(int type, long count, const unsigned char* data);
+int undo_one();
+void undo_free_all(Buffer* bp);
+// 1-based number of a line of bp (the header is one past the last line).
+int32_t line_number(Buffer* bp, TextLine* lp);
