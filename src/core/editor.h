@@ -1,6 +1,7 @@
 // The running editor: every piece of mutable state, reached through `ed`.
 #pragma once
 
+#include "commands/abbrev_state.h"
 #include "commands/commands_state.h"
 #include "core/bindings_state.h"
 #include "core/loop_state.h"
@@ -43,6 +44,7 @@ struct Editor {
     SearchState search;
     FilesState files;
     CommandsState cmds;
+    AbbrevState abbrev;
     SystemState sys;
 };
 

@@ -1,25 +1,34 @@
-// Start-up, the command loop and the exit commands.
+// Start-up, the command loop, numeric arguments, keyboard macros, hooks and
+// the exit commands.
 #include "core/loop.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/abbrev.h"
 #include "commands/charclass.h"
+#include "commands/cmode.h"
+#include "commands/motion.h"
 #include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/startup.h"
+#include "macro/procs.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/screen.h"
-#include "terminal/termcap_terminal.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 #include "text/killring.h"
+#include "text/line.h"
+#include "text/undo.h"
 
 int editor_init(const char* main_name) {
     kill_init();
     for (int i = 0; i < NHOOKS; ++i) {
+        ed->loop.hooks[i] = KeyBinding{};
         ed->loop.hooks[i].kind = BIND_COMMAND;
         ed->loop.hooks[i].fn = (i == HOOK_WRAP) ? wrap_word : nop;
     }
@@ -35,6 +44,7 @@ int editor_init(const char* main_name) {
     ed->cur_window = sp->cur_window;
     ed->window_list = sp->first_window;
     bindings_init();
+    abbrev_init();
     charclass_init();
     return TRUE;
 }
@@ -50,8 +60,11 @@ void editor_free() {
     buffer_free_all();
     ed->cur_buffer = nullptr;
     kill_free_all();
+    abbrev_free_all();
     vs_free();
 }
+
+// ---- refusals and quitting ---------------------------------------------------
 
 int refuse_in_view() {
     ed->term->beep();
@@ -72,11 +85,431 @@ int quit(int status) {
     return TRUE;
 }
 
-int nop(int, int) { return TRUE; }
+// ---- bindings and hooks ----------------------------------------------------------
 
-[[noreturn]] void start_editor(int, char**) {
-    std::fprintf(stderr, "ormle: the terminal driver is not built yet\n");
-    std::exit(1);
+int run_binding(KeyBinding* b, int f, int n) {
+    if (!b) return TRUE;
+    switch (b->kind) {
+    case BIND_COMMAND:
+        undo_push(UNDO_CMND, 1, nullptr);
+        return b->fn(f, n);
+    case BIND_PROCEDURE: {
+        if (n == 0) return TRUE;
+        int s = TRUE;
+        if (n < 0) {
+            // repeats until the procedure fails; the abort key stops it too
+            do s = run_procedure_buffer(b->proc);
+            while (s == TRUE);
+            return s;
+        }
+        while (n-- > 0 && s == TRUE) s = run_procedure_buffer(b->proc);
+        return s;
+    }
+    default:
+        return TRUE;
+    }
 }
 
-int edit_loop() { return ed->loop.exit_status; }
+int run_hook(int which, int f, int n) {
+    if (which < 0 || which >= NHOOKS) return TRUE;
+    // the hook record may be replaced while it runs: run a copy
+    KeyBinding b = ed->loop.hooks[which];
+    return run_binding(&b, f, n);
+}
+
+int set_hook_target(KeyBinding* b, const char* name) {
+    if (!name || !*name) {
+        b->kind = BIND_NONE;
+        b->fn = nullptr;
+        b->proc = nullptr;
+        return TRUE;
+    }
+    if (CommandFn fn = find_command(name)) {
+        b->kind = BIND_COMMAND;
+        b->fn = fn;
+        b->proc = nullptr;
+        return TRUE;
+    }
+    char bname[NBUFN];
+    size_t len = std::strlen(name);
+    Buffer* bp = nullptr;
+    if (len + 2 < sizeof bname) {
+        bname[0] = '[';
+        std::memcpy(bname + 1, name, len);
+        bname[len + 1] = ']';
+        bname[len + 2] = 0;
+        bp = buffer_find(bname, false, 0);
+    }
+    if (!bp) {
+        msg_write("%s", "[No such function]");
+        return FALSE;
+    }
+    b->kind = BIND_PROCEDURE;
+    b->fn = nullptr;
+    b->proc = bp;
+    return TRUE;
+}
+
+// ---- keyboard macros and the key reader ------------------------------------------
+
+int kbd_next_key(KeyCode* k) {
+    LoopState& L = ed->loop;
+    if (L.macro_state != MACRO_PLAYING) return FALSE;
+    if (L.macro_pos < L.macro_end) {
+        *k = L.macro_keys[L.macro_pos++];
+        return TRUE;
+    }
+    if (--L.macro_repeat > 0 && L.macro_end > 0) {
+        *k = L.macro_keys[0];
+        L.macro_pos = 1;
+        return TRUE;
+    }
+    L.macro_state = MACRO_STOPPED;
+    update_display(false);
+    return FALSE;
+}
+
+void kbd_record(KeyCode k) {
+    LoopState& L = ed->loop;
+    ed->set.lastkey = k;
+    if (L.macro_state != MACRO_RECORDING) return;
+    L.macro_keys[L.macro_pos++] = k;
+    L.macro_end = L.macro_pos;
+    if (L.macro_pos >= NMACRO_KEYS - 1) {
+        // the store is full: keep what was recorded and stop
+        L.macro_state = MACRO_STOPPED;
+        ed->term->beep();
+    }
+}
+
+KeyCode get_key() {
+    KeyCode k;
+    if (kbd_next_key(&k)) return k;
+    k = ed->term->read_key();
+    kbd_record(k);
+    return k;
+}
+
+// ---- numeric arguments -----------------------------------------------------------
+
+// 10n + d (or 4n) without overflow: collection stops growing at INT_MAX.
+static int arg_times(int n, int mul, int add) {
+    long long v = (long long)n * mul + add;
+    if (v > INT_MAX) return INT_MAX;
+    if (v < -INT_MAX) return -INT_MAX;
+    return (int)v;
+}
+
+static bool plain_digit(KeyCode k) { return k >= '0' && k <= '9'; }
+
+// The key c carries META and is a digit or '-': returns the key that ended
+// the argument, with *f and *n set.
+static KeyCode collect_meta_arg(KeyCode c, int* f, int* n) {
+    *f = TRUE;
+    int v = 0, sign = 1;
+    KeyCode k = c & ~META;
+    for (;;) {
+        if (plain_digit(k))
+            v = arg_times(v, 10, k - '0');
+        else if (k == '-' && sign == 1 && v == 0)
+            sign = -1;
+        else
+            break;
+        if (v == 0 && sign == -1)
+            msg_write("%s", "Arg:");
+        else
+            msg_write("Arg: %d", v * sign);
+        k = get_command_key();
+    }
+    *n = v * sign;
+    return k;
+}
+
+static KeyCode collect_universal_arg(int* f, int* n) {
+    enum { NONE, MINUS, DIGITS } state = NONE;
+    *f = TRUE;
+    int v = 4;
+    msg_write("%s", "Arg: 4");
+    KeyCode k;
+    for (;;) {
+        k = get_command_key();
+        if (k == ed->loop.uarg_key) {
+            v = arg_times(v, 4, 0);
+        } else if (k == '-') {
+            if (state != NONE) break;
+            v = 0;
+            state = MINUS;
+        } else if (plain_digit(k)) {
+            if (state == NONE) {
+                v = 0;
+                state = DIGITS;
+            }
+            v = arg_times(v, 10, k - '0');
+        } else {
+            break;
+        }
+        if (state == MINUS)
+            msg_write("Arg: %d", v == 0 ? -1 : -v);
+        else
+            msg_write("Arg: %d", v);
+    }
+    if (state == MINUS) v = v == 0 ? -1 : -v;
+    *n = v;
+    return k;
+}
+
+// ---- executing a key --------------------------------------------------------------
+
+// One character of the self-insert path, through the C-mode routines.
+static int insert_typed(int c, int n) {
+    Buffer* bp = ed->cur_buffer;
+    if (bp->modes & CMODE) {
+        if (c == '}') return insert_brace(n, c);
+        if (c == '#') return insert_pound();
+    }
+    return line_insert(n, c);
+}
+
+int execute_key(KeyCode c, int f, int n) {
+    KeyBinding* b = find_binding(c);
+    if (b) {
+        abbrev_offer();
+        if (b->kind == BIND_COMMAND && (b->fn == meta_prefix || b->fn == ctlx_prefix))
+            return run_binding(b, f, n);
+        ed->cmd_flags = 0;
+        int s = run_binding(b, f, n);
+        ed->prev_cmd_flags = ed->cmd_flags;
+        return s;
+    }
+
+    unsigned char low = (unsigned char)(c & 0xFF);
+    if (c <= 0xFF && is_word_char(low))
+        abbrev_add_char(low);
+    else
+        abbrev_offer();
+
+    Buffer* bp = ed->cur_buffer;
+    if (c == ' ' && (bp->modes & WRAP) && ed->set.fillcol > 0 && n >= 0 &&
+        dot_column() > ed->set.fillcol && !(bp->modes & VIEW))
+        run_hook(HOOK_WRAP, FALSE, 1);
+
+    if (c < 0x20 || c > 0xFF) {
+        ed->term->beep();
+        msg_write("%s", "[Key not bound]");
+        ed->prev_cmd_flags = 0;
+        return FALSE;
+    }
+    if (n <= 0) {
+        ed->prev_cmd_flags = 0;
+        return n == 0 ? TRUE : FALSE;
+    }
+    ed->cmd_flags = 0;
+
+    // the buffer may have changed under the wrap hook
+    bp = ed->cur_buffer;
+    int s = TRUE;
+    if ((bp->modes & (OVER | REP)) && ed->cur_window->dot_off < ed->cur_window->dot_line->used_len &&
+        ed->cur_window->dot_line != bp->header) {
+        for (;;) {
+            Window* wp = ed->cur_window;
+            unsigned char under = wp->dot_line->text()[wp->dot_off];
+            int tab = ed->set.hardtab;
+            bool keep_tab = (bp->modes & OVER) && !(bp->modes & REP) && under == '\t' && tab > 0 &&
+                            dot_column() % tab != tab - 1;
+            if (!keep_tab) {
+                if (bp->modes & VIEW) return refuse_in_view();
+                undo_push(UNDO_CPOS, 0, nullptr);
+                line_delete(1, false);
+            }
+            s = insert_typed(c, 1);
+            --n;
+            wp = ed->cur_window;
+            if (n == 0 || s != TRUE || wp->dot_line == bp->header || wp->dot_off >= wp->dot_line->used_len)
+                break;
+        }
+    }
+    if (n > 0 && s == TRUE) {
+        if ((bp->modes & CMODE) && c == '}')
+            s = insert_brace(n, c);
+        else if ((bp->modes & CMODE) && c == '#')
+            s = insert_pound();
+        else
+            s = line_insert(n, c);
+    }
+    if ((bp->modes & ABBREV) && ed->set.abquick) abbrev_quick();
+    if ((c == '}' || c == ')' || c == ']') && (bp->modes & CMODE)) fence_blink(c);
+    if (bp->modes & ASAVE) {
+        if (--ed->set.acount <= 0) {
+            update_display(false);
+            save_file(FALSE, 0);
+            ed->set.acount = ed->set.asave;
+        }
+    }
+    ed->prev_cmd_flags = ed->cmd_flags;
+    return s;
+}
+
+// ---- the edit loop ------------------------------------------------------------------
+
+static void continue_prompt() {
+    const char* text = "\n--- Press any key to Continue ---";
+    for (const char* p = text; *p; ++p) ed->term->put_char((unsigned char)*p);
+    ed->term->flush();
+    get_key();
+    ed->disp.redraw_all_pending = true;
+    update_display(false);
+    msg_erase();
+    ed->loop.error_wait = false;
+}
+
+int edit_loop() {
+    LoopState& L = ed->loop;
+    ed->prev_cmd_flags = 0;
+    for (;;) {
+        if (L.error_wait) continue_prompt();
+        if (L.quit_requested) return L.exit_status;
+
+        int saved = ed->prev_cmd_flags;
+        run_hook(HOOK_CMD, FALSE, 1);
+        ed->prev_cmd_flags = saved;
+
+        if (ed->set.timeflag && !ed->term->input_waiting()) {
+            if (time_text_changed()) mark_all_modelines();
+        }
+        if (ed->set.posflag && !ed->term->input_waiting()) mark_all_modelines();
+        if (ed->term->take_resize()) apply_terminal_resize();
+
+        update_display(false);
+        ed->set.discmd = TRUE;
+        ed->set.disinp = TRUE;
+
+        KeyCode c = get_key();
+        // a terminal that went away (or a finished test script) ends the loop
+        if (L.quit_requested) return L.exit_status;
+        if (ed->disp.message_shown) {
+            msg_erase();
+            update_display(false);
+        }
+
+        int f = FALSE, n = 1;
+        if (L.prefix_pending) {
+            if (c <= 0xFF && is_lower((unsigned char)c)) c = to_upper((unsigned char)c);
+            c |= L.prefix_pending;
+            f = L.prefix_f;
+            n = L.prefix_n;
+            L.prefix_pending = 0;
+        }
+        if ((c & META) && !find_binding(c)) {
+            KeyCode low = c & ~META;
+            if (plain_digit(low) || low == '-') c = collect_meta_arg(c, &f, &n);
+        }
+        if (c == L.uarg_key) c = collect_universal_arg(&f, &n);
+        execute_key(c, f, n);
+    }
+}
+
+// ---- commands ---------------------------------------------------------------------
+
+int meta_prefix(int f, int n) {
+    ed->loop.prefix_pending |= META;
+    ed->loop.prefix_f = f;
+    ed->loop.prefix_n = n;
+    return TRUE;
+}
+
+int ctlx_prefix(int f, int n) {
+    ed->loop.prefix_pending |= CTLX;
+    ed->loop.prefix_f = f;
+    ed->loop.prefix_n = n;
+    return TRUE;
+}
+
+int universal_argument(int, int) { return TRUE; }
+
+int nop(int, int) { return TRUE; }
+
+int abort_command(int, int) {
+    ed->term->beep();
+    ed->loop.macro_state = MACRO_STOPPED;
+    msg_write("%s", "[Aborted]");
+    return ABORTED;
+}
+
+int begin_macro(int, int) {
+    LoopState& L = ed->loop;
+    if (L.macro_state != MACRO_STOPPED) {
+        msg_write("%s", "%%Macro already active");
+        return FALSE;
+    }
+    msg_write("%s", "[Start macro]");
+    L.macro_pos = L.macro_end = 0;
+    L.macro_state = MACRO_RECORDING;
+    return TRUE;
+}
+
+int end_macro(int, int) {
+    LoopState& L = ed->loop;
+    if (L.macro_state == MACRO_STOPPED) {
+        msg_write("%s", "%%Macro not active");
+        return FALSE;
+    }
+    if (L.macro_state == MACRO_RECORDING) {
+        msg_write("%s", "[End macro]");
+        L.macro_state = MACRO_STOPPED;
+    }
+    return TRUE;
+}
+
+int execute_macro(int, int n) {
+    LoopState& L = ed->loop;
+    if (L.macro_state != MACRO_STOPPED) {
+        msg_write("%s", "%%Macro already active");
+        return FALSE;
+    }
+    if (n <= 0) return TRUE;
+    L.macro_repeat = n;
+    L.macro_pos = 0;
+    L.macro_state = MACRO_PLAYING;
+    return TRUE;
+}
+
+static bool any_modified() {
+    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next)
+        if (buffer_is_modified(bp)) return true;
+    return false;
+}
+
+int exit_ormle(int f, int n) {
+    if (!f && any_modified()) {
+        int s = yes_no("Modified buffers exist. Leave anyway");
+        if (s != TRUE) {
+            msg_erase();
+            return s;
+        }
+    }
+    if (release_all_locks() != TRUE) {
+        ed->term->put_char('\n');
+        ed->term->put_char('\r');
+        ed->term->close();
+    }
+    quit(f ? n : 0);
+    msg_erase();
+    return TRUE;
+}
+
+int quick_exit(int f, int n) {
+    Buffer* old = ed->cur_buffer;
+    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) {
+        if (!buffer_is_modified(bp)) continue;
+        ed->cur_buffer = bp;
+        msg_write("[Saving %s]", bp->file_name);
+        int s = save_file(f, n);
+        if (s != TRUE) {
+            ed->cur_buffer = old;
+            return s;
+        }
+    }
+    ed->cur_buffer = old;
+    exit_ormle(f, n);
+    return TRUE;
+}

@@ -10,6 +10,8 @@ int editor_init(const char* main_name);
 void editor_free();   // frees everything editor_init and later work built
 int parse_command_line(int argc, char** argv);
 int edit_loop();
+// The edit loop again and again until the exit hook lets it end.
+int editor_session();
 int execute_key(KeyCode c, int f, int n);
 int run_binding(KeyBinding* b, int f, int n);
 int run_hook(int which, int f, int n);

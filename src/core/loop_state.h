@@ -40,4 +40,5 @@ struct LoopState {
     int macro_repeat = 0;
 
     KeyBinding hooks[NHOOKS] = {};
+    char last_time_text[32] = "";
 };

@@ -9,3 +9,4 @@ void mark_all_modelines() {}
 void mark_all_windows() {}
 int show_popup(Buffer*) { return TRUE; }
 void move_cursor(int row, int col) { ed->term->move(row, col); }
+void rebuild_screen_images() {}

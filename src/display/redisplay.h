@@ -10,3 +10,5 @@ void mark_all_modelines();
 void mark_all_windows();
 int show_popup(Buffer* bp);   // the pager; TRUE
 void move_cursor(int row, int col);
+// Both images anew after the terminal size changed.
+void rebuild_screen_images();

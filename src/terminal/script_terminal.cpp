@@ -33,10 +33,19 @@ std::string ScriptTerminal::row_text(int row) const {
 }
 
 void ScriptTerminal::resize(int total_rows, int width) {
-    grid_.assign(total_rows, std::vector<Cell>(width));
-    max_rows = total_rows - 1 > max_rows ? total_rows - 1 : max_rows;
-    max_cols = width > max_cols ? width : max_cols;
+    new_rows_ = total_rows;
+    new_cols_ = width;
     resize_pending_ = true;
+}
+
+void ScriptTerminal::apply_new_size() {
+    if (new_rows_ < 4) new_rows_ = 4;
+    if (new_cols_ < 3) new_cols_ = 3;
+    grid_.assign(new_rows_, std::vector<Cell>(new_cols_));
+    rows = new_rows_ - 1;
+    cols = new_cols_;
+    if (rows > max_rows) max_rows = rows;
+    if (cols > max_cols) max_cols = cols;
     crow_ = ccol_ = 0;
 }
 

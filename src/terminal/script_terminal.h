@@ -36,7 +36,7 @@ public:
     int beeps() const { return beeps_; }
     long bytes_out() const { return bytes_out_; }
     void reset_bytes_out() { bytes_out_ = 0; }
-    void resize(int total_rows, int width);  // also reports a pending resize
+    void resize(int total_rows, int width);  // reported to the loop as a size change
 
     // Terminal
     int open() override;
@@ -59,6 +59,7 @@ public:
     bool input_waiting() override { return !pushed_.empty() || !keys_.empty(); }
     void push_back_key(KeyCode k) override { pushed_.push_back(k); }
     bool take_resize() override;
+    void apply_new_size() override;
 
 private:
     std::vector<std::vector<Cell>> grid_;
@@ -71,4 +72,5 @@ private:
     long bytes_out_ = 0;
     long ended_reads_ = 0;
     bool resize_pending_ = false;
+    int new_rows_ = 0, new_cols_ = 0;
 };

@@ -46,8 +46,10 @@ public:
     virtual bool input_waiting() = 0;
     virtual void push_back_key(KeyCode k) = 0;
 
-    // window-size changes: true once per pending change
+    // window-size changes: true once per pending change; apply_new_size
+    // then reads the new size into the geometry
     virtual bool take_resize() { return false; }
+    virtual void apply_new_size() {}
     // $palette
     virtual void palette(const char*) {}
 };

@@ -1,0 +1,6 @@
+// State of abbreviations.
+#pragma once
+
+struct AbbrevState {
+    int placeholder = 0;
+};

@@ -1,0 +1,253 @@
+// Program start-up: the order in which the editor comes up, the command
+// line, the start-up file and the way out.
+#include "core/startup.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "core/bindings.h"
+#include "core/commands.h"
+#include "core/editor.h"
+#include "core/loop.h"
+#include "display/message.h"
+#include "display/redisplay.h"
+#include "macro/procs.h"
+#include "macro/startup_vars.h"
+#include "terminal/termcap_terminal.h"
+#include "terminal/terminal.h"
+#include "text/buffer.h"
+
+int release_all_locks() { return TRUE; }
+
+// The part of a file name after its last '/', up to a ';', at most 127
+// characters.
+static void make_buffer_name(char* out, const char* fname) {
+    const char* base = std::strrchr(fname, '/');
+    base = base ? base + 1 : fname;
+    int n = 0;
+    while (base[n] && base[n] != ';' && n < NBUFN - 1) {
+        out[n] = base[n];
+        ++n;
+    }
+    out[n] = 0;
+}
+
+// x becomes x0, x1 ... x9, x90 until no buffer has the name.
+static void make_unique_name(char* name) {
+    while (buffer_find(name, false, 0)) {
+        size_t len = std::strlen(name);
+        if (len == 0 || name[len - 1] < '0' || name[len - 1] > '8') {
+            if (len + 1 >= NBUFN) name[len - 1] = '0';
+            else { name[len] = '0'; name[len + 1] = 0; }
+        } else {
+            ++name[len - 1];
+        }
+    }
+}
+
+bool time_text_changed() {
+    std::time_t now = std::time(nullptr);
+    char buf[32] = "";
+    if (const char* t = std::ctime(&now)) std::snprintf(buf, sizeof buf, "%.24s", t);
+    // minutes are what the mode line shows
+    bool changed = std::strncmp(buf, ed->loop.last_time_text, 16) != 0;
+    std::memcpy(ed->loop.last_time_text, buf, sizeof buf);
+    return changed;
+}
+
+void apply_terminal_resize() {
+    ed->term->apply_new_size();
+    rebuild_screen_images();
+}
+
+int run_startup_file(const char* name) {
+    char fname[NFILEN];
+    if (!name || !*name) {
+        std::snprintf(fname, sizeof fname, "%s", ".ormlerc");
+    } else {
+        size_t len = std::strlen(name);
+        bool has_point = std::strchr(name, '.') != nullptr;
+        if (len + (has_point ? 0 : 4) >= sizeof fname) {
+            msg_write("%s", "%%File name too long");
+            return FALSE;
+        }
+        std::snprintf(fname, sizeof fname, "%s%s", name, has_point ? "" : ".cmd");
+    }
+    const char* path = find_file_on_path(fname, true);
+    if (!path) return TRUE;
+    return run_command_file(path);
+}
+
+// Decimal text to int as the macro language reads numbers.
+static int arg_number(const char* s) { return macro_text_to_int(s); }
+
+int parse_command_line(int argc, char** argv) {
+    bool view = false, crypt = false, error_file = false, startup_done = false;
+    bool goto_requested = false, search_requested = false;
+    int goto_line_n = 1, goto_pos = 0;
+    char key[NKEYLEN] = "";
+    Buffer* first = nullptr;
+    int file_count = 0;
+
+    for (int i = 1; i < argc; ++i) {
+        char* a = argv[i];
+        if (a[0] == '@') {
+            if (run_startup_file(a + 1) == TRUE) startup_done = true;
+            continue;
+        }
+        if (a[0] == '+') {
+            goto_requested = true;
+            goto_line_n = arg_number(a + 1);
+            continue;
+        }
+        if (a[0] == '-') {
+            char letter = a[1];
+            if (letter >= 'A' && letter <= 'Z') letter = (char)(letter - 'A' + 'a');
+            char* value = a[1] ? a + 2 : a + 1;
+            switch (letter) {
+            case 'c': view = false; break;
+            case 'e': error_file = true; break;
+            case 'g': goto_requested = true; goto_line_n = arg_number(value); break;
+            case 'i':
+                if (i + 1 >= argc) {
+                    msg_write("%s", "%%No value given for -i");
+                    break;
+                }
+                if (set_variable_from_command_line(value, argv[i + 1]) != TRUE)
+                    msg_write("%%No such variable as '%s'", value);
+                ++i;
+                break;
+            case 'k': {
+                size_t len = std::strlen(value);
+                if (len >= sizeof key) {
+                    msg_write("%s", "%%Encryption key too long");
+                } else {
+                    std::memcpy(key, value, len + 1);
+                    crypt = true;
+                }
+                // the key must not stay visible in the process's arguments
+                std::memset(value, 0, len);
+                break;
+            }
+            case 'p': goto_requested = true; goto_pos = arg_number(value); break;
+            case 'r': ed->loop.restricted_mode = true; break;
+            case 's':
+                search_requested = true;
+                std::snprintf(ed->search.search_pattern, sizeof ed->search.search_pattern, "%s", value);
+                break;
+            case 'v': view = true; break;
+            default: break;
+            }
+            continue;
+        }
+
+        // a file to edit
+        char bname[NBUFN];
+        make_buffer_name(bname, a);
+        make_unique_name(bname);
+        Buffer* bp = buffer_find(bname, true, 0);
+        if (!bp) continue;
+        if (std::strlen(a) >= sizeof bp->file_name) {
+            msg_write("%s", "%%File name too long");
+            continue;
+        }
+        std::strcpy(bp->file_name, a);
+        bp->is_active = 0;
+        if (view) bp->modes |= VIEW;
+        if (crypt) {
+            bp->modes |= CRYPT;
+            std::memcpy(bp->crypt_key, key, sizeof bp->crypt_key);
+        }
+        if (!first) first = bp;
+        ++file_count;
+    }
+    std::memset(key, 0, sizeof key);
+
+    if (error_file && run_startup_file("error.cmd") == TRUE) startup_done = true;
+    if (!startup_done) run_startup_file("");
+
+    Buffer* mainb = buffer_find("main", false, 0);
+    if (file_count == 0) {
+        if (mainb) mainb->modes |= ed->global_modes;
+    } else if (ed->set.gflags & 0x01) {
+        buffer_switch(first);
+        first->modes |= ed->global_modes;
+        ed->disp.redraw_all_pending = true;
+        update_display(true);
+        char last[sizeof ed->disp.last_message];
+        std::memcpy(last, ed->disp.last_message, sizeof last);
+        if (last[0]) msg_write("%s", last);
+        if (mainb && mainb != ed->cur_buffer) buffer_delete(mainb);
+    } else if (mainb) {
+        mainb->modes |= ed->global_modes;
+    }
+
+    if (goto_requested) {
+        if (search_requested) {
+            update_display(false);
+            msg_write("%s", "[Can not search and goto at the same time!]");
+        } else {
+            int s = goto_line(TRUE, goto_line_n);
+            if (s == TRUE && goto_pos > 1) s = forward_character(TRUE, goto_pos - 1);
+            if (s != TRUE) {
+                update_display(false);
+                msg_write("%s", "[Bogus goto argument]");
+            }
+        }
+    } else if (search_requested) {
+        if (hunt_forward(FALSE, 1) != TRUE) update_display(false);
+    }
+    return TRUE;
+}
+
+int editor_session() {
+    for (;;) {
+        int status = edit_loop();
+        ed->loop.quit_requested = false;
+        run_hook(HOOK_EXIT, FALSE, 1);
+        if (ed->set.gflags & 0x04) return status;
+    }
+}
+
+[[noreturn]] static void leave(int status) {
+    if (ed && ed->term) {
+        ed->term->close();
+    }
+    if (ed) {
+        editor_free();
+        Terminal* t = ed->term;
+        delete ed;
+        ed = nullptr;
+        delete t;
+    }
+    std::exit(status);
+}
+
+[[noreturn]] void start_editor(int argc, char** argv) {
+    ed = new Editor;
+    Terminal* t = make_termcap_terminal();
+    ed->term = t;
+    if (!t || vs_alloc() != TRUE) {
+        // the driver has said why on the standard error
+        delete ed;
+        ed = nullptr;
+        delete t;
+        std::exit(1);
+    }
+    if (editor_init("main") != TRUE) {
+        ed->term->close();
+        std::fprintf(stderr, "ormle: out of memory at start-up\n");
+        editor_free();
+        delete ed;
+        ed = nullptr;
+        delete t;
+        std::exit(1);
+    }
+    macro_vars_init();
+    parse_command_line(argc, argv);
+
+    leave(editor_session());
+}
