@@ -438,7 +438,7 @@ int abort_command(int, int) {
 int begin_macro(int, int) {
     LoopState& L = ed->loop;
     if (L.macro_state != MACRO_STOPPED) {
-        msg_write("%s", "%%Macro already active");
+        msg_write("%%Macro already active");
         return FALSE;
     }
     msg_write("%s", "[Start macro]");
@@ -450,7 +450,7 @@ int begin_macro(int, int) {
 int end_macro(int, int) {
     LoopState& L = ed->loop;
     if (L.macro_state == MACRO_STOPPED) {
-        msg_write("%s", "%%Macro not active");
+        msg_write("%%Macro not active");
         return FALSE;
     }
     if (L.macro_state == MACRO_RECORDING) {
@@ -463,7 +463,7 @@ int end_macro(int, int) {
 int execute_macro(int, int n) {
     LoopState& L = ed->loop;
     if (L.macro_state != MACRO_STOPPED) {
-        msg_write("%s", "%%Macro already active");
+        msg_write("%%Macro already active");
         return FALSE;
     }
     if (n <= 0) return TRUE;

@@ -71,7 +71,7 @@ int run_startup_file(const char* name) {
         size_t len = std::strlen(name);
         bool has_point = std::strchr(name, '.') != nullptr;
         if (len + (has_point ? 0 : 4) >= sizeof fname) {
-            msg_write("%s", "%%File name too long");
+            msg_write("%%File name too long");
             return FALSE;
         }
         std::snprintf(fname, sizeof fname, "%s%s", name, has_point ? "" : ".cmd");
@@ -113,7 +113,7 @@ int parse_command_line(int argc, char** argv) {
             case 'g': goto_requested = true; goto_line_n = arg_number(value); break;
             case 'i':
                 if (i + 1 >= argc) {
-                    msg_write("%s", "%%No value given for -i");
+                    msg_write("%%No value given for -i");
                     break;
                 }
                 if (set_variable_from_command_line(value, argv[i + 1]) != TRUE)
@@ -123,7 +123,7 @@ int parse_command_line(int argc, char** argv) {
             case 'k': {
                 size_t len = std::strlen(value);
                 if (len >= sizeof key) {
-                    msg_write("%s", "%%Encryption key too long");
+                    msg_write("%%Encryption key too long");
                 } else {
                     std::memcpy(key, value, len + 1);
                     crypt = true;
@@ -151,7 +151,7 @@ int parse_command_line(int argc, char** argv) {
         Buffer* bp = buffer_find(bname, true, 0);
         if (!bp) continue;
         if (std::strlen(a) >= sizeof bp->file_name) {
-            msg_write("%s", "%%File name too long");
+            msg_write("%%File name too long");
             continue;
         }
         std::strcpy(bp->file_name, a);

@@ -64,8 +64,9 @@ TEST_P(Scenario, Plays) {
     t.type(chomp(keys));
     bool marks = in.find(MARK) != std::string::npos || out.find(MARK) != std::string::npos;
     EXPECT_EQ(t.text(true, marks), out) << "buffer text of " << GetParam();
-    if (read_file(dir + "/message", &message))
+    if (read_file(dir + "/message", &message)) {
         EXPECT_EQ(t.message(), chomp(message)) << "message of " << GetParam();
+    }
     if (read_file(dir + "/screen", &screen)) {
         std::istringstream lines(screen);
         std::string want;

@@ -1,0 +1,345 @@
+// The region, the commands on it as a whole, and narrowing.
+#include "text/region.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "commands/charclass.h"
+#include "core/commands.h"
+#include "core/editor.h"
+#include "core/loop.h"
+#include "display/message.h"
+#include "text/killring.h"
+#include "text/line.h"
+#include "text/mem.h"
+#include "text/undo.h"
+
+int compute_region(Region* r) {
+    Window* wp = ed->cur_window;
+    TextLine* mark = wp->mark_line[0];
+    if (!mark) {
+        msg_write("%s", "No mark set in this window");
+        return FALSE;
+    }
+    TextLine* dot = wp->dot_line;
+    if (mark == dot) {
+        r->start_line = dot;
+        r->start_off = wp->dot_off < wp->mark_off[0] ? wp->dot_off : wp->mark_off[0];
+        long d = (long)wp->dot_off - wp->mark_off[0];
+        r->size = d < 0 ? -d : d;
+        return TRUE;
+    }
+    TextLine* hp = ed->cur_buffer->header;
+    TextLine* fwd = dot;
+    TextLine* bwd = dot;
+    long fsize = (long)(dot == hp ? 0 : dot->used_len) - wp->dot_off + 1;
+    long bsize = wp->dot_off;
+    while (fwd != hp || bwd->pred != hp) {
+        if (fwd != hp) {
+            fwd = fwd->succ;
+            if (fwd == mark) {
+                r->start_line = dot;
+                r->start_off = wp->dot_off;
+                r->size = fsize + wp->mark_off[0];
+                return TRUE;
+            }
+            fsize += (fwd == hp ? 0 : fwd->used_len) + 1;
+        }
+        if (bwd->pred != hp) {
+            bwd = bwd->pred;
+            bsize += bwd->used_len + 1;
+            if (bwd == mark) {
+                r->start_line = mark;
+                r->start_off = wp->mark_off[0];
+                r->size = bsize - wp->mark_off[0];
+                return TRUE;
+            }
+        }
+    }
+    msg_write("%s", "Bug: lost mark");
+    return FALSE;
+}
+
+int count_region_lines() {
+    Region r;
+    if (compute_region(&r) != TRUE) return 0;
+    TextLine* hp = ed->cur_buffer->header;
+    long t = r.size + r.start_off;
+    int count = 0;
+    for (TextLine* lp = r.start_line; t > 0 && lp != hp; lp = lp->succ) {
+        t -= lp->used_len + 1;
+        ++count;
+    }
+    ed->cur_window->dot_line = r.start_line;
+    ed->cur_window->dot_off = r.start_off;
+    ed->cur_window->win_flags |= W_MOVED;
+    return count;
+}
+
+char* region_text(char* out) {
+    Region r;
+    int saved = ed->set.discmd;
+    ed->set.discmd = FALSE;  // a variable read shows no message
+    int s = compute_region(&r);
+    ed->set.discmd = saved;
+    if (s != TRUE) {
+        std::strcpy(out, "ERROR");
+        return out;
+    }
+    TextLine* hp = ed->cur_buffer->header;
+    TextLine* lp = r.start_line;
+    int off = r.start_off;
+    long n = r.size < 127 ? r.size : 127;
+    int k = 0;
+    while (n-- > 0 && lp != hp) {
+        if (off >= lp->used_len) {
+            out[k++] = '\r';
+            lp = lp->succ;
+            off = 0;
+        } else {
+            out[k++] = (char)lp->text()[off++];
+        }
+    }
+    out[k] = 0;
+    return out;
+}
+
+static void start_kill() {
+    if (!(ed->prev_cmd_flags & C_KILL)) kill_next();
+    ed->cmd_flags |= C_KILL;
+}
+
+int kill_region(int, int) {
+    if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
+    Region r;
+    int s = compute_region(&r);
+    if (s != TRUE) return s;
+    start_kill();
+    undo_push(UNDO_CPOS, 0, nullptr);
+    ed->cur_window->dot_line = r.start_line;
+    ed->cur_window->dot_off = r.start_off;
+    if (r.size == 0) return TRUE;
+    return line_delete(r.size, true);
+}
+
+int copy_region(int, int) {
+    Region r;
+    int s = compute_region(&r);
+    if (s != TRUE) return s;
+    start_kill();
+    TextLine* hp = ed->cur_buffer->header;
+    TextLine* lp = r.start_line;
+    int off = r.start_off;
+    for (long n = r.size; n > 0 && lp != hp; --n) {
+        int c;
+        if (off >= lp->used_len) {
+            c = '\r';
+            lp = lp->succ;
+            off = 0;
+        } else {
+            c = lp->text()[off++];
+        }
+        if ((s = kill_append(KILL_FORWARD, c)) != TRUE) return s;
+    }
+    msg_write("%s", "[region copied]");
+    return TRUE;
+}
+
+static int case_region(bool upper) {
+    if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
+    Region r;
+    int s = compute_region(&r);
+    if (s != TRUE) return s;
+    line_mark_changed(W_FULL);
+    Window* wp = ed->cur_window;
+    TextLine* save_line = wp->dot_line;
+    int save_off = wp->dot_off;
+    TextLine* hp = ed->cur_buffer->header;
+    TextLine* lp = r.start_line;
+    int off = r.start_off;
+    for (long n = r.size; n > 0 && lp != hp; --n) {
+        if (off >= lp->used_len) {
+            lp = lp->succ;
+            off = 0;
+            continue;
+        }
+        unsigned char c = lp->text()[off];
+        bool change = upper ? is_lower(c) : is_upper(c);
+        if (change) {
+            // the record is made at the character's position
+            wp->dot_line = lp;
+            wp->dot_off = off;
+            undo_push(UNDO_REPC, 1, &c);
+            lp->text()[off] = upper ? to_upper(c) : to_lower(c);
+        }
+        ++off;
+    }
+    wp->dot_line = save_line;
+    wp->dot_off = save_off;
+    return TRUE;
+}
+
+int case_region_lower(int, int) { return case_region(false); }
+int case_region_upper(int, int) { return case_region(true); }
+
+static void flag_windows_of(Buffer* bp, int flags) {
+    for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
+        for (Window* wp = sp->first_window; wp; wp = wp->win_next)
+            if (wp->buffer == bp) wp->win_flags |= flags;
+}
+
+int narrow_to_region(int, int) {
+    Buffer* bp = ed->cur_window->buffer;
+    if (bp->buf_flags & B_NARROWED) {
+        msg_write("%%This buffer is already narrowed");
+        return FALSE;
+    }
+    Region r;
+    int s = compute_region(&r);
+    if (s != TRUE) return s;
+    Window* wp = ed->cur_window;
+    TextLine* hp = bp->header;
+    wp->dot_line = r.start_line;
+    wp->dot_off = 0;
+    long total = r.size + r.start_off;
+    if (r.start_line == hp || total <= r.start_line->used_len) {
+        msg_write("%%Must narrow at least 1 full line");
+        return FALSE;
+    }
+    // line numbers change under the history: it could replay at the wrong
+    // lines, so narrowing starts a fresh history
+    undo_free_all(bp);
+    bp->lnum_line = nullptr;
+
+    // find the line holding the region's end before cutting anything
+    TextLine* end = r.start_line;
+    long t = total;
+    while (end != hp && t > end->used_len) {
+        t -= end->used_len + 1;
+        end = end->succ;
+    }
+
+    if (r.start_line != hp->succ) {
+        bp->cut_above = hp->succ;
+        r.start_line->pred->succ = nullptr;
+        hp->succ = r.start_line;
+        r.start_line->pred = hp;
+    }
+    if (end != hp) {
+        bp->cut_below = end;
+        TextLine* last_kept = end->pred;
+        hp->pred->succ = nullptr;
+        last_kept->succ = hp;
+        hp->pred = last_kept;
+    }
+    for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
+        for (Window* w = sp->first_window; w; w = w->win_next) {
+            if (w->buffer != bp) continue;
+            w->top_line = r.start_line;
+            w->dot_line = r.start_line;
+            w->dot_off = 0;
+            for (int m = 0; m < NMARKS; ++m) {
+                w->mark_line[m] = r.start_line;
+                w->mark_off[m] = 0;
+            }
+            w->win_flags |= W_FULL | W_MODELINE;
+        }
+    bp->buf_flags |= B_NARROWED;
+    msg_write("%s", "[Buffer is narrowed]");
+    return TRUE;
+}
+
+int widen_from_region(int, int) {
+    Buffer* bp = ed->cur_window->buffer;
+    if (!(bp->buf_flags & B_NARROWED)) {
+        msg_write("%%This buffer is not narrowed");
+        return FALSE;
+    }
+    undo_free_all(bp);
+    bp->lnum_line = nullptr;
+    TextLine* hp = bp->header;
+    if (TextLine* above = bp->cut_above) {
+        TextLine* last = above;
+        while (last->succ) last = last->succ;
+        last->succ = hp->succ;
+        hp->succ->pred = last;
+        hp->succ = above;
+        above->pred = hp;
+        bp->cut_above = nullptr;
+    }
+    if (TextLine* below = bp->cut_below) {
+        Window* wp = ed->cur_window;
+        if (wp->dot_line == hp) {
+            wp->dot_line = below;
+            wp->dot_off = 0;
+        }
+        for (int m = 0; m < NMARKS; ++m)
+            if (wp->mark_line[m] == hp) {
+                wp->mark_line[m] = below;
+                wp->mark_off[m] = 0;
+            }
+        TextLine* last = below;
+        while (last->succ) last = last->succ;
+        last->succ = hp;
+        TextLine* last_narrowed = hp->pred;
+        last_narrowed->succ = below;
+        below->pred = last_narrowed;
+        hp->pred = last;
+        bp->cut_below = nullptr;
+    }
+    flag_windows_of(bp, W_FULL | W_MODELINE);
+    bp->buf_flags &= ~B_NARROWED;
+    msg_write("%s", "[Buffer is widened]");
+    return TRUE;
+}
+
+void free_cut_lines(Buffer* bp) {
+    for (TextLine** chain : {&bp->cut_above, &bp->cut_below}) {
+        TextLine* lp = *chain;
+        while (lp) {
+            TextLine* next = lp->succ;
+            mem_free(lp);
+            lp = next;
+        }
+        *chain = nullptr;
+    }
+}
+
+int indent_region(int f, int n) {
+    if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
+    int count = n;
+    if (!f) count = 1;
+    int lines = count_region_lines();
+    Window* wp = ed->cur_window;
+    for (int i = 0; i < lines; ++i) {
+        wp->dot_off = 0;
+        TextLine* lp = wp->dot_line;
+        bool hash = (ed->cur_buffer->modes & CMODE) && lp != ed->cur_buffer->header &&
+                    lp->used_len > 0 && lp->text()[0] == '#';
+        if (!hash && count > 0) line_insert(count, '\t');
+        next_line(FALSE, 1);
+    }
+    wp->dot_off = 0;
+    ed->cmd_flags &= ~C_GOALCOL;
+    line_mark_changed(W_LINE_EDIT);
+    return TRUE;
+}
+
+int undent_region(int f, int n) {
+    if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
+    int count = f ? n : 1;
+    int lines = count_region_lines();
+    Window* wp = ed->cur_window;
+    for (int i = 0; i < lines; ++i) {
+        for (int k = 0; k < count; ++k) {
+            wp->dot_off = 0;
+            TextLine* lp = wp->dot_line;
+            if (lp != ed->cur_buffer->header && lp->used_len > 0 && lp->text()[0] == '\t')
+                line_delete(1, false);
+        }
+        next_line(FALSE, 1);
+    }
+    ed->cmd_flags &= ~C_GOALCOL;
+    line_mark_changed(W_LINE_EDIT);
+    return TRUE;
+}

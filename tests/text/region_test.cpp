@@ -1,0 +1,124 @@
+// The region, the commands on it, narrowing and widening.
+#include <gtest/gtest.h>
+
+#include "core/commands.h"
+#include "support/harness.h"
+#include "text/region.h"
+
+namespace {
+
+TEST(Region, NeedsAMark) {
+    TestEditor t;
+    t.set_text(DOT + "abc\n");
+    Region r;
+    EXPECT_EQ(compute_region(&r), FALSE);
+    EXPECT_EQ(t.message(), "No mark set in this window");
+    EXPECT_EQ(count_region_lines(), 0);
+}
+
+TEST(Region, SameRegionWhicheverEndComesFirst) {
+    TestEditor t;
+    for (std::string s : {"abc" + DOT + "def\nxy" + MARK + "z\n", "abc" + MARK + "def\nxy" + DOT + "z\n"}) {
+        t.set_text(s);
+        Region r;
+        ASSERT_EQ(compute_region(&r), TRUE);
+        EXPECT_EQ(r.start_off, 3);
+        EXPECT_EQ(r.size, 3 + 1 + 2);  // "def", the line end, "xy"
+        EXPECT_EQ(r.start_line, t.editor().cur_buffer->header->succ);
+    }
+}
+
+TEST(Region, CountsTouchedLines) {
+    TestEditor t;
+    t.set_text("ab" + DOT + "c\nline2\n" + MARK + "line3\n");
+    EXPECT_EQ(count_region_lines(), 2);
+    EXPECT_EQ(t.text(), "ab" + DOT + "c\nline2\nline3\n");
+}
+
+TEST(Region, TextIsBoundedAndMarksLineEnds) {
+    TestEditor t;
+    char out[128];
+    t.set_text("a" + DOT + "b\nc" + MARK + "d\n");
+    EXPECT_STREQ(region_text(out), "b\rc");
+    t.set_text(DOT + std::string(300, 'x') + MARK + "\n");
+    EXPECT_EQ(std::string(region_text(out)), std::string(127, 'x'));
+}
+
+TEST(Region, KillAndCopy) {
+    TestEditor t;
+    t.set_text("ab" + DOT + "cd\nef" + MARK + "gh\n");
+    EXPECT_EQ(kill_region(FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(), "ab" + DOT + "gh\n");
+    EXPECT_EQ(yank(FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(), "abcd\nef" + DOT + "gh\n");
+
+    t.set_text(DOT + "xy" + MARK + "z\n");
+    EXPECT_EQ(copy_region(FALSE, 1), TRUE);
+    EXPECT_EQ(t.message(), "[region copied]");
+    EXPECT_EQ(t.text(), DOT + "xyz\n");
+}
+
+TEST(Region, EmptyRegionKillsNothing) {
+    TestEditor t;
+    t.set_text("a" + DOT + MARK + "b\n");
+    EXPECT_EQ(kill_region(FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(false), "ab\n");
+    EXPECT_EQ(copy_region(FALSE, 1), TRUE);
+    EXPECT_EQ(t.message(), "[region copied]");
+}
+
+TEST(Region, CaseChangesAndUndoes) {
+    TestEditor t;
+    t.set_text(DOT + "abc D\xe0" + MARK + "f\n");
+    EXPECT_EQ(case_region_upper(FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(false), "ABC D\xc0" "f\n");
+    EXPECT_EQ(case_region_lower(FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(false), "abc d\xe0" "f\n");
+}
+
+TEST(Region, NarrowHidesWholeLinesAndWidenRestores) {
+    TestEditor t;
+    t.set_text("l1\nline2" + DOT + "x\nl3\nl" + MARK + "4\nl5\n");
+    EXPECT_EQ(narrow_to_region(FALSE, 1), TRUE);
+    EXPECT_EQ(t.message(), "[Buffer is narrowed]");
+    EXPECT_EQ(t.text(), DOT + "line2x\nl3\n");
+    EXPECT_EQ(narrow_to_region(FALSE, 1), FALSE);
+    EXPECT_EQ(t.message(), "%This buffer is already narrowed");
+    // leave the dot at the end of the narrowed text, then widen
+    Window* wp = t.editor().cur_window;
+    wp->dot_line = t.editor().cur_buffer->header;
+    wp->dot_off = 0;
+    EXPECT_EQ(widen_from_region(FALSE, 1), TRUE);
+    EXPECT_EQ(t.message(), "[Buffer is widened]");
+    EXPECT_EQ(t.text(), "l1\nline2x\nl3\n" + DOT + "l4\nl5\n");
+    EXPECT_EQ(widen_from_region(FALSE, 1), FALSE);
+    EXPECT_EQ(t.message(), "%This buffer is not narrowed");
+}
+
+TEST(Region, NarrowNeedsAFullLine) {
+    TestEditor t;
+    t.set_text("a" + DOT + "bc" + MARK + "d\n");
+    EXPECT_EQ(narrow_to_region(FALSE, 1), FALSE);
+    EXPECT_EQ(t.message(), "%Must narrow at least 1 full line");
+}
+
+TEST(Region, NarrowedLinesAreFreedWithTheBuffer) {
+    // the leak checker sees the hidden lines freed at exit
+    TestEditor t;
+    t.set_text("a\n" + DOT + "b\nc\n" + MARK + "d\n");
+    EXPECT_EQ(narrow_to_region(FALSE, 1), TRUE);
+}
+
+TEST(Region, IndentAndUndent) {
+    TestEditor t;
+    t.set_text(DOT + "a\n#b\nc" + MARK + "\n");
+    t.editor().cur_buffer->modes |= CMODE;
+    EXPECT_EQ(indent_region(TRUE, 2), TRUE);
+    EXPECT_EQ(t.text(false), "\t\ta\n#b\n\t\tc\n");
+
+    t.set_text(DOT + "\t x\n\t\ty" + MARK + "\n");
+    EXPECT_EQ(undent_region(TRUE, 3), TRUE);
+    EXPECT_EQ(t.text(false), " x\ny\n");
+}
+
+}  // namespace
