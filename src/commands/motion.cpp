@@ -1,3 +1,382 @@
-// STUB: replaced by motion.
+// Cursor motion by characters, lines, pages and paragraphs, the marks, and
+// the column rules shared with redisplay and the editing commands.
 #include "commands/motion.h"
-int dot_column() { return 0; }
+
+#include <climits>
+
+#include "commands/charclass.h"
+#include "core/commands.h"
+#include "core/editor.h"
+#include "display/message.h"
+#include "macro/values.h"
+
+// ---- columns -----------------------------------------------------------------
+
+// Columns are added up in long and saturated so that no line or $hardtab
+// value can overflow them.
+static int clamp_col(long col) { return col > INT_MAX ? INT_MAX : (int)col; }
+
+static long tab_stop(long col, int hardtab) { return col + hardtab - col % hardtab; }
+
+// The display rule: what the redisplay draws for byte b at column col.
+static long display_advance(long col, unsigned char b) {
+    const int hardtab = ed->set.hardtab;
+    if (b == '\t' && hardtab > 0) return tab_stop(col, hardtab);
+    if (ed->set.disphigh && b >= 0x80) {
+        col += 2;  // the "^!" in front of the low seven bits
+        b = (unsigned char)(b - 0x80);
+    }
+    return col + ((b < 0x20 || b == 0x7F) ? 2 : 1);
+}
+
+// The plain rule, which ignores $disphigh.
+static long plain_advance(long col, unsigned char b) {
+    const int hardtab = ed->set.hardtab;
+    if (b == '\t' && hardtab > 0) return tab_stop(col, hardtab);
+    return col + ((b < 0x20 || b >= 0x7F) ? 2 : 1);
+}
+
+int dot_column(bool stop_at_text) {
+    const Window* wp = ed->cur_window;
+    const TextLine* lp = wp->dot_line;
+    int end = wp->dot_off < lp->used_len ? wp->dot_off : lp->used_len;
+    long col = 0;
+    for (int i = 0; i < end; ++i) {
+        unsigned char b = lp->text()[i];
+        if (stop_at_text && b != ' ' && b != '\t') break;
+        col = display_advance(col, b);
+        if (col > INT_MAX) break;
+    }
+    return clamp_col(col);
+}
+
+int dot_column() { return dot_column(false); }
+
+int column_at(const TextLine* lp, int offset) {
+    int end = offset < lp->used_len ? offset : lp->used_len;
+    long col = 0;
+    for (int i = 0; i < end && col <= INT_MAX; ++i) col = plain_advance(col, lp->text()[i]);
+    return clamp_col(col);
+}
+
+int offset_at_column(const TextLine* lp) {
+    const long goal = ed->cmds.goal_column;
+    long col = 0;
+    for (int i = 0; i < lp->used_len; ++i) {
+        col = plain_advance(col, lp->text()[i]);
+        if (col > goal) return i;
+    }
+    return lp->used_len;
+}
+
+int move_to_column(int col) {
+    Window* wp = ed->cur_window;
+    const TextLine* lp = wp->dot_line;
+    if (lp->used_len == 0 || col <= 0) {
+        wp->dot_off = 0;
+        return col <= 0 ? TRUE : FALSE;
+    }
+    long c = 0;
+    int i = 0;
+    while (i < lp->used_len && c < col) c = plain_advance(c, lp->text()[i++]);
+    wp->dot_off = i;
+    return c >= col ? TRUE : FALSE;
+}
+
+bool at_buffer_edge(const TextLine* lp, int offset, bool reverse) {
+    const TextLine* hp = ed->cur_buffer->header;
+    if (reverse) return offset == 0 && lp->pred == hp;
+    return offset == lp->used_len && lp->succ == hp;
+}
+
+// ---- characters and lines -------------------------------------------------------
+
+// Counts are taken as long so that negating any int argument is defined.
+static int forward_chars(long n);
+
+static int backward_chars(long n) {
+    Window* wp = ed->cur_window;
+    const TextLine* hp = ed->cur_buffer->header;
+    while (n > 0) {
+        if (wp->dot_off > 0) {
+            // many steps inside one line at once
+            long k = n < wp->dot_off ? n : wp->dot_off;
+            wp->dot_off -= (int)k;
+            n -= k;
+            continue;
+        }
+        if (wp->dot_line->pred == hp) return FALSE;
+        wp->dot_line = wp->dot_line->pred;
+        wp->dot_off = wp->dot_line->used_len;
+        wp->win_flags |= W_MOVED;
+        --n;
+    }
+    return TRUE;
+}
+
+static int forward_chars(long n) {
+    Window* wp = ed->cur_window;
+    const TextLine* hp = ed->cur_buffer->header;
+    while (n > 0) {
+        int room = wp->dot_line->used_len - wp->dot_off;
+        if (room > 0) {
+            long k = n < room ? n : room;
+            wp->dot_off += (int)k;
+            n -= k;
+            continue;
+        }
+        if (wp->dot_line == hp) return FALSE;
+        wp->dot_line = wp->dot_line->succ;
+        wp->dot_off = 0;
+        wp->win_flags |= W_MOVED;
+        --n;
+    }
+    return TRUE;
+}
+
+int forward_character(int, int n) { return n < 0 ? backward_chars(-(long)n) : forward_chars(n); }
+
+int backward_character(int, int n) { return n < 0 ? forward_chars(-(long)n) : backward_chars(n); }
+
+int beginning_of_line(int, int) {
+    ed->cur_window->dot_off = 0;
+    return TRUE;
+}
+
+int end_of_line(int, int) {
+    ed->cur_window->dot_off = ed->cur_window->dot_line->used_len;
+    return TRUE;
+}
+
+int beginning_of_file(int, int) {
+    Window* wp = ed->cur_window;
+    wp->dot_line = ed->cur_buffer->header->succ;
+    wp->dot_off = 0;
+    wp->win_flags |= W_MOVED;
+    return TRUE;
+}
+
+int end_of_file(int, int) {
+    Window* wp = ed->cur_window;
+    wp->dot_line = ed->cur_buffer->header;
+    wp->dot_off = 0;
+    wp->win_flags |= W_MOVED;
+    return TRUE;
+}
+
+// A run of vertical motions keeps the column the first of them started at.
+static void take_goal_column() {
+    if (!(ed->prev_cmd_flags & C_GOALCOL)) ed->cmds.goal_column = dot_column(false);
+    ed->cmd_flags |= C_GOALCOL;
+}
+
+static int lines_down(long n) {
+    Window* wp = ed->cur_window;
+    TextLine* hp = ed->cur_buffer->header;
+    if (wp->dot_line == hp) return FALSE;
+    take_goal_column();
+    TextLine* lp = wp->dot_line;
+    for (; n > 0 && lp != hp; --n) lp = lp->succ;
+    wp->dot_line = lp;
+    wp->dot_off = offset_at_column(lp);
+    wp->win_flags |= W_MOVED;
+    return TRUE;
+}
+
+static int lines_up(long n) {
+    Window* wp = ed->cur_window;
+    TextLine* hp = ed->cur_buffer->header;
+    if (wp->dot_line->pred == hp) return FALSE;
+    take_goal_column();
+    TextLine* lp = wp->dot_line;
+    for (; n > 0 && lp->pred != hp; --n) lp = lp->pred;
+    wp->dot_line = lp;
+    wp->dot_off = offset_at_column(lp);
+    wp->win_flags |= W_MOVED;
+    return TRUE;
+}
+
+int next_line(int, int n) { return n < 0 ? lines_up(-(long)n) : lines_down(n); }
+
+int previous_line(int, int n) { return n < 0 ? lines_down(-(long)n) : lines_up(n); }
+
+int goto_line(int f, int n) {
+    if (!f) {
+        char reply[128] = "";
+        int status = get_reply("Line to GOTO: ", reply, sizeof reply);
+        if (status != TRUE) {
+            msg_write("%s", "[Aborted]");
+            return status;
+        }
+        n = text_to_int(reply);
+    }
+    if (n <= 0) return FALSE;
+    Window* wp = ed->cur_window;
+    wp->dot_line = ed->cur_buffer->header->succ;
+    wp->dot_off = 0;
+    return next_line(f, n - 1);
+}
+
+// ---- pages ------------------------------------------------------------------
+
+static long page_count(int f, int n) {
+    if (f) return n;
+    long count = (long)ed->cur_window->text_rows - ed->set.overlap;
+    if (!ed->set.modeflag) ++count;
+    return count <= 0 ? 1 : count;
+}
+
+static int page(long count) {
+    Window* wp = ed->cur_window;
+    TextLine* hp = ed->cur_buffer->header;
+    TextLine* lp = wp->top_line;
+    if (count >= 0) {
+        for (; count > 0 && lp != hp; --count) lp = lp->succ;
+    } else {
+        for (; count < 0 && lp->pred != hp; ++count) lp = lp->pred;
+    }
+    wp->top_line = lp;
+    wp->dot_line = lp;
+    wp->dot_off = 0;
+    wp->win_flags |= W_FULL;
+    return TRUE;
+}
+
+int next_page(int f, int n) { return page(page_count(f, n)); }
+
+int previous_page(int f, int n) { return page(-page_count(f, n)); }
+
+// ---- paragraphs ---------------------------------------------------------------
+
+static bool in_set(const char* set, unsigned char c) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(set); *p; ++p)
+        if (*p == c) return true;
+    return false;
+}
+
+static bool first_char_in(const TextLine* lp, const char* set) {
+    return lp->used_len > 0 && in_set(set, lp->text()[0]);
+}
+
+static void paragraph_back() {
+    Window* wp = ed->cur_window;
+    const TextLine* hp = ed->cur_buffer->header;
+    bool ok = backward_chars(1) == TRUE;
+    while (!dot_in_word() && ok) ok = backward_chars(1) == TRUE;
+
+    wp->dot_off = 0;
+    TextLine* lp = wp->dot_line;
+    if (lp->pred != hp && lp->used_len != 0) {
+        for (;;) {
+            if (first_char_in(lp, ed->set.paralead)) break;
+            if (lp->pred->used_len != 0 && first_char_in(lp->pred, ed->set.fmtlead)) break;
+            lp = lp->pred;
+            if (lp->pred == hp || lp->used_len == 0) break;
+        }
+        wp->dot_line = lp;
+    }
+    while (!dot_in_word())
+        if (forward_chars(1) != TRUE) break;
+}
+
+static void paragraph_forward() {
+    Window* wp = ed->cur_window;
+    const TextLine* hp = ed->cur_buffer->header;
+    bool ok = forward_chars(1) == TRUE;
+    while (!dot_in_word() && ok) ok = forward_chars(1) == TRUE;
+
+    wp->dot_off = 0;
+    if (ok) wp->dot_line = wp->dot_line->succ;
+    TextLine* lp = wp->dot_line;
+    if (lp != hp && lp->used_len != 0) {
+        for (;;) {
+            if (first_char_in(lp, ed->set.paralead) || first_char_in(lp, ed->set.fmtlead)) break;
+            lp = lp->succ;
+            if (lp == hp || lp->used_len == 0) break;
+        }
+        wp->dot_line = lp;
+    }
+    ok = backward_chars(1) == TRUE;
+    while (ok && !dot_in_word()) ok = backward_chars(1) == TRUE;
+    wp->dot_off = wp->dot_line->used_len;
+}
+
+// Runs one paragraph step count times. A step that leaves the dot where it
+// was would do the same again, so the repetition ends there.
+static int paragraphs(void (*step)(), long count) {
+    Window* wp = ed->cur_window;
+    for (; count > 0; --count) {
+        const TextLine* lp = wp->dot_line;
+        int off = wp->dot_off;
+        step();
+        if (wp->dot_line == lp && wp->dot_off == off) break;
+    }
+    wp->win_flags |= W_MOVED;
+    return TRUE;
+}
+
+int previous_paragraph(int, int n) {
+    return n < 0 ? paragraphs(paragraph_forward, -(long)n) : paragraphs(paragraph_back, n);
+}
+
+int next_paragraph(int, int n) {
+    return n < 0 ? paragraphs(paragraph_back, -(long)n) : paragraphs(paragraph_forward, n);
+}
+
+// ---- marks ------------------------------------------------------------------
+
+// Mark 0 without an argument, else n modulo 16 (a negative count counts
+// back from 15).
+static int mark_number(int f, int n) {
+    if (!f) return 0;
+    int m = n % NMARKS;
+    return m < 0 ? m + NMARKS : m;
+}
+
+int set_mark(int f, int n) {
+    int m = mark_number(f, n);
+    Window* wp = ed->cur_window;
+    wp->mark_line[m] = wp->dot_line;
+    wp->mark_off[m] = wp->dot_off;
+    msg_write("[Mark %d set]", m);
+    return TRUE;
+}
+
+int remove_mark(int f, int n) {
+    int m = mark_number(f, n);
+    Window* wp = ed->cur_window;
+    wp->mark_line[m] = nullptr;
+    wp->mark_off[m] = 0;
+    msg_write("[Mark %d removed]", m);
+    return TRUE;
+}
+
+int exchange_point_and_mark(int f, int n) {
+    int m = mark_number(f, n);
+    Window* wp = ed->cur_window;
+    if (!wp->mark_line[m]) {
+        msg_write("No mark %d in this window", m);
+        return FALSE;
+    }
+    TextLine* lp = wp->dot_line;
+    int off = wp->dot_off;
+    wp->dot_line = wp->mark_line[m];
+    wp->dot_off = wp->mark_off[m];
+    wp->mark_line[m] = lp;
+    wp->mark_off[m] = off;
+    wp->win_flags |= W_MOVED;
+    return TRUE;
+}
+
+int goto_mark(int f, int n) {
+    int m = mark_number(f, n);
+    Window* wp = ed->cur_window;
+    if (!wp->mark_line[m]) {
+        msg_write("No mark %d in this window", m);
+        return FALSE;
+    }
+    wp->dot_line = wp->mark_line[m];
+    wp->dot_off = wp->mark_off[m];
+    wp->win_flags |= W_MOVED;
+    return TRUE;
+}

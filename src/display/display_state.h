@@ -16,4 +16,6 @@ struct DisplayState {
     bool redraw_all_pending = true;
     bool message_shown = false;
     char last_message[128] = "";
+    int last_len = 0;         // characters recorded in last_message
+    char time_shown[8] = "";  // clock text on the bottom mode line
 };

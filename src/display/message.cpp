@@ -1,23 +1,353 @@
-// STUB: replaced by the message line.
+// The message line: messages with their conversions, the record of the last
+// message, the yes/no question, the reply editor and the prompt forms. It is
+// drawn directly through the terminal, outside the screen images.
 #include "display/message.h"
-#include <cstdio>
+
 #include <cstdarg>
+#include <cstring>
+
+#include "commands/charclass.h"
+#include "core/bindings.h"
+#include "core/commands.h"
 #include "core/editor.h"
+#include "core/loop.h"
+#include "display/redisplay.h"
+#include "macro/args.h"
 #include "terminal/terminal.h"
-void msg_write(const char* fmt, ...) {
+
+// ---- writing ----------------------------------------------------------------------
+
+static void record(int c) {
+    DisplayState& D = ed->disp;
+    if (c == 8) {
+        if (D.last_len > 0) D.last_message[--D.last_len] = 0;
+        return;
+    }
+    if (D.last_len < (int)sizeof D.last_message - 1) {
+        D.last_message[D.last_len++] = (char)c;
+        D.last_message[D.last_len] = 0;
+    }
+}
+
+void msg_out(int ci) {
+    Terminal* t = ed->term;
+    DisplayState& D = ed->disp;
+    unsigned char c = (unsigned char)ci;
+    if (c == 8) {
+        // the cursor only goes back over a column that was written
+        if (D.term_col > 0) {
+            --D.term_col;
+            if (D.term_col + 1 < t->cols) t->put_char(8);
+        }
+    } else {
+        // the last column stays empty so that a message never wraps
+        if (D.term_col + 1 < t->cols) t->put_char(c);
+        ++D.term_col;
+    }
+    record(c);
+}
+
+void msg_erase() {
+    Terminal* t = ed->term;
+    DisplayState& D = ed->disp;
+    move_cursor(t->rows, 0);
     if (!ed->set.discmd) return;
+    t->set_fg(ed->global_fg);
+    t->set_bg(ed->global_bg);
+    if (t->can_erase_eol) {
+        t->erase_eol();
+    } else {
+        for (int i = 0; i < t->cols - 1; ++i) t->put_char(' ');
+        t->move(t->rows, 0);
+        D.term_row = t->rows;
+        D.term_col = 0;
+    }
+    t->flush();
+    D.message_shown = false;
+}
+
+static void out_text(const char* s) {
+    for (; *s; ++s) msg_out((unsigned char)*s);
+}
+
+static void out_unsigned(unsigned long long v, unsigned radix) {
+    static const char digits[] = "0123456789ABCDEF";
+    char buf[72];
+    int n = 0;
+    do {
+        buf[n++] = digits[v % radix];
+        v /= radix;
+    } while (v);
+    while (n > 0) msg_out((unsigned char)buf[--n]);
+}
+
+static void out_signed(long long v) {
+    if (v < 0) {
+        msg_out('-');
+        out_unsigned(0ULL - (unsigned long long)v, 10);
+    } else {
+        out_unsigned((unsigned long long)v, 10);
+    }
+}
+
+static void vmsg_write(const char* fmt, va_list ap) {
+    Terminal* t = ed->term;
+    DisplayState& D = ed->disp;
+    if (!ed->set.discmd || !fmt) return;
+    t->set_fg(ed->global_fg);
+    t->set_bg(ed->global_bg);
+    if (!t->can_erase_eol) {
+        msg_erase();
+        t->flush();
+    }
+    move_cursor(t->rows, 0);
+    D.last_len = 0;
+    D.last_message[0] = 0;
+    for (const char* p = fmt; *p; ++p) {
+        if (*p != '%') {
+            msg_out((unsigned char)*p);
+            continue;
+        }
+        char d = *++p;
+        if (!d) break;
+        switch (d) {
+        case 'd':
+            out_signed(va_arg(ap, int));
+            break;
+        case 'D':
+            out_signed(va_arg(ap, long));
+            break;
+        case 'o':
+            out_unsigned((unsigned)va_arg(ap, int), 8);
+            break;
+        case 'x':
+            out_unsigned((unsigned)va_arg(ap, int), 16);
+            break;
+        case 's':
+            if (const char* s = va_arg(ap, const char*)) out_text(s);
+            break;
+        case 'f': {
+            long long v = va_arg(ap, int);
+            if (v < 0) {
+                msg_out('-');
+                v = -v;
+            }
+            out_unsigned((unsigned long long)(v / 100), 10);
+            msg_out('.');
+            msg_out('0' + (int)(v % 100 / 10));
+            msg_out('0' + (int)(v % 10));
+            break;
+        }
+        default:
+            msg_out((unsigned char)d);
+            break;
+        }
+    }
+    if (t->can_erase_eol) t->erase_eol();
+    t->flush();
+    D.message_shown = true;
+}
+
+void msg_write(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(ed->disp.last_message, sizeof ed->disp.last_message, fmt, ap);
+    vmsg_write(fmt, ap);
     va_end(ap);
-    ed->disp.message_shown = true;
 }
-void msg_force(const char* text) { msg_write("%s", text); }
-void msg_erase() { ed->disp.message_shown = false; }
-void msg_out(int) {}
-int yes_no(const char*) { return ed->term->read_key() == 'y' ? TRUE : FALSE; }
-int get_reply(const char*, char*, int) { return FALSE; }
-int edit_reply(char*, int, KeyCode) { return FALSE; }
-int prompt_with_default(const char*, const char*, KeyCode) { return 0; }
-int echo_char(int) { return 1; }
-KeyCode get_command_key() { return ed->term->read_key(); }
+
+void msg_force(const char* text) {
+    int saved = ed->set.discmd;
+    ed->set.discmd = TRUE;
+    msg_write("%s", text);
+    ed->set.discmd = saved;
+}
+
+// ---- keys -----------------------------------------------------------------------------
+
+static bool bound_to(KeyCode k, CommandFn fn) {
+    const KeyBinding* b = find_binding(k);
+    return b && b->kind == BIND_COMMAND && b->fn == fn;
+}
+
+KeyCode get_command_key() {
+    KeyCode k = get_key();
+    int prefix = bound_to(k, meta_prefix) ? META : bound_to(k, ctlx_prefix) ? CTLX : 0;
+    if (!prefix) return k;
+    KeyCode k2 = get_key();
+    unsigned char c = (unsigned char)(k2 & 0xFF);
+    if (is_lower(c)) c = to_upper(c);
+    return prefix | (k2 & ~0xFF) | c;
+}
+
+int yes_no(const char* question) {
+    msg_write("%s [y/n]? ", question ? question : "");
+    KeyCode k = get_command_key();
+    if (k == ed->loop.abort_key) return ABORTED;
+    if (k == 'y' || k == 'Y') return TRUE;
+    return FALSE;
+}
+
+// ---- replies --------------------------------------------------------------------------
+
+// Screen columns a reply byte takes when echoed.
+static int echo_width(unsigned char c) {
+    if (c == '\r') return 4;
+    if (c < 0x20 || c == 0x7F) return 2;
+    return 1;
+}
+
+int echo_char(int ci) {
+    unsigned char c = (unsigned char)ci;
+    if (c == '\r') {
+        out_text("<NL>");
+    } else if (c < 0x20 || c == 0x7F) {
+        msg_out('^');
+        msg_out(c ^ 0x40);
+    } else {
+        msg_out(c);
+    }
+    ed->term->flush();
+    return echo_width(c);
+}
+
+// Echoes a reply byte, or only counts its columns when echo is off.
+static void show_reply_char(unsigned char c) {
+    if (ed->set.disinp)
+        echo_char(c);
+    else
+        ed->disp.term_col += echo_width(c);
+}
+
+static void unshow_reply_char(unsigned char c) {
+    int w = echo_width(c);
+    if (!ed->set.disinp) {
+        // nothing was shown: sending erasures would eat the prompt
+        ed->disp.term_col -= w;
+        return;
+    }
+    for (int i = 0; i < w; ++i) {
+        msg_out(8);
+        msg_out(' ');
+        msg_out(8);
+    }
+}
+
+static int char_form(KeyCode k) {
+    int low = k & 0xFF;
+    if (k & CTRL) return low == ' ' ? 0 : (low ^ 0x40);
+    return low;
+}
+
+int get_reply(const char* prompt, char* buf, int size) {
+    return take_argument(prompt, buf, size, CTRL | 'M');
+}
+
+int edit_reply(char* buf, int size, KeyCode terminator) {
+    Terminal* t = ed->term;
+    const LoopState& L = ed->loop;
+    int cap = (buf && size > 0) ? size - 1 : 0;
+    int len = 0;
+    bool quote = false;
+    if (buf && size > 0) buf[0] = 0;
+    for (;;) {
+        KeyCode k = get_key();
+        int c = char_form(k);
+        if (!quote) {
+            if (k == terminator) {
+                if (buf && size > 0) buf[len] = 0;
+                msg_erase();
+                return len ? TRUE : FALSE;
+            }
+            if (k == L.abort_key) {
+                abort_command(FALSE, 0);
+                t->flush();
+                return ABORTED;
+            }
+            if (k & (SPEC | MOUS)) continue;
+            if (c == 0x7F || c == 8) {
+                if (len > 0) unshow_reply_char((unsigned char)buf[--len]);
+                t->flush();
+                continue;
+            }
+            if (c == 0x0B) {
+                len = 0;
+                if (buf && size > 0) buf[0] = 0;
+                msg_write("%s", "");
+                t->flush();
+                return TRUE;
+            }
+            if (c == 0x15) {
+                while (len > 0) unshow_reply_char((unsigned char)buf[--len]);
+                t->flush();
+                continue;
+            }
+            if (k == L.quote_key) {
+                quote = true;
+                continue;
+            }
+        } else if (k & (SPEC | MOUS)) {
+            quote = false;
+            char name[32] = "";
+            key_to_text(k, name);
+            for (const char* p = name; *p && len < cap; ++p) {
+                buf[len++] = *p;
+                show_reply_char((unsigned char)*p);
+            }
+            t->flush();
+            continue;
+        }
+        quote = false;
+        // a NUL cannot live in the reply text: it would cut it short
+        if (c != 0 && len < cap) {
+            buf[len++] = (char)c;
+            show_reply_char((unsigned char)c);
+        }
+        t->flush();
+    }
+}
+
+// Shows text from column col, stopping with '$' once the column reaches
+// limit while text remains; returns the column reached.
+static int show_limited(const char* text, int col, int limit) {
+    int row = ed->term->rows;
+    for (const char* p = text; *p; ++p) {
+        if (col >= limit) {
+            move_cursor(row, col);
+            msg_out('$');
+            ++col;
+            break;
+        }
+        move_cursor(row, col);
+        col += echo_char((unsigned char)*p);
+    }
+    move_cursor(row, col);
+    return col;
+}
+
+int prompt_with_default(const char* prompt, const char* dflt, KeyCode terminator) {
+    if (!ed->set.discmd) return 0;
+    Terminal* t = ed->term;
+    msg_write(prompt);
+    int col = ed->disp.term_col;
+    if (dflt && *dflt) {
+        msg_out('[');
+        col = show_limited(dflt, col + 1, 64);
+        msg_out(']');
+        ++col;
+    }
+    msg_out('<');
+    ++col;
+    char name[32];
+    const char* kname;
+    if (terminator == (CTRL | 'M'))
+        kname = "NL";
+    else if (terminator == (CTRL | '['))
+        kname = "META";
+    else
+        kname = key_to_text(terminator, name);
+    for (const char* p = kname; *p; ++p, ++col) msg_out((unsigned char)*p);
+    for (const char* p = ">: "; *p; ++p, ++col) msg_out((unsigned char)*p);
+    move_cursor(t->rows, col);
+    t->flush();
+    return col;
+}

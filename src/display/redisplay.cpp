@@ -1,12 +1,697 @@
-// STUB: replaced by redisplay.
+// Redisplay: the windows of the shown screen are drawn into the virtual
+// screen, which is compared row by row with the physical screen (what the
+// terminal is known to show); only the differences are sent.
 #include "display/redisplay.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/commands.h"
 #include "core/editor.h"
+#include "display/message.h"
+#include "display/vscreen.h"
 #include "terminal/terminal.h"
-int vs_alloc() { return ed->term->open(); }
-void vs_free() {}
-void update_display(bool) {}
-void mark_all_modelines() {}
-void mark_all_windows() {}
-int show_popup(Buffer*) { return TRUE; }
-void move_cursor(int row, int col) { ed->term->move(row, col); }
-void rebuild_screen_images() {}
+#include "text/mem.h"
+
+// ---- the images ---------------------------------------------------------------
+
+int vs_cols() {
+    int c = ed->term->cols;
+    if (c > ed->disp.image_cols) c = ed->disp.image_cols;
+    return c < 0 ? 0 : c;
+}
+
+int vs_rows() {
+    int r = ed->term->rows;
+    if (r > ed->disp.image_rows - 1) r = ed->disp.image_rows - 1;
+    return r < 0 ? 0 : r;
+}
+
+ScreenRow* vrow(int row) {
+    DisplayState& D = ed->disp;
+    if (!D.virtual_screen || row < 0 || row >= D.image_rows) return nullptr;
+    return D.virtual_screen[row];
+}
+
+ScreenRow* prow(int row) {
+    DisplayState& D = ed->disp;
+    if (!D.physical_screen || row < 0 || row >= D.image_rows) return nullptr;
+    return D.physical_screen[row];
+}
+
+static void free_image(ScreenRow** img, int nrows) {
+    if (!img) return;
+    for (int i = 0; i < nrows; ++i) mem_free(img[i]);
+    mem_free(img);
+}
+
+static ScreenRow** alloc_image(int nrows, int ncols, int flags) {
+    auto** img = static_cast<ScreenRow**>(mem_get(sizeof(ScreenRow*) * (size_t)nrows));
+    if (!img) return nullptr;
+    for (int i = 0; i < nrows; ++i) {
+        auto* r = static_cast<ScreenRow*>(mem_get(sizeof(ScreenRow) + (size_t)ncols));
+        if (!r) {
+            free_image(img, i);
+            return nullptr;
+        }
+        r->row_flags = flags;
+        r->cur_fg = r->req_fg = 7;
+        r->cur_bg = r->req_bg = 0;
+        r->hl_left = NO_HL_LEFT;
+        r->hl_right = NO_HL_RIGHT;
+        std::memset(r->cells(), ' ', (size_t)ncols);
+        img[i] = r;
+    }
+    return img;
+}
+
+// Replaces both images by new ones of nrows x ncols; false when memory ran
+// out (the old images are gone then too).
+static bool make_images(int nrows, int ncols, int vflags) {
+    DisplayState& D = ed->disp;
+    free_image(D.virtual_screen, D.image_rows);
+    free_image(D.physical_screen, D.image_rows);
+    D.virtual_screen = D.physical_screen = nullptr;
+    D.image_rows = D.image_cols = 0;
+    if (nrows < 1) nrows = 1;
+    if (ncols < 1) ncols = 1;
+    ScreenRow** v = alloc_image(nrows, ncols, vflags);
+    ScreenRow** p = v ? alloc_image(nrows, ncols, P_GARBAGE) : nullptr;
+    if (!p) {
+        free_image(v, nrows);
+        return false;
+    }
+    D.virtual_screen = v;
+    D.physical_screen = p;
+    D.image_rows = nrows;
+    D.image_cols = ncols;
+    D.term_row = D.term_col = 1000;
+    return true;
+}
+
+int vs_alloc() {
+    Terminal* t = ed->term;
+    if (t->open() != TRUE) return FALSE;
+    t->kbd_open();
+    t->reverse(false);
+    if (!make_images(t->max_rows + 1, t->max_cols, 0)) {
+        t->close();
+        std::fprintf(stderr, "%s\n", "Out of memory for the screen images");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void vs_free() {
+    DisplayState& D = ed->disp;
+    free_image(D.virtual_screen, D.image_rows);
+    free_image(D.physical_screen, D.image_rows);
+    D.virtual_screen = D.physical_screen = nullptr;
+    D.image_rows = D.image_cols = 0;
+}
+
+void rebuild_screen_images(int r, int c) {
+    Terminal* t = ed->term;
+    if (r < 2) r = 2;
+    if (c < 1) c = 1;
+    t->rows = t->max_rows = r - 1;
+    t->cols = t->max_cols = c;
+    if (!make_images(r, c, V_CHANGED)) {
+        t->close();
+        std::fprintf(stderr, "%s\n", "Out of memory for the screen images");
+        std::exit(1);
+    }
+    ed->disp.redraw_all_pending = true;
+    mark_all_windows();
+}
+
+void rebuild_screen_images() { rebuild_screen_images(ed->term->rows + 1, ed->term->cols); }
+
+void move_cursor(int row, int col) {
+    DisplayState& D = ed->disp;
+    if (row == D.term_row && col == D.term_col) return;
+    ed->term->move(row, col);
+    D.term_row = row;
+    D.term_col = col;
+}
+
+// ---- writing into the virtual screen ----------------------------------------------
+
+// Columns stay far from int overflow whatever $hardtab holds.
+constexpr int64_t COL_CAP = int64_t(1) << 30;
+
+int display_advance(int col, unsigned char c) {
+    int tab = ed->set.hardtab;
+    if (c == '\t' && tab > 0) {
+        int64_t next = (int64_t)col + tab - col % tab;
+        if (next > COL_CAP) next = col < COL_CAP ? COL_CAP : (int64_t)col + 1;
+        return (int)next;
+    }
+    int w = 0;
+    if (ed->set.disphigh && c > 0x7F) {
+        w = 2;
+        c = (unsigned char)(c - 0x80);
+    }
+    return col + w + ((c < 0x20 || c == 0x7F) ? 2 : 1);
+}
+
+int display_column(const TextLine* lp, int off) {
+    if (!lp) return 0;
+    if (off > lp->used_len) off = lp->used_len;
+    int col = 0;
+    const unsigned char* t = lp->text();
+    for (int i = 0; i < off; ++i) col = display_advance(col, t[i]);
+    return col;
+}
+
+void vs_move(int row, int hidden) {
+    DisplayState& D = ed->disp;
+    D.vs_row = row;
+    D.vs_col = -hidden;
+    D.tab_offset = hidden;
+}
+
+// Stores one visible cell; the column moves on in any case.
+static void vs_store(unsigned char c) {
+    DisplayState& D = ed->disp;
+    int cols = vs_cols();
+    if (D.vs_col >= cols) {
+        // the line goes on past the right edge
+        ++D.vs_col;
+        if (ScreenRow* v = vrow(D.vs_row); v && cols > 0) v->cells()[cols - 1] = '$';
+        return;
+    }
+    if (D.vs_col >= 0)
+        if (ScreenRow* v = vrow(D.vs_row)) v->cells()[D.vs_col] = c;
+    ++D.vs_col;
+}
+
+static void vs_put_plain(unsigned char c) {
+    if (c < 0x20 || c == 0x7F) {
+        vs_store('^');
+        vs_store((unsigned char)(c ^ 0x40));
+    } else {
+        vs_store(c);
+    }
+}
+
+void vs_put(int ci) {
+    DisplayState& D = ed->disp;
+    unsigned char c = (unsigned char)ci;
+    int tab = ed->set.hardtab;
+    if (c == '\t' && tab > 0) {
+        int64_t pos = (int64_t)D.vs_col + D.tab_offset;
+        int64_t abs_next = (pos / tab + 1) * tab;   // the same stops as display_advance
+        if (abs_next > COL_CAP) abs_next = pos < COL_CAP ? COL_CAP : pos + 1;
+        int64_t next = abs_next - D.tab_offset;
+        int cols = vs_cols();
+        // blanks inside the visible part; one step covers the rest
+        while (D.vs_col < next && D.vs_col < cols) vs_store(' ');
+        if (D.vs_col < next) {
+            vs_store(' ');
+            D.vs_col = (int)next;
+        }
+        return;
+    }
+    if (D.vs_col >= vs_cols()) {
+        vs_store(c);
+        return;
+    }
+    if (ed->set.disphigh && c > 0x7F) {
+        vs_store('^');
+        vs_store('!');
+        c = (unsigned char)(c - 0x80);
+        if (c == '\t') {
+            vs_store('^');
+            vs_store('I');
+        } else {
+            vs_put_plain(c);
+        }
+        return;
+    }
+    vs_put_plain(c);
+}
+
+void vs_clear_rest() {
+    DisplayState& D = ed->disp;
+    ScreenRow* v = vrow(D.vs_row);
+    if (!v) return;
+    int cols = vs_cols();
+    for (int c = D.vs_col < 0 ? 0 : D.vs_col; c < cols; ++c) v->cells()[c] = ' ';
+}
+
+// ---- windows ----------------------------------------------------------------------
+
+static int window_rows(const Window* w) {
+    return w->text_rows + (ed->set.modeflag ? 0 : 1);
+}
+
+static void draw_line_row(int row, const TextLine* lp, int hidden, int fg, int bg) {
+    ScreenRow* v = vrow(row);
+    if (!v || row >= vs_rows()) return;
+    v->row_flags |= V_CHANGED;
+    vs_move(row, hidden);
+    if (lp) {
+        const unsigned char* t = lp->text();
+        int cols = vs_cols();
+        for (int i = 0; i < lp->used_len; ++i) {
+            if (ed->disp.vs_col >= cols) {
+                vs_store(t[i]);   // marks the continuation; the rest cannot show
+                break;
+            }
+            vs_put(t[i]);
+        }
+    }
+    v->req_fg = fg;
+    v->req_bg = bg;
+    vs_clear_rest();
+}
+
+static TextLine* window_top(Window* w) {
+    if (!w->top_line) w->top_line = w->buffer->header->succ;
+    return w->top_line;
+}
+
+static void redraw_window(Window* w) {
+    TextLine* hdr = w->buffer->header;
+    TextLine* lp = window_top(w);
+    int R = window_rows(w);
+    for (int i = 0; i < R; ++i) {
+        int row = w->top_row + i;
+        if (ScreenRow* v = vrow(row)) {
+            v->hl_left = NO_HL_LEFT;
+            v->hl_right = NO_HL_RIGHT;
+        }
+        draw_line_row(row, lp == hdr ? nullptr : lp, w->first_col, w->fg_color, w->bg_color);
+        if (lp != hdr) lp = lp->succ;
+    }
+}
+
+// Row (counted from the window's first row) of the dot's line, or -1.
+static int dot_row_in_window(Window* w) {
+    TextLine* hdr = w->buffer->header;
+    TextLine* lp = window_top(w);
+    int R = window_rows(w);
+    for (int i = 0; i < R; ++i) {
+        if (lp == w->dot_line) return i;
+        if (lp == hdr) break;
+        lp = lp->succ;
+    }
+    return -1;
+}
+
+static void redraw_dot_line(Window* w) {
+    int i = dot_row_in_window(w);
+    if (i < 0) return;
+    TextLine* lp = w->dot_line == w->buffer->header ? nullptr : w->dot_line;
+    draw_line_row(w->top_row + i, lp, w->first_col, w->fg_color, w->bg_color);
+}
+
+static void refit_window(Window* w) {
+    TextLine* hdr = w->buffer->header;
+    TextLine* dot = w->dot_line;
+    int R = window_rows(w);
+    if (!(w->win_flags & W_REFRAME) && dot_row_in_window(w) >= 0) return;
+
+    int r;
+    TextLine* top = window_top(w);
+    if (ed->set.sscroll && !(w->win_flags & W_REFRAME)) {
+        if (top == hdr) {
+            r = w->reframe_row;
+        } else {
+            // Two walkers leave the top line; the one that meets the dot
+            // tells on which side of the window it went. The backward walker
+            // stops at the header without taking it: the header is the end.
+            TextLine* fw = top;
+            TextLine* bw = top;
+            bool fdone = false, bdone = false;
+            r = R / 2;
+            while (!fdone || !bdone) {
+                if (!fdone) {
+                    fw = fw->succ;
+                    if (fw == dot) {
+                        r = R - 1;
+                        break;
+                    }
+                    if (fw == hdr) fdone = true;
+                }
+                if (!bdone) {
+                    bw = bw->pred;
+                    if (bw == hdr) {
+                        bdone = true;
+                    } else if (bw == dot) {
+                        r = 0;
+                        break;
+                    }
+                }
+            }
+        }
+    } else {
+        int f = w->reframe_row;
+        if (f > 0)
+            r = f - 1 < R - 1 ? f - 1 : R - 1;
+        else if (f < 0)
+            r = R + f > 0 ? R + f : 0;
+        else
+            r = R / 2;
+    }
+    if (r < 0) r = 0;
+
+    TextLine* lp = dot;
+    for (int i = 0; i < r && lp->pred != hdr; ++i) lp = lp->pred;
+    w->top_line = lp;
+    w->win_flags |= W_FULL;
+    w->win_flags &= ~W_REFRAME;
+}
+
+void mark_all_modelines() {
+    for (Window* w = ed->window_list; w; w = w->win_next) w->win_flags |= W_MODELINE;
+}
+
+void mark_all_windows() {
+    for (Window* w = ed->window_list; w; w = w->win_next) w->win_flags |= W_FULL | W_MODELINE;
+}
+
+// ---- cursor, horizontal scroll, highlight ----------------------------------------------
+
+static void act_on_flags(Window* w) {
+    int flags = w->win_flags;
+    if ((flags & ~W_MODELINE) == W_LINE_EDIT)
+        redraw_dot_line(w);
+    else if (flags & ~W_MOVED)
+        redraw_window(w);
+    if ((flags & W_MODELINE) && ed->set.modeflag) mode_line(w);
+    w->win_flags = 0;
+    w->reframe_row = 0;
+}
+
+static void place_cursor() {
+    DisplayState& D = ed->disp;
+    Window* w = ed->cur_window;
+    Terminal* t = ed->term;
+    int cols = vs_cols();
+
+    int i = dot_row_in_window(w);
+    if (i < 0) {
+        // the dot left the window without a request: bring it back
+        refit_window(w);
+        act_on_flags(w);
+        i = dot_row_in_window(w);
+        if (i < 0) i = 0;
+    }
+    D.cursor_row = w->top_row + i;
+    D.cursor_col = display_column(w->dot_line, w->dot_off) - w->first_col;
+
+    int jump = ed->set.hjump < 1 ? 1 : ed->set.hjump;
+    while (D.cursor_col < 0) {
+        if (w->first_col < jump) {
+            D.cursor_col += w->first_col;
+            w->first_col = 0;
+        } else {
+            D.cursor_col += jump;
+            w->first_col -= jump;
+        }
+        w->win_flags |= W_FULL | W_MODELINE;
+    }
+    if (ed->set.hscroll && cols >= 2 && D.cursor_col >= cols - 1) {
+        int steps = (D.cursor_col - (cols - 1)) / jump + 1;
+        D.cursor_col -= steps * jump;
+        w->first_col += steps * jump;
+        w->win_flags |= W_FULL | W_MODELINE;
+    }
+    if (w->win_flags) act_on_flags(w);
+
+    D.shift_base = 0;
+    if (!ed->set.hscroll && D.cursor_col >= cols - 1) {
+        ScreenRow* v = vrow(D.cursor_row);
+        int ss = t->scroll_size < 1 ? 1 : t->scroll_size;
+        int sb = D.cursor_col - (((D.cursor_col - cols) % ss) + t->margin) + 1;
+        // odd margins must still leave the cursor inside the row
+        if (D.cursor_col - sb > cols - 2) sb = D.cursor_col - (cols - 2);
+        if (sb < 1) sb = 1;
+        D.shift_base = sb;
+        if (v) v->row_flags |= V_CHANGED | V_EXTENDED;
+        TextLine* lp = w->dot_line == w->buffer->header ? nullptr : w->dot_line;
+        draw_line_row(D.cursor_row, lp, w->first_col + sb, w->fg_color, w->bg_color);
+        if (v && cols > 0) v->cells()[0] = '$';
+    }
+}
+
+// Row of target relative to top (negative above it); false when not met.
+static bool row_of_line(TextLine* top, TextLine* hdr, TextLine* target, int* row) {
+    if (top == target) {
+        *row = 0;
+        return true;
+    }
+    TextLine* fw = top;
+    TextLine* bw = top;
+    bool fdone = top == hdr, bdone = false;
+    for (int i = 1; !fdone || !bdone; ++i) {
+        if (!fdone) {
+            fw = fw->succ;
+            if (fw == target) {
+                *row = i;
+                return true;
+            }
+            if (fw == hdr) fdone = true;
+        }
+        if (!bdone) {
+            bw = bw->pred;
+            if (bw == hdr) {
+                bdone = true;
+            } else if (bw == target) {
+                *row = -i;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A changed range is sent with this update, not only with the next one.
+static void set_range(ScreenRow* v, int left, int right) {
+    if (v->hl_left != left || v->hl_right != right) v->row_flags |= V_CHANGED;
+    v->hl_left = left;
+    v->hl_right = right;
+}
+
+static void compute_highlight() {
+    DisplayState& D = ed->disp;
+    Window* w = ed->cur_window;
+    int h = ed->set.hilight;
+    if (h < 0 || h > 14) return;
+    TextLine* m1 = w->mark_line[h];
+    TextLine* m2 = w->mark_line[h + 1];
+    if (!m1 || !m2) return;
+    TextLine* hdr = w->buffer->header;
+    TextLine* top = window_top(w);
+    int R = window_rows(w);
+    int r1, r2;
+    if (!row_of_line(top, hdr, m1, &r1) || !row_of_line(top, hdr, m2, &r2)) return;
+    if ((r1 < 0 && r2 < 0) || (r1 >= R && r2 >= R)) return;
+    int c1 = display_column(m1, w->mark_off[h]);
+    int c2 = display_column(m2, w->mark_off[h + 1]);
+    if (r2 < r1 || (r2 == r1 && c2 < c1)) {
+        int t = r1; r1 = r2; r2 = t;
+        t = c1; c1 = c2; c2 = t;
+    }
+    TextLine* lp = top;
+    for (int i = 0; i < R; ++i) {
+        ScreenRow* v = vrow(w->top_row + i);
+        const TextLine* line = lp == hdr ? nullptr : lp;
+        if (lp != hdr) lp = lp->succ;
+        if (!v) continue;
+        if (i < r1 || i > r2) {
+            set_range(v, NO_HL_LEFT, NO_HL_RIGHT);
+            continue;
+        }
+        int left = i == r1 ? c1 : 0;
+        int right = i == r2 ? c2 : (line ? display_column(line, line->used_len) : 0);
+        int hidden = w->first_col + ((v->row_flags & V_EXTENDED) ? D.shift_base : 0);
+        set_range(v, left - hidden, right - hidden);
+    }
+    w->win_flags |= W_FULL;
+}
+
+static void redraw_shifted_rows() {
+    DisplayState& D = ed->disp;
+    int cols = vs_cols();
+    for (Window* w = ed->window_list; w; w = w->win_next) {
+        TextLine* hdr = w->buffer->header;
+        TextLine* lp = window_top(w);
+        int R = window_rows(w);
+        for (int i = 0; i < R; ++i) {
+            int row = w->top_row + i;
+            const TextLine* line = lp == hdr ? nullptr : lp;
+            if (lp != hdr) lp = lp->succ;
+            ScreenRow* v = vrow(row);
+            if (!v || !(v->row_flags & V_EXTENDED)) continue;
+            if (w == ed->cur_window && row == D.cursor_row && D.cursor_col >= cols - 1) continue;
+            draw_line_row(row, line, w->first_col, w->fg_color, w->bg_color);
+            v->row_flags &= ~V_EXTENDED;
+            v->row_flags |= V_CHANGED;
+        }
+    }
+}
+
+static void full_redraw() {
+    DisplayState& D = ed->disp;
+    int rows = vs_rows();
+    int cols = vs_cols();
+    for (int i = 0; i < rows; ++i) {
+        ScreenRow* v = vrow(i);
+        ScreenRow* p = prow(i);
+        v->row_flags |= V_CHANGED;
+        v->cur_fg = ed->global_fg;
+        v->cur_bg = ed->global_bg;
+        std::memset(p->cells(), ' ', (size_t)cols);
+        p->hl_left = NO_HL_LEFT;
+        p->hl_right = NO_HL_RIGHT;
+        p->row_flags &= ~P_GARBAGE;
+    }
+    move_cursor(0, 0);
+    ed->term->erase_page();
+    D.redraw_all_pending = false;
+    D.message_shown = false;
+    msg_erase();
+}
+
+// ---- the physical screen --------------------------------------------------------------
+
+static void update_row(int row, ScreenRow* v, ScreenRow* p) {
+    Terminal* t = ed->term;
+    DisplayState& D = ed->disp;
+    int cols = vs_cols();
+    const unsigned char* vc = v->cells();
+    unsigned char* pc = p->cells();
+    bool garbage = p->row_flags & P_GARBAGE;
+
+    int s, e;
+    bool tail_nonblank = true;
+    if (!garbage) {
+        s = 0;
+        while (s < cols && vc[s] == pc[s]) ++s;
+        e = cols;
+        while (e > s && vc[e - 1] == pc[e - 1]) --e;
+        tail_nonblank = false;
+        for (int c = e; c < cols; ++c)
+            if (pc[c] != ' ') {
+                tail_nonblank = true;
+                break;
+            }
+    } else {
+        s = 0;
+        e = cols;
+    }
+
+    if (v->req_fg != v->cur_fg || v->req_bg != v->cur_bg) {
+        v->cur_fg = v->req_fg;
+        v->cur_bg = v->req_bg;
+        s = 0;
+        e = cols;
+    }
+    t->set_fg(v->cur_fg);
+    t->set_bg(v->cur_bg);
+
+    if (v->hl_left != p->hl_left || v->hl_right != p->hl_right) {
+        int lo = p->hl_left < v->hl_left ? p->hl_left : v->hl_left;
+        int hi = p->hl_right > v->hl_right ? p->hl_right : v->hl_right;
+        if (lo < 0) lo = 0;
+        if (hi > cols) hi = cols;
+        p->hl_left = v->hl_left;
+        p->hl_right = v->hl_right;
+        if (lo < s) s = lo;
+        if (hi > e) e = hi;
+    }
+
+    if (!garbage && s >= e) {
+        v->row_flags &= ~V_CHANGED;
+        return;
+    }
+
+    int b = e;
+    if (!tail_nonblank && t->can_erase_eol) {
+        while (b > s && vc[b - 1] == ' ') --b;
+        if (e - b <= 3) b = e;
+    }
+    // an erase would not be in reverse video: write such blanks out
+    if (b < e && p->hl_left <= b && b < p->hl_right) b = e;
+
+    move_cursor(row, s);
+    bool rev = false;
+    for (int c = s; c < b; ++c) {
+        bool want = p->hl_left <= c && c < p->hl_right;
+        if (want != rev) {
+            t->reverse(want);
+            rev = want;
+        }
+        t->put_char(vc[c]);
+        ++D.term_col;
+        pc[c] = vc[c];
+    }
+    if (b < e) {
+        if (rev) {
+            t->reverse(false);
+            rev = false;
+        }
+        t->erase_eol();
+        std::memcpy(pc + b, vc + b, (size_t)(e - b));
+    }
+    v->row_flags &= ~V_CHANGED;
+    if (rev) t->reverse(false);
+}
+
+void update_physical(bool force) {
+    int rows = vs_rows();
+    for (int i = 0; i < rows; ++i) {
+        ScreenRow* v = vrow(i);
+        if (!(v->row_flags & V_CHANGED)) continue;
+        if (!force && ed->term->input_waiting()) return;
+        update_row(i, v, prow(i));
+    }
+}
+
+// ---- the update -------------------------------------------------------------------------
+
+void update_display(bool force) {
+    DisplayState& D = ed->disp;
+    if (!D.virtual_screen || !ed->cur_window || !ed->term) return;
+    if (!force && (ed->term->input_waiting() || ed->loop.macro_state == MACRO_PLAYING)) return;
+
+    for (Window* w = ed->window_list; w; w = w->win_next) {
+        if (!w->win_flags) continue;
+        refit_window(w);
+        act_on_flags(w);
+    }
+    place_cursor();
+    compute_highlight();
+    redraw_shifted_rows();
+    if (D.redraw_all_pending) {
+        if (ed->set.gflags & 0x02)
+            D.redraw_all_pending = false;
+        else
+            full_redraw();
+    }
+    update_physical(force);
+    move_cursor(D.cursor_row, D.cursor_col - D.shift_base);
+    ed->term->flush();
+}
+
+// ---- commands ---------------------------------------------------------------------------
+
+int update_screen(int, int) {
+    update_display(true);
+    return TRUE;
+}
+
+int clear_and_redraw(int f, int) {
+    if (f) {
+        ed->cur_window->reframe_row = 0;
+        ed->cur_window->win_flags |= W_REFRAME;
+    } else {
+        ed->disp.redraw_all_pending = true;
+    }
+    return TRUE;
+}

@@ -10,5 +10,13 @@ void mark_all_modelines();
 void mark_all_windows();
 int show_popup(Buffer* bp);   // the pager; TRUE
 void move_cursor(int row, int col);
-// Both images anew after the terminal size changed.
+// Both images anew after the terminal size changed: for the terminal's
+// current rows and cols, or for r lines (message line included) and c
+// columns, which then become the terminal's rows/max_rows and cols/max_cols.
 void rebuild_screen_images();
+void rebuild_screen_images(int r, int c);
+// Display column of offset off in lp, counted as the redisplay draws it.
+int display_column(const TextLine* lp, int off);
+// The clock text of the bottom mode line, "HH:MM"; false when the time
+// cannot be had. out holds at least 6 bytes.
+bool mode_line_time(char* out);

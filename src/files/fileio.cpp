@@ -1,3 +1,457 @@
-// STUB: replaced by file reading.
+// The file layer and reading files into buffers: read-in, visiting and
+// inserting.
 #include "files/fileio.h"
-int file_read_into(Buffer*, const char*, bool) { return 0; }
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/editor.h"
+#include "core/loop.h"
+#include "display/message.h"
+#include "display/redisplay.h"
+#include "files/lock.h"
+#include "files/nameprompt.h"
+#include "terminal/terminal.h"
+#include "text/buffer.h"
+#include "text/line.h"
+#include "text/mem.h"
+#include "text/undo.h"
+
+constexpr int LINE_START = 128;
+
+FilesState::~FilesState() {
+    if (stream) std::fclose(stream);
+    mem_free(line_buf);
+}
+
+// ---- the file layer ---------------------------------------------------------------
+
+int fio_open_read(const char* fname) {
+    FilesState& fs = ed->files;
+    if (fs.stream) fio_close();
+    fs.stream = std::fopen(fname, "r");
+    if (!fs.stream) return FIO_NOT_FOUND;
+    fs.at_eof = false;
+    fs.read_line_end = -1;
+    return FIO_OK;
+}
+
+int fio_open_write(const char* fname, const char* mode) {
+    FilesState& fs = ed->files;
+    if (fs.stream) fio_close();
+    char m[4] = {mode[0], 0, 0, 0};
+    if (ed->set.lterm[0]) m[1] = 'b';
+    fs.stream = std::fopen(fname, m);
+    if (!fs.stream) {
+        msg_write("%s", "Cannot open file for writing");
+        return FIO_ERROR;
+    }
+    return FIO_OK;
+}
+
+int fio_close() {
+    FilesState& fs = ed->files;
+    mem_free(fs.line_buf);
+    fs.line_buf = nullptr;
+    fs.line_size = 0;
+    if (!fs.stream) return FIO_OK;
+    int r = std::fclose(fs.stream);
+    fs.stream = nullptr;
+    if (r != 0) {
+        msg_write("%s", "Error closing file");
+        return FIO_ERROR;
+    }
+    return FIO_OK;
+}
+
+bool fio_exists(const char* fname) {
+    std::FILE* f = std::fopen(fname, "r");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+// A fresh 128-byte line buffer, unless the present one never grew.
+static bool prepare_line_buf() {
+    FilesState& fs = ed->files;
+    if (fs.line_buf && fs.line_size == LINE_START) return true;
+    mem_free(fs.line_buf);
+    fs.line_buf = static_cast<unsigned char*>(mem_get(LINE_START));
+    fs.line_size = fs.line_buf ? LINE_START : 0;
+    return fs.line_buf != nullptr;
+}
+
+static bool grow_line_buf() {
+    FilesState& fs = ed->files;
+    if (fs.line_size > INT_MAX / 2) return false;
+    int nsize = fs.line_size * 2;
+    auto* p = static_cast<unsigned char*>(mem_resize(fs.line_buf, (size_t)nsize));
+    if (!p) return false;
+    fs.line_buf = p;
+    fs.line_size = nsize;
+    return true;
+}
+
+int fio_get_line(unsigned char** line, int* len) {
+    FilesState& fs = ed->files;
+    *line = nullptr;
+    *len = 0;
+    if (fs.at_eof || !fs.stream) return FIO_EOF;
+    if (!prepare_line_buf()) return FIO_MEMORY;
+    std::FILE* f = fs.stream;
+    int n = 0;
+    int c;
+    for (;;) {
+        c = getc_unlocked(f);
+        if (c == EOF) break;
+        if (c == '\n') {
+            if (fs.read_line_end < 0) fs.read_line_end = LINE_END_LF;
+            break;
+        }
+        if (c == '\r') {
+            // CR LF ends one line, as does a lone CR
+            int c2 = getc_unlocked(f);
+            if (c2 == '\n') {
+                if (fs.read_line_end < 0) fs.read_line_end = LINE_END_CRLF;
+            } else {
+                if (c2 != EOF) ungetc(c2, f);
+                if (fs.read_line_end < 0) fs.read_line_end = LINE_END_CR;
+            }
+            break;
+        }
+        // keep room for the NUL
+        if (n + 1 >= fs.line_size && !grow_line_buf()) return FIO_MEMORY;
+        fs.line_buf[n++] = (unsigned char)c;
+    }
+    if (c == EOF) {
+        if (std::ferror(f)) {
+            msg_write("%s", "File read error");
+            return FIO_ERROR;
+        }
+        if (n == 0) return FIO_EOF;
+        fs.at_eof = true;
+    }
+    fs.line_buf[n] = 0;
+    // (deciphering of CRYPT buffers goes here once the cipher exists)
+    *line = fs.line_buf;
+    *len = n;
+    return FIO_OK;
+}
+
+int fio_put_line(const unsigned char* bytes, int len) {
+    FilesState& fs = ed->files;
+    if (!fs.stream) return FIO_ERROR;
+    if (len > 0) std::fwrite(bytes, 1, (size_t)len, fs.stream);
+    std::fputs(fs.write_term, fs.stream);
+    if (std::ferror(fs.stream)) {
+        msg_write("%s", "Write I/O error");
+        return FIO_ERROR;
+    }
+    return FIO_OK;
+}
+
+// ---- line endings per buffer ---------------------------------------------------
+
+int buffer_line_end(const Buffer* bp) {
+    auto it = ed->files.line_ends.find(bp);
+    return it == ed->files.line_ends.end() ? LINE_END_LF : it->second;
+}
+
+void forget_buffer_file_state(const Buffer* bp) { ed->files.line_ends.erase(bp); }
+
+static void remember_line_end(const Buffer* bp, int kind) {
+    if (kind == LINE_END_CRLF || kind == LINE_END_CR)
+        ed->files.line_ends[bp] = kind;
+    else
+        ed->files.line_ends.erase(bp);
+}
+
+// ---- the cipher --------------------------------------------------------------------
+
+int reset_file_cipher() {
+    ed->files.crypt_active = false;
+    if (!ed->cur_buffer || !(ed->cur_buffer->modes & CRYPT)) return TRUE;
+    // Enciphered files cannot be read or written before the cipher is in
+    // place: refuse rather than show or store the wrong bytes.
+    msg_write("%%Encryption is not available: CRYPT buffers are not read or written");
+    return FALSE;
+}
+
+// ---- names ------------------------------------------------------------------------------
+
+void make_buffer_name(char* bname, const char* fname) {
+    const char* base = std::strrchr(fname, '/');
+    base = base ? base + 1 : fname;
+    int n = 0;
+    while (base[n] && base[n] != ';' && n < NBUFN - 1) {
+        bname[n] = base[n];
+        ++n;
+    }
+    bname[n] = 0;
+}
+
+bool make_unique_name(char* bname) {
+    // Bounded: a name that fills the field cannot grow, and then no
+    // name may be free at all.
+    for (long tries = 0; buffer_find(bname, false, 0); ++tries) {
+        if (tries > 100000) return false;
+        size_t len = std::strlen(bname);
+        if (len > 0 && bname[len - 1] >= '0' && bname[len - 1] <= '8') {
+            ++bname[len - 1];
+        } else if (len + 1 < NBUFN) {
+            bname[len] = '0';
+            bname[len + 1] = 0;
+        } else {
+            // full: give up a character to make room for the digits
+            bname[len - 1] = 0;
+            bname[len - 2] = '0';
+        }
+    }
+    return true;
+}
+
+// ---- reading ------------------------------------------------------------------------------
+
+static void count_message(const char* verb, int status, long count) {
+    msg_write("[%s%s%s %D line%s]", status == FIO_ERROR ? "I/O ERROR, " : "",
+              status == FIO_MEMORY ? "OUT OF MEMORY, " : "", verb, count,
+              count > 1 ? "s" : "");
+}
+
+static void kbd_close() {
+    if (ed->term) ed->term->kbd_close();
+}
+static void kbd_open() {
+    if (ed->term) ed->term->kbd_open();
+}
+
+int file_read_into(Buffer* bp, const char* fname, bool lock) {
+    // fname may be bp's own file_name: work on a copy
+    char name[NFILEN];
+    size_t nlen = std::strlen(fname);
+    if (nlen >= sizeof name) {
+        msg_write("%%File name too long");
+        return FALSE;
+    }
+    std::memcpy(name, fname, nlen + 1);
+
+    // refused before anything is cleared
+    if (bp->modes & CRYPT) {
+        Buffer* keep = ed->cur_buffer;
+        ed->cur_buffer = bp;
+        int s = reset_file_cipher();
+        ed->cur_buffer = keep;
+        if (s != TRUE) return s;
+    }
+
+    bool to_view = false;
+    if (lock && lock_file(name) == ABORTED) to_view = true;
+
+    int s = buffer_clear(bp);
+    if (s != TRUE) return s;
+
+    // a fresh read: nothing is missing any more
+    bp->buf_flags &= ~(B_INVISIBLE | B_CHANGED | B_TRUNCATED);
+    std::memcpy(bp->file_name, name, nlen + 1);
+
+    run_hook(HOOK_READ, FALSE, 1);
+
+    s = reset_file_cipher();
+    if (s != TRUE) return s;
+
+    kbd_close();
+    bool new_file = false;
+    int status = fio_open_read(name);
+    long count = 0;
+    if (status == FIO_NOT_FOUND) {
+        new_file = true;
+        msg_write("%s", "[New file]");
+        remember_line_end(bp, LINE_END_LF);
+    } else {
+        msg_write("%s", "[Reading file]");
+        unsigned char* text;
+        int len;
+        while ((status = fio_get_line(&text, &len)) == FIO_OK) {
+            TextLine* lp = line_alloc(len);
+            if (!lp) {
+                status = FIO_MEMORY;
+                break;
+            }
+            if (len > 0) std::memcpy(lp->text(), text, (size_t)len);
+            TextLine* hp = bp->header;
+            lp->succ = hp;
+            lp->pred = hp->pred;
+            hp->pred->succ = lp;
+            hp->pred = lp;
+            ++count;
+        }
+        remember_line_end(bp, ed->files.read_line_end);
+        fio_close();
+        bp->lnum_line = nullptr;
+
+        if (access(name, W_OK) != 0) bp->modes |= VIEW;
+        count_message("Read", status, count);
+        if (status == FIO_ERROR || status == FIO_MEMORY) bp->buf_flags |= B_TRUNCATED;
+        update_display(true);
+    }
+    kbd_open();
+
+    TextLine* first = bp->header->succ;
+    bp->saved_dot_line = first;
+    bp->saved_dot_off = 0;
+    for (Window* wp = ed->window_list; wp; wp = wp->win_next) {
+        if (wp->buffer != bp) continue;
+        wp->top_line = first;
+        wp->dot_line = first;
+        wp->dot_off = 0;
+        for (int i = 0; i < NMARKS; ++i) {
+            wp->mark_line[i] = nullptr;
+            wp->mark_off[i] = 0;
+        }
+        wp->win_flags |= W_FULL | W_MODELINE;
+    }
+
+    if (to_view) {
+        bp->modes |= VIEW;
+        mark_all_modelines();
+    }
+    if (new_file || status == FIO_ERROR) return FALSE;
+    return TRUE;
+}
+
+// ---- visiting ------------------------------------------------------------------------------
+
+int file_visit(const char* fname, bool lock) {
+    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) {
+        if ((bp->buf_flags & B_INVISIBLE) || std::strcmp(bp->file_name, fname) != 0) continue;
+        buffer_switch(bp);
+        Window* wp = ed->cur_window;
+        TextLine* lp = wp->dot_line;
+        for (int i = wp->text_rows / 2; i > 0 && lp->pred != bp->header; --i) lp = lp->pred;
+        wp->top_line = lp;
+        wp->win_flags |= W_FULL | W_MODELINE;
+        msg_write("%s", "[Old buffer]");
+        return TRUE;
+    }
+
+    char bname[NBUFN];
+    make_buffer_name(bname, fname);
+    while (buffer_find(bname, false, 0)) {
+        if (!make_unique_name(bname)) {
+            msg_write("%s", "Cannot create buffer");
+            return FALSE;
+        }
+        if (ed->macro.executing_line) continue;
+        std::string prompt = std::string("Buffer name[") + bname + "]: ";
+        char reply[NBUFN];
+        int s = ask_plain(prompt.c_str(), reply, sizeof reply);
+        if (s == ABORTED) return ABORTED;
+        if (s == TRUE && reply[0]) {
+            std::strcpy(bname, reply);
+            continue;
+        }
+        // an empty reply takes the name made from the file name
+        make_buffer_name(bname, fname);
+        if (!make_unique_name(bname)) {
+            msg_write("%s", "Cannot create buffer");
+            return FALSE;
+        }
+        break;
+    }
+
+    Buffer* bp = buffer_find(bname, true, 0);
+    if (!bp) {
+        msg_write("%s", "Cannot create buffer");
+        return FALSE;
+    }
+    // ($newscreen: a screen per visited buffer comes with the screens.)
+    buffer_switch(bp);
+    return file_read_into(bp, fname, lock);
+}
+
+// ---- inserting -----------------------------------------------------------------------------
+
+int file_insert(const char* fname) {
+    Window* wp = ed->cur_window;
+    Buffer* bp = ed->cur_buffer;
+    if (bp->modes & CRYPT) return reset_file_cipher();
+
+    bp->buf_flags |= B_CHANGED;
+    bp->buf_flags &= ~B_INVISIBLE;
+    if (fio_open_read(fname) == FIO_NOT_FOUND) {
+        msg_write("%s", "[No such file]");
+        return FALSE;
+    }
+    msg_write("%s", "[Inserting file]");
+    int s = reset_file_cipher();
+    if (s != TRUE) {
+        fio_close();
+        return s;
+    }
+
+    // The lines go in before the dot line, which keeps its text, dot
+    // offset aside, and the marks on it.
+    TextLine* before = wp->dot_line->pred;
+    TextLine* at = before;
+    long count = 0;
+    long long chars = 0;
+    int status;
+    unsigned char* text;
+    int len;
+    while ((status = fio_get_line(&text, &len)) == FIO_OK) {
+        TextLine* lp = line_alloc(len);
+        if (!lp) {
+            status = FIO_MEMORY;
+            break;
+        }
+        if (len > 0) std::memcpy(lp->text(), text, (size_t)len);
+        lp->pred = at;
+        lp->succ = at->succ;
+        at->succ->pred = lp;
+        at->succ = lp;
+        at = lp;
+        ++count;
+        chars += (long long)len + 1;
+    }
+    fio_close();
+    bp->lnum_line = nullptr;
+
+    count_message("Inserted", status, count);
+    if (status == FIO_ERROR || status == FIO_MEMORY) bp->buf_flags |= B_TRUNCATED;
+
+    if (count > 0) {
+        TextLine* first = before->succ;
+        // Record the insertion so that undo takes it back and older records
+        // still find their lines; when it cannot be recorded, older history
+        // no longer fits the text and goes.
+        int32_t before_count = bp->undo_count;
+        UndoRecord* before_list = bp->undo_list;
+        bool pushed = false;
+        if (chars <= INT32_MAX && ed->set.undoflag && !ed->undo.undo_replaying) {
+            wp->dot_line = first;
+            wp->dot_off = 0;
+            undo_push(UNDO_ISTR, (long)chars, nullptr);
+            pushed = bp->undo_list != before_list || bp->undo_count != before_count;
+        }
+        if (!pushed) undo_free_all(bp);
+    }
+
+    for (Window* w = ed->window_list; w; w = w->win_next)
+        if (w->buffer == bp) w->win_flags |= W_FULL | W_MODELINE;
+    wp->win_flags |= W_FULL | W_MODELINE;
+    wp->dot_line = at->succ;
+    wp->dot_off = 0;
+    bp->saved_dot_line = wp->dot_line;
+    bp->saved_dot_off = wp->dot_off;
+    for (int i = 0; i < NMARKS; ++i) {
+        bp->saved_mark_line[i] = wp->mark_line[i];
+        bp->saved_mark_off[i] = wp->mark_off[i];
+    }
+    bp->saved_first_col = wp->first_col;
+    return status == FIO_ERROR ? FALSE : TRUE;
+}

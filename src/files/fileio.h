@@ -1,7 +1,44 @@
-// Reading files into buffers.
+// Moving text between files and buffers: the line-level file layer, reading,
+// visiting, inserting and writing files.
 #pragma once
 
 #include "core/records.h"
 
-// Clears bp and reads file fname into it. lock: take a lock first.
+// ---- the file layer (one file open at a time) -------------------------------
+enum : int {
+    FIO_OK = 0,
+    FIO_NOT_FOUND = 1,   // cannot be opened for reading
+    FIO_EOF = 2,         // no more lines
+    FIO_ERROR = 3,       // I/O error (message shown)
+    FIO_MEMORY = 4,      // out of memory
+};
+
+int fio_open_read(const char* fname);
+int fio_open_write(const char* fname, const char* mode);   // "w" or "a"
+int fio_close();
+// Next line into the line buffer (NUL-terminated); *line and *len describe
+// it. A line feed, a carriage return, or a carriage return followed by a line
+// feed ends a line.
+int fio_get_line(unsigned char** line, int* len);
+int fio_put_line(const unsigned char* bytes, int len);
+bool fio_exists(const char* fname);
+
+// ---- reading and writing buffers ----------------------------------------------
+int reset_file_cipher();
+// Clears bp (the current buffer) and reads file fname into it. lock: take a
+// lock first.
 int file_read_into(Buffer* bp, const char* fname, bool lock);
+int file_visit(const char* fname, bool lock);
+int file_insert(const char* fname);
+int file_write(const char* fname, const char* mode);   // the current buffer
+
+// Buffer name from a file name: the part after the last '/', up to a ';',
+// at most NBUFN - 1 characters. bname holds at least NBUFN bytes.
+void make_buffer_name(char* bname, const char* fname);
+// Changes bname (x, x0, x1 ... x9, x90 ...) until no buffer has it; false
+// when no free name could be made within NBUFN - 1 characters.
+bool make_unique_name(char* bname);
+
+// The line ending remembered for bp's file (LINE_END_*).
+int buffer_line_end(const Buffer* bp);
+void forget_buffer_file_state(const Buffer* bp);   // bp is being freed

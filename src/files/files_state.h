@@ -1,6 +1,30 @@
 // State of file input and output.
 #pragma once
 
+#include <cstdio>
+#include <unordered_map>
+
+#include "core/records.h"
+
+// How the lines of a file end. A buffer read from a file whose lines end in
+// CR LF or a lone CR is written back the same way while $lterm is empty.
+enum : int { LINE_END_LF = 0, LINE_END_CRLF = 1, LINE_END_CR = 2 };
+
 struct FilesState {
-    int placeholder = 0;
+    FilesState() = default;
+    FilesState(const FilesState&) = delete;
+    FilesState& operator=(const FilesState&) = delete;
+    ~FilesState();   // closes a stream left open, frees the line buffer
+
+    // the one open file
+    std::FILE* stream = nullptr;
+    bool crypt_active = false;
+    bool at_eof = false;              // the last line had no terminator
+    unsigned char* line_buf = nullptr;
+    int line_size = 0;                // bytes allocated in line_buf
+    int read_line_end = -1;           // first terminator of the file being read, -1 none yet
+    char write_term[128] = "\n";      // written after each line
+
+    // line ending of each buffer whose file does not end lines with LF alone
+    std::unordered_map<const Buffer*, int> line_ends;
 };

@@ -5,3 +5,6 @@
 void macro_vars_init();
 int macro_text_to_int(const char* s);
 int set_variable_from_command_line(const char* name, const char* value);
+// Frees every frame and user value (editor_free; the editor's destructor
+// does it too).
+void macro_vars_free();

@@ -1,4 +1,597 @@
-// STUB: replaced by the termcap driver.
+// The termcap driver: finds the terminal's description, puts the line into
+// raw mode, buffers output, and reads keys, turning the byte sequences of
+// function and cursor keys into single key codes.
 #include "terminal/termcap_terminal.h"
-Terminal* make_termcap_terminal() { return nullptr; }
-void termcap_emergency_restore() {}
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "core/bindings.h"
+#include "core/editor.h"
+#include "display/message.h"
+
+// Last, and only here: ncurses' termcap interface.
+#include <termcap.h>
+
+namespace {
+
+constexpr int NO_BYTE = -1;   // a read gave no byte: timed out, interrupted or gone
+
+// The function keys of the termcap entry and the codes they deliver.
+struct FunctionKey {
+    const char* cap;
+    int code;
+};
+constexpr FunctionKey function_keys[] = {
+    {"bt", CTRL | SHFT | 'i'},
+    {"k1", SPEC | '1'}, {"k2", SPEC | '2'}, {"k3", SPEC | '3'}, {"k4", SPEC | '4'},
+    {"k5", SPEC | '5'}, {"k6", SPEC | '6'}, {"k7", SPEC | '7'}, {"k8", SPEC | '8'},
+    {"k9", SPEC | '9'}, {"k0", SPEC | '0'}, {"k;", SPEC | '0'},
+    {"F1", SPEC | SHFT | '1'}, {"F2", SPEC | SHFT | '2'}, {"F3", SPEC | SHFT | '3'},
+    {"F4", SPEC | SHFT | '4'}, {"F5", SPEC | SHFT | '5'}, {"F6", SPEC | SHFT | '6'},
+    {"F7", SPEC | SHFT | '7'}, {"F8", SPEC | SHFT | '8'}, {"F9", SPEC | SHFT | '9'},
+    {"FA", SPEC | SHFT | '0'},
+    {"kA", CTRL | 'O'}, {"kb", CTRL | 'H'}, {"kC", CTRL | 'L'}, {"kD", SPEC | 'D'},
+    {"kd", SPEC | 'N'}, {"kr", SPEC | 'F'}, {"K1", SPEC | '<'}, {"K3", ' '},
+    {"K5", CTRL | 'V'}, {"kE", CTRL | 'K'}, {"kF", CTRL | 'V'}, {"kH", SPEC | '>'},
+    {"@7", SPEC | '>'}, {"kh", SPEC | '<'}, {"kI", SPEC | 'C'}, {"kL", CTRL | 'K'},
+    {"kl", SPEC | 'B'}, {"kN", SPEC | 'V'}, {"kP", SPEC | 'Z'}, {"kR", CTRL | 'Z'},
+    {"ku", SPEC | 'P'}, {"K2", SPEC | 'V'}, {"K4", SPEC | '>'}, {"kw", CTRL | 'E'},
+};
+static_assert(sizeof function_keys / sizeof function_keys[0] == 46);
+
+constexpr const char* colour_caps[16] = {
+    "c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7",
+    "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7",
+};
+
+volatile sig_atomic_t resize_pending = 0;
+volatile sig_atomic_t resize_generation = 0;
+
+// A signal that ends the program must put the line back, and a handler
+// cannot reach the editor's objects safely: this is the one copy of the
+// saved settings kept outside them.
+struct RestorePoint {
+    int fd;
+    struct termios saved;
+};
+RestorePoint restore_point;
+volatile sig_atomic_t restore_armed = 0;
+
+void on_window_change(int) {
+    resize_pending = 1;
+    resize_generation = (resize_generation + 1) & 0x3fffffff;
+}
+
+void on_fatal_signal(int sig) {
+    termcap_emergency_restore();
+    _exit(128 + sig);
+}
+
+void install_handlers() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    // no SA_RESTART: a blocked read must return so the reader sees the flag
+    sa.sa_handler = on_window_change;
+    sigaction(SIGWINCH, &sa, nullptr);
+
+    sa.sa_handler = on_fatal_signal;
+    for (int sig : {SIGTERM, SIGHUP}) {
+        struct sigaction old;
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+int tputs_out(int c) {
+    if (ed && ed->term) ed->term->put_char(c);
+    return c;
+}
+
+std::string get_cap(const char* id) {
+    const char* s = tgetstr(id, nullptr);
+    return s ? std::string(s) : std::string();
+}
+
+// A positive decimal count from the environment, 0 when absent or unusable.
+int env_count(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v) return 0;
+    char* end = nullptr;
+    errno = 0;
+    long n = std::strtol(v, &end, 10);
+    if (end == v || errno != 0 || n <= 0 || n > 9999) return 0;
+    return (int)n;
+}
+
+bool starts_with(const char* s, const char* prefix) {
+    return std::strncmp(s, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+TermcapTerminal::TermcapTerminal(int in_fd, int out_fd)
+    : in_fd_(in_fd), out_fd_(out_fd),
+      saved_(new struct termios()), raw_(new struct termios()) {}
+
+TermcapTerminal::~TermcapTerminal() {
+    if (raw_in_force_) restore_line_settings();
+    if (UP == up_.data()) UP = nullptr;
+}
+
+Terminal* make_termcap_terminal() { return new TermcapTerminal(0, 1); }
+
+void termcap_emergency_restore() {
+    if (restore_armed) {
+        restore_armed = 0;
+        tcsetattr(restore_point.fd, TCSANOW, &restore_point.saved);
+    }
+}
+
+int term_restore_line_settings() {
+    auto* t = ed ? dynamic_cast<TermcapTerminal*>(ed->term) : nullptr;
+    return t ? t->restore_line_settings() : TRUE;
+}
+
+int term_install_raw_settings() {
+    auto* t = ed ? dynamic_cast<TermcapTerminal*>(ed->term) : nullptr;
+    return t ? t->install_raw_settings() : TRUE;
+}
+
+// ---- geometry ----------------------------------------------------------------------
+
+void TermcapTerminal::set_geometry(int lines, int columns) {
+    rows = max_rows = lines - 1;
+    cols = max_cols = columns;
+    // the shifted current line follows the width, as a width change sets it
+    margin = cols / 10;
+    scroll_size = cols - 2 * (cols / 10);
+}
+
+// ---- open and close ----------------------------------------------------------------
+
+int TermcapTerminal::open() {
+    const char* tn = std::getenv("TERM");
+    if (!tn || !*tn) {
+        std::fprintf(stderr, "%s\n", "Environment variable TERM not defined!");
+        return FALSE;
+    }
+    int found = tgetent(nullptr, tn);
+    if (found < 0) {
+        std::fprintf(stderr, "%s\n", "Cannot open termcap file");
+        return FALSE;
+    }
+    if (found == 0) {
+        std::fprintf(stderr, "Unknown terminal type %s!\n", tn);
+        return FALSE;
+    }
+
+    // The size the terminal reports comes before the entry's: the library
+    // keeps the numbers of an entry loaded before, stale after a resize.
+    struct winsize ws;
+    if (ioctl(in_fd_, TIOCGWINSZ, &ws) != 0) ws.ws_row = ws.ws_col = 0;
+    int lines = env_count("LINES");
+    if (lines == 0) lines = ws.ws_row;
+    if (lines == 0) lines = tgetnum("li") > 0 ? tgetnum("li") : 0;
+    if (lines == 0) {
+        std::fprintf(stderr, "%s\n",
+                     "Unknown number of screen lines (no LINES in environment, no \"li\" in termcap");
+        return FALSE;
+    }
+    int columns = env_count("COLUMNS");
+    if (columns == 0) columns = ws.ws_col;
+    if (columns == 0) columns = tgetnum("co") > 0 ? tgetnum("co") : 0;
+    if (columns == 0) {
+        std::fprintf(stderr, "%s\n",
+                     "Unknown number of screen columns (no COLUMNS in environment, no \"co\" in termcap");
+        return FALSE;
+    }
+    if (lines - 1 <= 2 || columns <= 2) {
+        std::fprintf(stderr, "Screen size %dx%d too small\n", lines, columns);
+        return FALSE;
+    }
+    set_geometry(lines, columns);
+
+    is_ = get_cap("is");
+    std::string pc = get_cap("pc");
+    PC = pc.empty() ? 0 : pc[0];
+    up_ = get_cap("up");
+    UP = up_.empty() ? nullptr : up_.data();
+    cl_ = get_cap("cl");
+    cm_ = get_cap("cm");
+    ce_ = get_cap("ce");
+    se_ = get_cap("se");
+    so_ = get_cap("so");
+    ks_ = get_cap("ks");
+    ke_ = get_cap("ke");
+    vb_ = get_cap("vb");
+    ho_ = get_cap("ho");
+    for (int i = 0; i < 16; ++i) colour_[i] = get_cap(colour_caps[i]);
+
+    if (cl_.empty() && (cm_.empty() || up_.empty())) {
+        std::fprintf(stderr, "%s\n", "This terminal doesn't have enough power to run Quorvane!");
+        return FALSE;
+    }
+    can_reverse = !so_.empty() && !se_.empty();
+    can_erase_eol = !ce_.empty();
+
+    for (const FunctionKey& k : function_keys) {
+        std::string seq = get_cap(k.cap);
+        if (!seq.empty()) add_key_sequence(seq.c_str(), k.code);
+    }
+
+    // handlers first: a signal must never find raw mode without its restorer
+    install_handlers();
+    if (install_raw_settings() != TRUE) {
+        std::fprintf(stderr, "%s\n", "Cannot open terminal");
+        return FALSE;
+    }
+    ospeed = (short)cfgetospeed(saved_.get());
+    cur_fg_ = cur_bg_ = -1;
+    out_gone_ = in_gone_ = false;
+    opened_ = true;
+    send(is_);
+    send(ks_);
+    kbd_open();
+    return TRUE;
+}
+
+void TermcapTerminal::close() {
+    if (!opened_) return;
+    send(ke_);
+    kbd_close();
+    flush();
+    restore_line_settings();
+}
+
+void TermcapTerminal::kbd_open() {
+    send(ks_);
+    flush();
+}
+
+void TermcapTerminal::kbd_close() {
+    send(ke_);
+    flush();
+}
+
+int TermcapTerminal::install_raw_settings() {
+    struct termios t;
+    if (tcgetattr(in_fd_, &t) != 0) {
+        std::perror("Cannot TCGETA");
+        return FALSE;
+    }
+    // installed again while already raw: keep the settings found first
+    if (!raw_in_force_) *saved_ = t;
+    *raw_ = *saved_;
+    raw_->c_iflag &= ~(tcflag_t)(INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw_->c_lflag &= ~(tcflag_t)(ISIG | ICANON | ECHO | IEXTEN);
+    raw_->c_cc[VMIN] = 1;
+    raw_->c_cc[VTIME] = 0;
+    if (tcsetattr(in_fd_, TCSANOW, raw_.get()) != 0) {
+        std::perror("Cannot TCSETA");
+        return FALSE;
+    }
+    raw_in_force_ = true;
+    mode_ = READ_FIRST;
+    restore_armed = 0;
+    restore_point.fd = in_fd_;
+    restore_point.saved = *saved_;
+    restore_armed = 1;
+    if (ed) std::snprintf(ed->set.os, sizeof ed->set.os, "%s", "UNIX");
+    return TRUE;
+}
+
+int TermcapTerminal::restore_line_settings() {
+    if (!raw_in_force_) return TRUE;
+    if (!out_gone_) write_direct((const unsigned char*)is_.data(), is_.size());
+    bool ok = tcsetattr(in_fd_, TCSANOW, saved_.get()) == 0;
+    raw_in_force_ = false;
+    mode_ = READ_NONE;
+    if (restore_point.fd == in_fd_) restore_armed = 0;
+    return ok ? TRUE : FALSE;
+}
+
+// ---- output --------------------------------------------------------------------------
+
+void TermcapTerminal::send(const std::string& cap) {
+    if (!cap.empty()) tputs(cap.c_str(), 1, tputs_out);
+}
+
+void TermcapTerminal::write_direct(const unsigned char* s, size_t len) {
+    size_t off = 0;
+    while (off < len) {
+        ssize_t w = write(out_fd_, s + off, len - off);
+        if (w > 0) {
+            off += (size_t)w;
+        } else if (w < 0 && errno == EINTR) {
+            continue;
+        } else if (w < 0 && errno == EAGAIN) {
+            struct pollfd p = {out_fd_, POLLOUT, 0};
+            poll(&p, 1, -1);
+        } else {
+            out_gone_ = true;
+            return;
+        }
+    }
+}
+
+void TermcapTerminal::put_char(int c) {
+    if (out_len_ == NOUTPUT) flush();
+    output_buffer_[out_len_++] = (unsigned char)c;
+}
+
+bool TermcapTerminal::flush() {
+    int n = out_len_;
+    out_len_ = 0;
+    if (n == 0) return true;
+    if (out_gone_) return false;
+    write_direct(output_buffer_, (size_t)n);
+    return !out_gone_;
+}
+
+void TermcapTerminal::move(int row, int col) {
+    if (!cm_.empty()) {
+        const char* s = tgoto(cm_.c_str(), col, row);
+        if (s) tputs(s, 1, tputs_out);
+    } else if (row == 0 && col == 0) {
+        // no cursor addressing: home is all this terminal can reach
+        send(ho_);
+    }
+}
+
+void TermcapTerminal::erase_eol() { send(ce_); }
+
+void TermcapTerminal::erase_page() {
+    set_fg(ed ? ed->global_fg : 7);
+    set_bg(ed ? ed->global_bg : 0);
+    if (!cl_.empty()) {
+        send(cl_);
+        return;
+    }
+    // Addressing but no clear: blank each row (short of the last cell,
+    // which would scroll a terminal with automatic margins).
+    for (int r = 0; r <= rows; ++r) {
+        move(r, 0);
+        if (can_erase_eol) {
+            erase_eol();
+        } else {
+            int n = r == rows ? cols - 1 : cols;
+            for (int c = 0; c < n; ++c) put_char(' ');
+        }
+    }
+    move(0, 0);
+}
+
+void TermcapTerminal::reverse(bool on) {
+    if (on) {
+        send(so_);
+        return;
+    }
+    send(se_);
+    // ending standout may reset the colours: send them again
+    int fg = cur_fg_, bg = cur_bg_;
+    cur_fg_ = cur_bg_ = -1;
+    set_fg(fg);
+    set_bg(bg);
+}
+
+void TermcapTerminal::set_fg(int c) {
+    if (c < 0 || c == cur_fg_ || colour_[0].empty()) return;
+    send(colour_[c & 7]);
+    cur_fg_ = c;
+}
+
+void TermcapTerminal::set_bg(int c) {
+    if (c < 0 || c == cur_bg_ || colour_[0].empty()) return;
+    send(colour_[8 + (c & 7)]);
+    cur_bg_ = c;
+}
+
+// ---- $palette ------------------------------------------------------------------------
+
+void TermcapTerminal::palette(const char* value) {
+    if (!value) return;
+    if (starts_with(value, "CLRMAP ")) {
+        const char* p = value + 7;
+        int slot = 0, digits = 0;
+        while (*p >= '0' && *p <= '9') {
+            if (slot < 1000) slot = slot * 10 + (*p - '0');
+            ++p;
+            ++digits;
+        }
+        if (digits == 0 || slot > 15 || *p != ' ' || p[1] == 0) return;
+        colour_[slot] = p + 1;
+        return;
+    }
+    if (starts_with(value, "KEYMAP ")) {
+        const char* name = value + 7;
+        const char* sp = std::strchr(name, ' ');
+        if (!sp || sp == name || sp[1] == 0) return;
+        char keyname[64];
+        size_t len = (size_t)(sp - name);
+        if (len >= sizeof keyname) return;
+        std::memcpy(keyname, name, len);
+        keyname[len] = 0;
+        add_key_sequence(sp + 1, text_to_key(keyname));
+    }
+}
+
+int TermcapTerminal::add_key_sequence(const char* seq, KeyCode code) {
+    if (!seq) return FALSE;
+    switch (map_.add((const unsigned char*)seq, (int)std::strlen(seq), code)) {
+    case KeySeqResult::added:
+    case KeySeqResult::exists:
+        return TRUE;
+    case KeySeqResult::full:
+        msg_write("%s", "No more room for key entries.");
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+// ---- input -----------------------------------------------------------------------------
+
+void TermcapTerminal::set_read_mode(ReadMode m) {
+    if (mode_ == m || !raw_in_force_) return;
+    raw_->c_cc[VMIN] = m == READ_FIRST ? 1 : 0;
+    raw_->c_cc[VTIME] = m == READ_FIRST ? 0 : 5;
+    tcsetattr(in_fd_, TCSANOW, raw_.get());
+    mode_ = m;
+}
+
+// The first byte of a key: waits as long as it takes. A size change that
+// interrupts the wait is no key; the hook may redraw meanwhile.
+int TermcapTerminal::read_first_byte() {
+    set_read_mode(READ_FIRST);
+    for (;;) {
+        if (in_gone_) return NO_BYTE;
+        if (resize_hook_ && resize_pending && hooked_generation_ != resize_generation) {
+            hooked_generation_ = resize_generation;
+            resize_hook_();
+        }
+        unsigned char b;
+        ssize_t r = read(in_fd_, &b, 1);
+        if (r == 1) return b;
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno == EAGAIN) {
+            struct pollfd p = {in_fd_, POLLIN, 0};
+            poll(&p, 1, -1);
+            continue;
+        }
+        // end of file or an error: the terminal has gone away
+        in_gone_ = out_gone_ = true;
+        return NO_BYTE;
+    }
+}
+
+// A following byte of a sequence, waiting at most half a second.
+int TermcapTerminal::read_following_byte() {
+    set_read_mode(READ_FOLLOWING);
+    for (;;) {
+        unsigned char b;
+        ssize_t r = read(in_fd_, &b, 1);
+        if (r == 1) return b;
+        if (r == 0) return NO_BYTE;   // the time ran out
+        if (errno == EINTR) {
+            if (resize_pending) return NO_BYTE;
+            continue;
+        }
+        if (errno == EAGAIN) {
+            struct pollfd p = {in_fd_, POLLIN, 0};
+            if (poll(&p, 1, 500) == 0) return NO_BYTE;
+            continue;
+        }
+        in_gone_ = out_gone_ = true;
+        return NO_BYTE;
+    }
+}
+
+void TermcapTerminal::queue_append(int v) {
+    if (q_write_ >= NINPUT) {
+        beep();
+        return;
+    }
+    input_queue_[q_write_++] = v;
+}
+
+// A typed NUL is queued as its key code, so no value in the queue ever
+// stands for something else.
+static int byte_value(int b) { return b == 0 ? (CTRL | ' ') : b; }
+
+void TermcapTerminal::fill_input_queue() {
+    int c = read_first_byte();
+    if (c == NO_BYTE) return;
+    queue_append(byte_value(c));
+    if (!map_.starts_sequence((unsigned char)c)) return;
+
+    int n = map_.match(map_.root(), (unsigned char)c);
+    while (n >= 0) {
+        const KeySeqNode& node = map_.node(n);
+        if (node.child < 0) {
+            q_read_ = q_write_ = 0;
+            queue_append(node.code);
+            return;
+        }
+        int b = read_following_byte();
+        if (b == NO_BYTE) return;   // the bytes read go out as keys
+        queue_append(byte_value(b));
+        n = map_.match(node.child, (unsigned char)b);
+    }
+}
+
+int TermcapTerminal::terminal_lost_key() {
+    if (!ed) return CTRL | 'G';
+    // end the session: a quit request the exit path cannot miss
+    ed->loop.quit_requested = true;
+    ed->set.gflags |= 0x04;
+    return ed->loop.abort_key;
+}
+
+int TermcapTerminal::get_char() {
+    if (key_pushed_) {
+        key_pushed_ = false;
+        return pushed_key_;
+    }
+    if (q_read_ == q_write_) {
+        flush();
+        if (!in_gone_) fill_input_queue();
+        if (q_read_ == q_write_) return terminal_lost_key();
+    }
+    int v = input_queue_[q_read_++];
+    if (q_read_ == q_write_) q_read_ = q_write_ = 0;
+    return v;
+}
+
+KeyCode TermcapTerminal::read_key() {
+    int v = get_char();
+    int low = v & 0xFF;
+    if (low < 0x20 || low == 0x7F) v = (v ^ 0x40) | CTRL;
+    return v;
+}
+
+void TermcapTerminal::push_back_key(KeyCode k) {
+    if (key_pushed_) return;
+    pushed_key_ = k;
+    key_pushed_ = true;
+}
+
+int TermcapTerminal::pending_input() {
+    if (key_pushed_ || q_read_ != q_write_) return 1;
+    if (in_gone_) return 0;
+    int n = 0;
+    if (ioctl(in_fd_, FIONREAD, &n) != 0) return 0;
+    return n;
+}
+
+bool TermcapTerminal::input_waiting() { return pending_input() > 0; }
+
+// ---- size changes --------------------------------------------------------------------
+
+bool TermcapTerminal::take_resize() {
+    if (!resize_pending) return false;
+    resize_pending = 0;
+    return true;
+}
+
+void TermcapTerminal::apply_new_size() {
+    int lines = rows + 1, columns = cols;   // a failed query keeps the size
+    struct winsize ws;
+    if (ioctl(in_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+        lines = ws.ws_row;
+        columns = ws.ws_col;
+    }
+    // the smallest screen the windows can live on
+    if (lines < 4) lines = 4;
+    if (columns < 3) columns = 3;
+    set_geometry(lines, columns);
+}

@@ -1,9 +1,112 @@
 // The real terminal: termcap through ncurses, raw mode through termios.
 #pragma once
 
+#include <memory>
+#include <string>
+
+#include "terminal/keyseq.h"
 #include "terminal/terminal.h"
+
+struct termios;  // kept out of the header: <termios.h> defines many macros
+
+class TermcapTerminal : public Terminal {
+public:
+    // The terminal read from in_fd and written to out_fd (tests pass the
+    // slave of a pseudo-terminal).
+    explicit TermcapTerminal(int in_fd = 0, int out_fd = 1);
+    ~TermcapTerminal() override;
+    TermcapTerminal(const TermcapTerminal&) = delete;
+    TermcapTerminal& operator=(const TermcapTerminal&) = delete;
+
+    // Terminal
+    int open() override;   // FALSE after printing why on the standard error
+    void close() override;
+    void kbd_open() override;
+    void kbd_close() override;
+    int get_char() override;
+    void put_char(int c) override;
+    bool flush() override;
+    void move(int row, int col) override;
+    void erase_eol() override;
+    void erase_page() override;
+    void clear_desktop() override { erase_page(); }
+    void beep() override { put_char(7); }
+    void reverse(bool on) override;
+    int set_resolution(int) override { return TRUE; }
+    void set_fg(int c) override;
+    void set_bg(int c) override;
+    KeyCode read_key() override;
+    bool input_waiting() override;
+    void push_back_key(KeyCode k) override;
+    bool take_resize() override;
+    void apply_new_size() override;
+    void palette(const char* value) override;
+
+    // Enters a byte sequence into the key map; TRUE when it is there.
+    int add_key_sequence(const char* seq, KeyCode code);
+    // Lifting and re-installing raw mode around shell commands: restore
+    // writes "is" and installs the settings found at open.
+    int restore_line_settings();
+    int install_raw_settings();
+    // Called while read_key waits for a key and a size change arrives, so
+    // the screen can be redrawn before the next key (it should call
+    // take_resize). The wait goes on afterwards: a size change is no key.
+    void set_resize_hook(void (*hook)()) { resize_hook_ = hook; }
+    // Input ended (hangup): read_key only answers the abort key now.
+    bool terminal_gone() const { return in_gone_; }
+    // Bytes the terminal holds unread, or 1 for queued keys ($pending).
+    int pending_input();
+    const KeySeqMap& key_map() const { return map_; }
+    bool raw_mode() const { return raw_in_force_; }
+
+private:
+    enum ReadMode { READ_NONE, READ_FIRST, READ_FOLLOWING };
+    static constexpr int NOUTPUT = 256;
+    static constexpr int NINPUT = 64;
+
+    void send(const std::string& cap);
+    void write_direct(const unsigned char* s, size_t len);
+    void set_read_mode(ReadMode m);
+    int read_first_byte();
+    int read_following_byte();
+    void fill_input_queue();
+    void queue_append(int v);
+    int terminal_lost_key();
+    void set_geometry(int lines, int columns);
+
+    int in_fd_, out_fd_;
+    // capability strings: an empty string is an absent capability
+    std::string cl_, cm_, ce_, se_, so_, is_, ks_, ke_, vb_, ho_, up_;
+    std::string colour_[16];   // c0..c7 then d0..d7
+    int cur_fg_ = -1, cur_bg_ = -1;
+
+    std::unique_ptr<struct termios> saved_;   // settings found at open
+    std::unique_ptr<struct termios> raw_;
+    bool raw_in_force_ = false;
+    bool opened_ = false;
+    ReadMode mode_ = READ_NONE;
+
+    unsigned char output_buffer_[NOUTPUT];
+    int out_len_ = 0;
+    bool out_gone_ = false;
+
+    int input_queue_[NINPUT];
+    int q_read_ = 0, q_write_ = 0;
+    bool in_gone_ = false;
+    KeyCode pushed_key_ = 0;
+    bool key_pushed_ = false;
+
+    KeySeqMap map_;
+    void (*resize_hook_)() = nullptr;
+    int hooked_generation_ = 0;
+};
 
 // A new driver for the terminal on standard input and output.
 Terminal* make_termcap_terminal();
-// Restores the line settings if raw mode is in force (for fatal exits).
+// Restores the line settings if raw mode is in force (for fatal exits);
+// async-signal-safe.
 void termcap_emergency_restore();
+// Shell commands and suspension: lift and re-install raw mode on the
+// running editor's terminal (TRUE on a terminal without line settings).
+int term_restore_line_settings();
+int term_install_raw_settings();

@@ -1,10 +1,29 @@
-// The ring of sixteen kill buffers.
+// The ring of sixteen kill buffers. Each buffer is a chain of fixed chunks
+// that grows at both ends, so a kill made of forward and backward deletions
+// reads in text order. A line break is stored as the byte 13.
 #pragma once
+
+#include "text/text_state.h"
 
 enum : int { KILL_FORWARD = 0, KILL_REVERSE = 1 };
 
-void kill_init();
-int kill_append(int direction, int c);
-void kill_clear();
+struct KillChunk {
+    KillChunk* next;
+    unsigned char data[KBLOCK];
+};
+
+void kill_init();       // all sixteen buffers empty, index 0
+int kill_append(int direction, int c);   // TRUE, or FALSE when out of memory
+void kill_clear();      // empties the current kill buffer
 void kill_next();       // step to the next kill buffer and empty it
 void kill_free_all();   // at exit
+
+// The chaining rule of every kill command: a kill that directly follows
+// another kill adds to the same buffer, any other starts a new one.
+void kill_begin();
+
+// Length in bytes of kill buffer i.
+long kill_length(int i);
+// Copies at most size - 1 bytes of kill buffer i into out, NUL-terminated;
+// returns the number of bytes copied.
+int kill_text(int i, char* out, int size);

@@ -1,40 +1,487 @@
-// STUB: replaced by the line primitives.
+// Lines and the primitives that change text at the current window's dot.
+//
+// Every primitive repairs each position that can point into a line it
+// changes: the top line, dot and marks of every window on every screen and
+// the saved dot and marks of every buffer no window shows. Undo records are
+// pushed only once a change has happened, with the position taken before it.
 #include "text/line.h"
+
+#include <climits>
 #include <cstring>
+
+#include "core/commands.h"
 #include "core/editor.h"
+#include "core/loop.h"
+#include "display/message.h"
+#include "text/killring.h"
 #include "text/mem.h"
-TextLine* line_alloc(int n) {
-    auto* lp = static_cast<TextLine*>(mem_get(sizeof(TextLine) + (n > 0 ? n : 0)));
-    if (!lp) return nullptr;
-    lp->alloc_len = lp->used_len = n;
-    lp->succ = lp->pred = lp;
-    return lp;
+#include "text/undo.h"
+
+namespace {
+
+// Longest line: its allocation, rounded up to 16, must still fit an int32.
+constexpr int64_t MAX_LINE = INT32_MAX - 15;
+
+const unsigned char BREAK = '\r';
+
+int32_t round16(int64_t u) { return static_cast<int32_t>((u + 15) & ~int64_t{15}); }
+
+int out_of_memory() {
+    msg_write("%%Out of memory");
+    return FALSE;
 }
-void line_free(TextLine* lp) {
+
+enum class Pos { top, cur_dot, other };
+
+// Calls f(line, offset or null, kind) for every position of every window
+// and for the saved positions of buffers that no window shows.
+template <class F>
+void each_position(F&& f) {
+    for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
+        for (Window* wp = sp->first_window; wp; wp = wp->win_next) {
+            f(wp->top_line, static_cast<int32_t*>(nullptr), Pos::top);
+            f(wp->dot_line, &wp->dot_off, wp == ed->cur_window ? Pos::cur_dot : Pos::other);
+            for (int m = 0; m < NMARKS; ++m) f(wp->mark_line[m], &wp->mark_off[m], Pos::other);
+        }
+    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) {
+        if (bp->window_count != 0) continue;
+        f(bp->saved_dot_line, &bp->saved_dot_off, Pos::other);
+        for (int m = 0; m < NMARKS; ++m) f(bp->saved_mark_line[m], &bp->saved_mark_off[m], Pos::other);
+    }
+}
+
+void link_before(TextLine* lp, TextLine* next) {
+    lp->succ = next;
+    lp->pred = next->pred;
+    next->pred->succ = lp;
+    next->pred = lp;
+}
+
+void unlink_line(TextLine* lp) {
     lp->pred->succ = lp->succ;
     lp->succ->pred = lp->pred;
+}
+
+bool in_view() { return (ed->cur_buffer->modes & VIEW) != 0; }
+
+// Inserts n bytes at the dot (n copies of c, or the bytes of src), without
+// undo or change marks. The current window's dot ends after them.
+int insert_raw(int32_t n, int c, const unsigned char* src) {
+    Window* wp = ed->cur_window;
+    Buffer* bp = ed->cur_buffer;
+    TextLine* L = wp->dot_line;
+    int32_t d = wp->dot_off;
+    if (n <= 0) return n == 0 ? TRUE : FALSE;
+
+    if (L == bp->header) {
+        if (d != 0) {
+            msg_write("%s", "bug: linsert");
+            return FALSE;
+        }
+        if (n > MAX_LINE) return out_of_memory();
+        TextLine* N = line_alloc(round16(n));
+        if (!N) return FALSE;
+        N->used_len = n;
+        if (src) std::memcpy(N->text(), src, n);
+        else std::memset(N->text(), c, n);
+        link_before(N, L);
+        // the new line takes the header's number
+        if (bp->lnum_line == L) bp->lnum_line = N;
+        wp->dot_line = N;
+        wp->dot_off = n;
+        return TRUE;
+    }
+
+    int32_t used = L->used_len;
+    if (d < 0 || d > used) {
+        msg_write("%s", "bug: linsert");
+        return FALSE;
+    }
+    int64_t need = int64_t{used} + n;
+    if (need > MAX_LINE) return out_of_memory();
+    TextLine* N = L;
+    if (need > L->alloc_len) {
+        N = line_alloc(round16(need));
+        if (!N) return FALSE;
+        std::memcpy(N->text(), L->text(), d);
+        std::memcpy(N->text() + d + n, L->text() + d, used - d);
+        N->succ = L->succ;
+        N->pred = L->pred;
+        L->pred->succ = N;
+        L->succ->pred = N;
+        if (bp->lnum_line == L) bp->lnum_line = N;
+    } else {
+        std::memmove(L->text() + d + n, L->text() + d, used - d);
+    }
+    N->used_len = static_cast<int32_t>(need);
+    if (src) std::memcpy(N->text() + d, src, n);
+    else std::memset(N->text() + d, c, n);
+
+    each_position([&](TextLine*& ln, int32_t* off, Pos kind) {
+        if (ln != L) return;
+        ln = N;
+        if (off && (kind == Pos::cur_dot || *off > d)) *off += n;
+    });
+    if (N != L) mem_free(L);
+    return TRUE;
+}
+
+// Breaks the dot's line at the dot, without undo or change marks.
+int split_raw() {
+    Window* wp = ed->cur_window;
+    Buffer* bp = ed->cur_buffer;
+    TextLine* L = wp->dot_line;
+    int32_t d = wp->dot_off;
+    if (L == bp->header) d = 0;
+    if (d < 0 || d > L->used_len) return FALSE;
+    TextLine* P = line_alloc(d);
+    if (!P) return FALSE;
+    std::memcpy(P->text(), L->text(), d);
+    if (L != bp->header) {
+        std::memmove(L->text(), L->text() + d, L->used_len - d);
+        L->used_len -= d;
+    }
+    link_before(P, L);
+    if (bp->lnum_line == L) ++bp->lnum;
+    else bp->lnum_line = nullptr;  // unknown whether it lies below the split
+
+    each_position([&](TextLine*& ln, int32_t* off, Pos) {
+        if (ln != L) return;
+        if (!off) ln = P;
+        else if (*off < d) ln = P;
+        else *off -= d;
+    });
+    return TRUE;
+}
+
+// Removes k bytes at offset a of line L and repairs the positions on it.
+void remove_stretch(TextLine* L, int32_t a, int32_t k) {
+    std::memmove(L->text() + a, L->text() + a + k, L->used_len - a - k);
+    L->used_len -= k;
+    each_position([&](TextLine*& ln, int32_t* off, Pos) {
+        if (ln != L || !off) return;
+        if (*off >= a + k) *off -= k;
+        else if (*off > a) *off = a;
+    });
+}
+
+// Joins the dot's line with the next one. *joined tells whether anything
+// changed: at the end of the buffer there may be nothing to join.
+int join_raw(bool* joined) {
+    *joined = false;
+    Buffer* bp = ed->cur_buffer;
+    TextLine* hp = bp->header;
+    TextLine* L = ed->cur_window->dot_line;
+    TextLine* M = L->succ;
+    if (L == hp) return TRUE;
+    bool rec = undo_recording();
+    int32_t lnum = rec ? line_number(bp, L) : 0;
+    int32_t lu = L->used_len;
+
+    if (M == hp) {
+        if (lu != 0) return TRUE;
+        line_free(L);  // a trailing empty line goes
+    } else {
+        int32_t mu = M->used_len;
+        if (int64_t{lu} + mu > MAX_LINE) return out_of_memory();
+        TextLine* J = L;
+        if (L->alloc_len - lu < mu) {
+            J = line_alloc(lu + mu);
+            if (!J) return FALSE;
+            std::memcpy(J->text(), L->text(), lu);
+            J->succ = L->succ;
+            J->pred = L->pred;
+            L->pred->succ = J;
+            L->succ->pred = J;
+        }
+        std::memcpy(J->text() + lu, M->text(), mu);
+        J->used_len = lu + mu;
+        unlink_line(M);
+        if (bp->lnum_line == L) bp->lnum_line = J;
+        else if (bp->lnum_line == M) {
+            bp->lnum_line = J;
+            --bp->lnum;
+        } else {
+            bp->lnum_line = nullptr;
+        }
+        each_position([&](TextLine*& ln, int32_t* off, Pos) {
+            if (ln == L) ln = J;
+            else if (ln == M) {
+                ln = J;
+                if (off) *off += lu;
+            }
+        });
+        if (J != L) mem_free(L);
+        mem_free(M);
+    }
+    *joined = true;
+    line_mark_changed(W_FULL);
+    // the break lay at the end of L, wherever the dot was on it
+    if (rec) undo_push_at(UNDO_DELC, 1, &BREAK, lnum, lu);
+    return TRUE;
+}
+
+}  // namespace
+
+TextLine* line_alloc(int n) {
+    if (n < 0 || n > MAX_LINE) {
+        out_of_memory();
+        return nullptr;
+    }
+    auto* lp = static_cast<TextLine*>(mem_get(sizeof(TextLine) + static_cast<size_t>(n)));
+    if (!lp) {
+        out_of_memory();
+        return nullptr;
+    }
+    lp->succ = lp->pred = lp;
+    lp->alloc_len = lp->used_len = n;
+    return lp;
+}
+
+void line_free(TextLine* lp) {
+    TextLine* next = lp->succ;
+    each_position([&](TextLine*& ln, int32_t* off, Pos) {
+        if (ln != lp) return;
+        ln = next;
+        if (off) *off = 0;
+    });
+    // Only the owner's cache can name lp, and then next takes its number;
+    // any other cache of that ring may lie below lp, so caches are dropped.
+    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) {
+        if (bp->lnum_line == lp) bp->lnum_line = next;
+        else bp->lnum_line = nullptr;
+    }
+    unlink_line(lp);
     mem_free(lp);
 }
-void line_mark_changed(int) {}
-int line_insert(int, int) { return FALSE; }
-int line_insert_str(const char*) { return FALSE; }
-int line_split() { return FALSE; }
-int line_overwrite(int) { return FALSE; }
-int line_overwrite_str(const char*) { return FALSE; }
-int line_delete(long, bool) { return FALSE; }
-int line_join() { return FALSE; }
+
+void line_mark_changed(int flag) {
+    Buffer* bp = ed->cur_buffer;
+    if (bp->window_count != 1) flag = W_FULL;
+    if (!(bp->buf_flags & B_CHANGED)) {
+        bp->buf_flags |= B_CHANGED;
+        flag |= W_MODELINE;
+    }
+    for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
+        for (Window* wp = sp->first_window; wp; wp = wp->win_next)
+            if (wp->buffer == bp) wp->win_flags |= flag;
+}
+
+int line_insert(int n, int c) {
+    if (in_view()) return refuse_in_view();
+    if (n == 0) return TRUE;
+    if (n < 0) return FALSE;
+    Buffer* bp = ed->cur_buffer;
+    Window* wp = ed->cur_window;
+    bool rec = undo_recording();
+    bool at_end = wp->dot_line == bp->header;
+    int32_t lnum = rec ? line_number(bp, wp->dot_line) : 0;
+    int32_t d = wp->dot_off;
+    int s = insert_raw(n, c, nullptr);
+    if (s != TRUE) return s;
+    line_mark_changed(W_LINE_EDIT);
+    if (rec) {
+        unsigned char ch = static_cast<unsigned char>(c);
+        // At the end of the buffer a new line was made: undoing deletes
+        // its line break too.
+        undo_push_at(UNDO_INSC, at_end ? long{n} + 1 : n, &ch, lnum, d);
+    }
+    return TRUE;
+}
+
+int line_insert_run(const unsigned char* s, int len) {
+    if (in_view()) return refuse_in_view();
+    if (!s || len <= 0) return TRUE;
+    int st = insert_raw(len, 0, s);
+    if (st == TRUE) line_mark_changed(W_LINE_EDIT);
+    return st;
+}
+
+int line_insert_bytes(const unsigned char* s, int len) {
+    if (!s || len <= 0) return TRUE;
+    if (in_view()) return refuse_in_view();
+    Buffer* bp = ed->cur_buffer;
+    Window* wp = ed->cur_window;
+    bool rec = undo_recording();
+    bool at_end = wp->dot_line == bp->header;
+    int32_t lnum = rec ? line_number(bp, wp->dot_line) : 0;
+    int32_t d = wp->dot_off;
+
+    bool was_replaying = ed->undo.undo_replaying;
+    ed->undo.undo_replaying = true;
+    int st = TRUE;
+    long done = 0;
+    bool split = false;
+    for (int i = 0; i < len;) {
+        if (s[i] == BREAK) {
+            st = split_raw();
+            if (st != TRUE) break;
+            split = true;
+            ++done;
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < len && s[j] != BREAK) ++j;
+        st = insert_raw(j - i, 0, s + i);
+        if (st != TRUE) break;
+        done += j - i;
+        i = j;
+    }
+    ed->undo.undo_replaying = was_replaying;
+    if (done > 0) line_mark_changed(split ? W_FULL : W_LINE_EDIT);
+    if (st != TRUE) msg_write("%%Can not insert string");
+    if (rec && done > 0) {
+        // text typed at the end of the buffer left it on a new line
+        if (at_end && wp->dot_line != bp->header) ++done;
+        undo_push_at(UNDO_ISTR, done, nullptr, lnum, d);
+    }
+    return st;
+}
+
+int line_insert_str(const char* s) {
+    if (!s) return TRUE;
+    size_t len = std::strlen(s);
+    if (len > static_cast<size_t>(MAX_LINE)) return out_of_memory();
+    return line_insert_bytes(reinterpret_cast<const unsigned char*>(s), static_cast<int>(len));
+}
+
+int line_split() {
+    if (in_view()) return refuse_in_view();
+    Buffer* bp = ed->cur_buffer;
+    Window* wp = ed->cur_window;
+    bool rec = undo_recording();
+    int32_t lnum = rec ? line_number(bp, wp->dot_line) : 0;
+    int32_t d = wp->dot_off;
+    int s = split_raw();
+    if (s != TRUE) return s;
+    line_mark_changed(W_FULL);
+    if (rec) undo_push_at(UNDO_INSC, 1, &BREAK, lnum, d);
+    return TRUE;
+}
+
+int line_overwrite(int c) {
+    Window* wp = ed->cur_window;
+    TextLine* L = wp->dot_line;
+    int32_t d = wp->dot_off;
+    if (L != ed->cur_buffer->header && d < L->used_len) {
+        int ht = ed->set.hardtab;
+        if (L->text()[d] == '\t' && ht > 0 && d % ht != ht - 1) return line_insert(1, c);
+        int s = line_delete(1, false);
+        if (s != TRUE) return s;
+    }
+    return line_insert(1, c);
+}
+
+int line_overwrite_str(const char* s) {
+    if (!s) return TRUE;
+    if (*s && in_view()) return refuse_in_view();
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p) {
+        int st = *p == BREAK ? line_split() : line_overwrite(*p);
+        if (st != TRUE) {
+            msg_write("%%Out of memory while overwriting");
+            return st;
+        }
+    }
+    return TRUE;
+}
+
+int line_delete(long n, bool kill) {
+    if (in_view()) return refuse_in_view();
+    if (n == LONG_MIN) n = -LONG_MAX;
+    Buffer* bp = ed->cur_buffer;
+    Window* wp = ed->cur_window;
+    TextLine* hp = bp->header;
+
+    while (n > 0) {
+        TextLine* L = wp->dot_line;
+        int32_t d = wp->dot_off;
+        if (L == hp) return FALSE;
+        int32_t chunk = static_cast<int32_t>(n < L->used_len - d ? n : L->used_len - d);
+        if (chunk <= 0) {
+            bool joined;
+            int s = join_raw(&joined);
+            if (s != TRUE) return s;
+            // The last line's end deletes as nothing; more than that is
+            // past the end of the buffer.
+            if (!joined) return n > 1 ? FALSE : TRUE;
+            if (kill && kill_append(KILL_FORWARD, BREAK) != TRUE) return FALSE;
+            --n;
+            continue;
+        }
+        if (kill)
+            for (int32_t i = 0; i < chunk; ++i)
+                if (kill_append(KILL_FORWARD, L->text()[d + i]) != TRUE) return FALSE;
+        if (undo_recording()) undo_push_at(UNDO_DSTR, chunk, L->text() + d, line_number(bp, L), d);
+        remove_stretch(L, d, chunk);
+        line_mark_changed(W_LINE_EDIT);
+        n -= chunk;
+    }
+
+    while (n < 0) {
+        TextLine* L = wp->dot_line;
+        int32_t d = wp->dot_off;
+        if (d == 0 && L == hp->succ) return FALSE;
+        int32_t chunk = static_cast<int32_t>(-n < d ? -n : d);
+        if (chunk <= 0) {
+            int s = backward_character(FALSE, 1);
+            if (s != TRUE) return s;
+            bool joined;
+            s = join_raw(&joined);
+            if (s != TRUE) return s;
+            if (joined && kill && kill_append(KILL_REVERSE, BREAK) != TRUE) return FALSE;
+            ++n;
+            continue;
+        }
+        int32_t a = d - chunk;
+        if (kill)
+            for (int32_t i = chunk - 1; i >= 0; --i)
+                if (kill_append(KILL_REVERSE, L->text()[a + i]) != TRUE) return FALSE;
+        if (undo_recording()) undo_push_at(UNDO_DSTR, chunk, L->text() + a, line_number(bp, L), a);
+        wp->dot_off = a;
+        remove_stretch(L, a, chunk);
+        line_mark_changed(W_LINE_EDIT);
+        n += chunk;
+    }
+    return TRUE;
+}
+
+int line_join() {
+    if (in_view()) return refuse_in_view();
+    bool joined;
+    return join_raw(&joined);
+}
+
 int line_append_bytes(Buffer* bp, const unsigned char* text, int len) {
+    if (len < 0) return FALSE;
     TextLine* lp = line_alloc(len);
     if (!lp) return FALSE;
-    std::memcpy(lp->text(), text, len);
-    lp->succ = bp->header;
-    lp->pred = bp->header->pred;
-    lp->pred->succ = lp;
-    bp->header->pred = lp;
+    if (len) std::memcpy(lp->text(), text, len);
+    link_before(lp, bp->header);
+    // the new line takes the header's number
+    if (bp->lnum_line == bp->header) bp->lnum_line = lp;
     if (bp->saved_dot_line == bp->header) bp->saved_dot_line = lp;
     return TRUE;
 }
+
 int line_append(Buffer* bp, const char* text) {
-    return line_append_bytes(bp, reinterpret_cast<const unsigned char*>(text), (int)std::strlen(text));
+    if (!text) text = "";
+    size_t len = std::strlen(text);
+    if (len > static_cast<size_t>(MAX_LINE)) return out_of_memory();
+    return line_append_bytes(bp, reinterpret_cast<const unsigned char*>(text), static_cast<int>(len));
 }
-int line_replace(const char*) { return FALSE; }
+
+int line_replace(const char* text) {
+    ed->cur_window->dot_off = 0;
+    int s = kill_to_end_of_line(TRUE, 1);
+    if (s == TRUE) s = line_insert_str(text);
+    if (s == TRUE) s = line_split();
+    if (s == TRUE) s = previous_line(FALSE, 1);
+    return s;
+}
+
+int insert_space(int f, int n) {
+    int s = line_insert(n, ' ');
+    if (s == TRUE) s = backward_character(f, n);
+    return s;
+}

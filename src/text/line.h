@@ -8,6 +8,11 @@ void line_free(TextLine* lp);
 void line_mark_changed(int flag);
 int line_insert(int n, int c);
 int line_insert_str(const char* s);
+// line_insert_str for a counted text, which may hold NUL bytes.
+int line_insert_bytes(const unsigned char* s, int len);
+// Inserts len bytes literally into the dot's line (a byte 13 stays a byte;
+// no undo record). Replay of deleted text uses it.
+int line_insert_run(const unsigned char* s, int len);
 int line_split();
 int line_overwrite(int c);
 int line_overwrite_str(const char* s);

@@ -1,6 +1,69 @@
-// STUB: replaced by the allocation wrappers.
+// Allocation wrappers. When the system allocator fails, the oldest undo
+// records of the least recently selected buffer are given up one by one
+// until the request succeeds or no buffer may give up anything more.
 #include "text/mem.h"
+
 #include <cstdlib>
-void* mem_get(size_t size) { return std::malloc(size ? size : 1); }
-void* mem_resize(void* p, size_t size) { return std::realloc(p, size ? size : 1); }
+
+#include "core/editor.h"
+#include "text/undo.h"
+
+namespace {
+
+// The failure hook used by tests: each pending failure is spent by one
+// attempt, so a test can fail exactly one attempt and see the retry succeed.
+bool forced_failure() {
+    if (ed && ed->mem.fail_count > 0) {
+        --ed->mem.fail_count;
+        return true;
+    }
+    return false;
+}
+
+void* sys_realloc(void* p, size_t size) {
+    if (forced_failure()) return nullptr;
+    return std::realloc(p, size ? size : 1);
+}
+
+// The buffer with the smallest positive last_used that still holds history.
+// A candidate without history is retired (last_used 0) so it is not asked
+// again until it is selected.
+Buffer* history_donor() {
+    for (;;) {
+        Buffer* best = nullptr;
+        for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next)
+            if (bp->last_used > 0 && (!best || bp->last_used < best->last_used)) best = bp;
+        if (!best) return nullptr;
+        if (best->undo_list) return best;
+        best->last_used = 0;
+    }
+}
+
+bool give_up_history() {
+    if (!ed) return false;
+    Buffer* bp = history_donor();
+    return bp && undo_free_oldest(bp);
+}
+
+}  // namespace
+
+void* mem_plain_alloc(size_t size) {
+    if (forced_failure()) return nullptr;
+    return std::malloc(size ? size : 1);
+}
+
+void* mem_get(size_t size) {
+    for (;;) {
+        if (void* p = mem_plain_alloc(size)) return p;
+        if (!give_up_history()) return nullptr;
+    }
+}
+
+void* mem_resize(void* p, size_t size) {
+    for (;;) {
+        if (void* q = sys_realloc(p, size)) return q;
+        if (!give_up_history()) return nullptr;
+    }
+}
+
 void mem_free(void* p) { std::free(p); }

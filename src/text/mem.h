@@ -7,3 +7,7 @@
 void* mem_get(size_t size);
 void* mem_resize(void* p, size_t size);
 void mem_free(void* p);
+// One plain system allocation that gives up no history (undo records use
+// it, so that recording a change never destroys other history). Obeys the
+// failure hook ed->mem.fail_count like every system allocation here.
+void* mem_plain_alloc(size_t size);

@@ -309,6 +309,7 @@ int indent_region(int f, int n) {
     if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
     int count = n;
     if (!f) count = 1;
+    if (!ed->cur_window->mark_line[0]) return count_region_lines();  // says why, gives 0
     int lines = count_region_lines();
     Window* wp = ed->cur_window;
     for (int i = 0; i < lines; ++i) {
@@ -328,6 +329,7 @@ int indent_region(int f, int n) {
 int undent_region(int f, int n) {
     if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
     int count = f ? n : 1;
+    if (!ed->cur_window->mark_line[0]) return count_region_lines();
     int lines = count_region_lines();
     Window* wp = ed->cur_window;
     for (int i = 0; i < lines; ++i) {

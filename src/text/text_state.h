@@ -6,11 +6,14 @@
 #include "core/records.h"
 
 struct MemState {
-    // Test hook: when positive, that many further system allocations fail.
+    // Test hook: while positive, each system allocation made by the
+    // wrappers fails and counts it down by one.
     long fail_count = 0;
 };
 
 struct UndoState {
+    // Set while a record is replayed and while a string is inserted:
+    // suppresses new records.
     bool undo_replaying = false;
 };
 
@@ -19,11 +22,14 @@ constexpr int KBLOCK = 250;
 
 struct KillChunk;
 
+// Sixteen kill buffers, each a chain of chunks (text/killring.h). An empty
+// buffer has no chunks, kill_used KBLOCK and kill_skip 0.
 struct KillState {
     KillChunk* kill_head[NKILL] = {};
     KillChunk* kill_tail[NKILL] = {};
-    int kill_used[NKILL] = {};
-    int kill_skip[NKILL] = {};
-    int kill_index = 0;
-    long yanked_count = 0;
+    int kill_used[NKILL] = {KBLOCK, KBLOCK, KBLOCK, KBLOCK, KBLOCK, KBLOCK, KBLOCK, KBLOCK,
+                            KBLOCK, KBLOCK, KBLOCK, KBLOCK, KBLOCK, KBLOCK, KBLOCK, KBLOCK};
+    int kill_skip[NKILL] = {};  // free bytes at the front of the first chunk
+    int kill_index = 0;         // the current kill buffer
+    long yanked_count = 0;      // bytes inserted by the last copy of the last yank
 };

@@ -1,11 +1,289 @@
-// STUB: replaced by the undo store.
+// The undo store: a stack of records per buffer, newest first, and the
+// commands that replay, discard and list them.
 #include "text/undo.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/bindings.h"
+#include "core/commands.h"
 #include "core/editor.h"
-void undo_push(int, long, const unsigned char*) {}
-int undo_one() { return FALSE; }
-void undo_free_all(Buffer* bp) { bp->undo_list = nullptr; bp->undo_count = 0; }
+#include "core/loop.h"
+#include "display/message.h"
+#include "display/window.h"
+#include "text/buffer.h"
+#include "text/line.h"
+#include "text/mem.h"
+
+namespace {
+
+const char* const type_words[] = {"????", "CMND", "DELC", "INSC", "DSTR", "ISTR", "REPC", "CPOS"};
+
+bool stores_char(int type) { return type == UNDO_DELC || type == UNDO_INSC || type == UNDO_REPC; }
+
+// Line number k of bp (1 = first line); numbers past the last line give
+// the header. Walks from the cached line when that is nearer.
+TextLine* line_by_number(Buffer* bp, int32_t k) {
+    TextLine* hp = bp->header;
+    if (k < 1) k = 1;
+    TextLine* lp = hp->succ;
+    int32_t at = 1;
+    if (bp->lnum_line) {
+        int64_t dist = int64_t{k} - bp->lnum;
+        if ((dist < 0 ? -dist : dist) < int64_t{k} - 1) {
+            lp = bp->lnum_line;
+            at = bp->lnum;
+        }
+    }
+    while (at > k && lp != hp->succ) {
+        lp = lp->pred;
+        --at;
+    }
+    while (at < k && lp != hp) {
+        lp = lp->succ;
+        ++at;
+    }
+    bp->lnum_line = lp;
+    bp->lnum = at;
+    return lp;
+}
+
+// Moves the dot to a recorded position, kept inside the text as it is now.
+void move_dot_to(int32_t line, int32_t off) {
+    Window* wp = ed->cur_window;
+    TextLine* lp = line_by_number(ed->cur_buffer, line);
+    if (off < 0) off = 0;
+    if (off > lp->used_len) off = lp->used_len;
+    wp->dot_line = lp;
+    wp->dot_off = off;
+    wp->win_flags |= W_MOVED;
+}
+
+int replay(const UndoRecord* r) {
+    switch (r->undo_type) {
+    case UNDO_CMND:
+    case UNDO_CPOS:
+        return TRUE;
+    case UNDO_DELC: {
+        unsigned char c = r->undo_data[0];
+        if (c != '\r') return line_insert(r->undo_span, c);
+        if (r->undo_span == 0) return FALSE;
+        int s = TRUE;
+        for (int32_t i = 0; i < r->undo_span && s == TRUE; ++i) s = line_split();
+        return s;
+    }
+    case UNDO_INSC:
+    case UNDO_ISTR:
+        return line_delete(r->undo_span, false);
+    case UNDO_DSTR:
+        // the bytes of one line, put back as they were
+        return line_insert_run(r->undo_data, r->undo_span);
+    case UNDO_REPC: {
+        int s = line_delete(1, false);
+        return s == TRUE ? line_insert(r->undo_span, r->undo_data[0]) : s;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+void free_every_history() {
+    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) undo_free_all(bp);
+}
+
+}  // namespace
+
+bool undo_recording() {
+    return ed && ed->cur_buffer && ed->set.undoflag && !ed->undo.undo_replaying;
+}
+
+void undo_push(int type, long count, const unsigned char* data) {
+    if (!undo_recording()) return;
+    Window* wp = ed->cur_window;
+    undo_push_at(type, count, data, line_number(ed->cur_buffer, wp->dot_line), wp->dot_off);
+}
+
+void undo_push_at(int type, long count, const unsigned char* data, int32_t line, int32_t off) {
+    if (!undo_recording()) return;
+    Buffer* bp = ed->cur_buffer;
+    UndoRecord* top = bp->undo_list;
+    if (type == UNDO_CMND && top && top->undo_type == UNDO_CMND) return;  // no empty groups
+    if (count < 0 || count > INT32_MAX || (type == UNDO_DSTR && count > 0 && !data)) {
+        undo_free_all(bp);  // cannot be stored: older history would replay wrongly
+        return;
+    }
+    // Typing continues a record only where its insertion ended.
+    if (type == UNDO_INSC && top && top->undo_type == UNDO_INSC && top->undo_line == line &&
+        int64_t{top->undo_off} + top->undo_span == off && int64_t{top->undo_span} + count <= INT32_MAX) {
+        top->undo_span += static_cast<int32_t>(count);
+        return;
+    }
+    size_t extra = type == UNDO_DSTR ? static_cast<size_t>(count) + 1 : stores_char(type) ? 2 : 0;
+    auto* r = static_cast<UndoRecord*>(mem_plain_alloc(sizeof(UndoRecord) + extra));
+    if (!r) {
+        // a hole in the history would make older records replay at wrong places
+        undo_free_all(bp);
+        return;
+    }
+    r->undo_type = type;
+    r->undo_line = line;
+    r->undo_off = off;
+    r->undo_span = static_cast<int32_t>(count);
+    r->undo_data = nullptr;
+    if (extra) {
+        r->undo_data = reinterpret_cast<unsigned char*>(r + 1);
+        if (type == UNDO_DSTR) {
+            if (count) std::memcpy(r->undo_data, data, static_cast<size_t>(count));
+            r->undo_data[count] = 0;
+        } else {
+            r->undo_data[0] = data ? data[0] : 0;
+            r->undo_data[1] = 0;
+        }
+    }
+    r->undo_next = top;
+    bp->undo_list = r;
+    ++bp->undo_count;
+}
+
+int undo_one() {
+    if (!ed->set.undoflag) return FALSE;
+    Buffer* bp = ed->cur_buffer;
+    UndoRecord* r = bp->undo_list;
+    if (!r) return FALSE;
+    // Unlinked first: memory shortage during the replay may shed history.
+    bp->undo_list = r->undo_next;
+    --bp->undo_count;
+    bool was_replaying = ed->undo.undo_replaying;
+    ed->undo.undo_replaying = true;
+    move_dot_to(r->undo_line, r->undo_off);
+    int s = replay(r);
+    ed->undo.undo_replaying = was_replaying;
+    mem_free(r);
+    return s;
+}
+
+void undo_free_all(Buffer* bp) {
+    while (UndoRecord* r = bp->undo_list) {
+        bp->undo_list = r->undo_next;
+        mem_free(r);
+    }
+    bp->undo_count = 0;
+}
+
+bool undo_free_oldest(Buffer* bp) {
+    UndoRecord** pp = &bp->undo_list;
+    if (!*pp) return false;
+    while ((*pp)->undo_next) pp = &(*pp)->undo_next;
+    mem_free(*pp);
+    *pp = nullptr;
+    --bp->undo_count;
+    return true;
+}
+
+void undo_set_flag(int on) {
+    if ((on != 0) != (ed->set.undoflag != 0)) free_every_history();
+    ed->set.undoflag = on != 0 ? TRUE : FALSE;
+}
+
 int32_t line_number(Buffer* bp, TextLine* lp) {
-    int32_t n = 1;
-    for (TextLine* p = bp->header->succ; p != lp && p != bp->header; p = p->succ) ++n;
-    return n;
+    TextLine* hp = bp->header;
+    TextLine* c = bp->lnum_line;
+    if (c && c == lp) return bp->lnum;
+    // Walk outwards from the cached line and forwards from the first line
+    // at once; whichever meets lp first has gone the shortest way.
+    TextLine* fwd = c;
+    TextLine* bwd = c;
+    int32_t fn = bp->lnum, bn = bp->lnum;
+    TextLine* s = hp->succ;
+    int32_t sn = 1;
+    int32_t found = 0;
+    for (;;) {
+        if (s == lp) { found = sn; break; }
+        if (s == hp) return sn;  // not a line of bp
+        s = s->succ;
+        ++sn;
+        if (fwd) {
+            if (fwd == hp) fwd = nullptr;
+            else if ((fwd = fwd->succ) == lp) { found = fn + 1; break; }
+            else ++fn;
+        }
+        if (bwd) {
+            if (bwd == hp->succ) bwd = nullptr;
+            else if ((bwd = bwd->pred) == lp) { found = bn - 1; break; }
+            else --bn;
+        }
+    }
+    bp->lnum_line = lp;
+    bp->lnum = found;
+    return found;
+}
+
+// ---- commands --------------------------------------------------------------
+
+int undo(int f, int n) {
+    if (!ed->set.undoflag) return FALSE;
+    Buffer* bp = ed->cur_buffer;
+    if (bp->modes & VIEW) return refuse_in_view();
+    int count = f ? n : 1;
+    if (count <= 0) return FALSE;
+    if (!bp->undo_list) return TRUE;
+    for (;;) {
+        int s = undo_one();
+        if (s == TRUE && bp->undo_list && bp->undo_list->undo_type != UNDO_CMND) continue;
+        if (s == TRUE && bp->undo_list && count >= 2) {
+            --count;
+            continue;
+        }
+        return s;
+    }
+}
+
+int delete_undos(int, int) {
+    undo_free_all(ed->cur_buffer);
+    return TRUE;
+}
+
+int list_undos(int, int) {
+    Buffer* bp = buffer_find("[Undos]", true, B_INVISIBLE);
+    if (!bp) return FALSE;
+    bp->buf_flags &= ~B_CHANGED;
+    int s = buffer_clear(bp);
+    if (s != TRUE) return s;
+    bp->file_name[0] = 0;
+
+    // The lines are built before any is appended: appending may shed the
+    // very history being listed.
+    std::vector<std::string> lines;
+    lines.emplace_back("           Line/Pos  REP   Type  Data");
+    lines.emplace_back("           --------  ---   ----  ----");
+    Buffer* src = ed->cur_window->buffer;
+    int32_t seq = src->undo_count;
+    for (const UndoRecord* r = src->undo_list; r; r = r->undo_next, --seq) {
+        int t = r->undo_type >= 1 && r->undo_type <= 7 ? r->undo_type : 0;
+        char head[96];
+        std::snprintf(head, sizeof head, "%7d %7d/%-6d %-3d %s  ", seq, r->undo_line, r->undo_off, r->undo_span,
+                      type_words[t]);
+        std::string line = head;
+        if (stores_char(t) && r->undo_data) {
+            unsigned char c = r->undo_data[0];
+            KeyCode k = c < 0x20 ? (CTRL | (c + 0x40)) : c == 0x7F ? (CTRL | '?') : c;
+            char key[16];
+            line += key_to_text(k, key);
+        } else if (t == UNDO_DSTR && r->undo_data) {
+            int32_t shown = r->undo_span < 19 ? r->undo_span : 19;
+            line += '"';
+            line.append(reinterpret_cast<const char*>(r->undo_data), static_cast<size_t>(shown));
+            if (r->undo_span >= 19) line += '+';
+            line += '"';
+        }
+        lines.push_back(std::move(line));
+    }
+    for (const std::string& l : lines) {
+        s = line_append_bytes(bp, reinterpret_cast<const unsigned char*>(l.data()), static_cast<int>(l.size()));
+        if (s != TRUE) return s;
+    }
+    return show_list_buffer(bp);
 }

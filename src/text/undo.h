@@ -27,3 +27,13 @@ int undo_one();
 void undo_free_all(Buffer* bp);
 // 1-based number of a line of bp (the header is one past the last line).
 int32_t line_number(Buffer* bp, TextLine* lp);
+
+// True while pushes are recorded ($undoflag on, no replay running).
+bool undo_recording();
+// undo_push with an explicit position: the line primitives take the
+// position before they change the text and push once the change is done.
+void undo_push_at(int type, long count, const unsigned char* data, int32_t line, int32_t off);
+// Frees the oldest record of bp; false when it has none.
+bool undo_free_oldest(Buffer* bp);
+// Sets $undoflag; a change of value first discards every buffer's history.
+void undo_set_flag(int on);

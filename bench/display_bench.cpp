@@ -1,0 +1,184 @@
+// What redisplay sends to the terminal for common edits on an 80x24
+// screen: bytes written (put_char) and the control operations beside them
+// (cursor moves, erases to end of line, reverse and colour switches).
+// The counters are per iteration; the time is the cost of the update.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/commands.h"
+#include "core/editor.h"
+#include "core/loop.h"
+#include "display/redisplay.h"
+#include "terminal/script_terminal.h"
+#include "text/line.h"
+
+
+namespace {
+
+class CountingTerminal : public ScriptTerminal {
+public:
+    CountingTerminal() : ScriptTerminal(24, 80) {}
+    long moves = 0, erases = 0, reverses = 0, colours = 0;
+    void move(int row, int col) override {
+        ++moves;
+        ScriptTerminal::move(row, col);
+    }
+    void erase_eol() override {
+        ++erases;
+        ScriptTerminal::erase_eol();
+    }
+    void reverse(bool on) override {
+        ++reverses;
+        ScriptTerminal::reverse(on);
+    }
+    void set_fg(int c) override {
+        if (c != fg_now) ++colours;
+        fg_now = c;
+        ScriptTerminal::set_fg(c);
+    }
+    void set_bg(int c) override {
+        if (c != bg_now) ++colours;
+        bg_now = c;
+        ScriptTerminal::set_bg(c);
+    }
+    void reset() {
+        reset_bytes_out();
+        moves = erases = reverses = colours = 0;
+    }
+
+private:
+    int fg_now = -1, bg_now = -1;
+};
+
+struct Session {
+    CountingTerminal* term;
+    Editor* editor;
+    explicit Session(int nlines) {
+        term = new CountingTerminal;
+        editor = new Editor;
+        ed = editor;
+        ed->term = term;
+        vs_alloc();
+        editor_init("main");
+        ed->set.timeflag = FALSE;
+        ed->set.posflag = FALSE;
+        ed->set.undoflag = FALSE;
+        Buffer* bp = ed->cur_buffer;
+        char text[96];
+        for (int i = 0; i < nlines; ++i) {
+            std::snprintf(text, sizeof text, "line %06d: the quick brown fox jumps over the lazy dog %d", i,
+                          i * 7);
+            line_append(bp, text);
+        }
+        bp->buf_flags |= B_CHANGED;
+        Window* w = ed->cur_window;
+        w->top_line = w->dot_line = bp->header->succ;
+        w->dot_off = 0;
+        w->win_flags |= W_FULL | W_MODELINE;
+        update_display(true);
+        term->reset();
+    }
+    ~Session() {
+        editor_free();
+        delete editor;
+        delete term;
+        ed = nullptr;
+    }
+    void report(benchmark::State& state, long iters, long bytes, long moves, long erases, long others) {
+        double n = iters ? (double)iters : 1.0;
+        state.counters["bytes"] = bytes / n;
+        state.counters["moves"] = moves / n;
+        state.counters["erases"] = erases / n;
+        state.counters["rev+colour"] = others / n;
+    }
+};
+
+TextLine* nth_line(int n) {
+    TextLine* lp = ed->cur_buffer->header->succ;
+    while (n-- > 0) lp = lp->succ;
+    return lp;
+}
+
+// One character typed at the end of a line, then taken away again
+// (the removal is not counted).
+void BM_TypeAtEndOfLine(benchmark::State& state) {
+    Session s(200);
+    Window* w = ed->cur_window;
+    w->dot_line = nth_line(5);
+    w->dot_off = w->dot_line->used_len;
+    w->win_flags |= W_MOVED;
+    update_display(true);
+    long bytes = 0, moves = 0, erases = 0, others = 0, iters = 0;
+    for (auto _ : state) {
+        s.term->reset();
+        line_insert(1, 'x');
+        update_display(false);
+        bytes += s.term->bytes_out();
+        moves += s.term->moves;
+        erases += s.term->erases;
+        others += s.term->reverses + s.term->colours;
+        ++iters;
+        state.PauseTiming();
+        --w->dot_off;
+        line_delete(1, false);
+        update_display(false);
+        state.ResumeTiming();
+    }
+    s.report(state, iters, bytes, moves, erases, others);
+}
+BENCHMARK(BM_TypeAtEndOfLine);
+
+// One character typed in the middle of a line.
+void BM_TypeInMiddleOfLine(benchmark::State& state) {
+    Session s(200);
+    Window* w = ed->cur_window;
+    w->dot_line = nth_line(5);
+    w->dot_off = 20;
+    w->win_flags |= W_MOVED;
+    update_display(true);
+    int span = w->dot_line->used_len - 20 + 1;   // the new character and what moves right
+    long bytes = 0, moves = 0, erases = 0, others = 0, iters = 0;
+    for (auto _ : state) {
+        s.term->reset();
+        line_insert(1, 'x');
+        update_display(false);
+        bytes += s.term->bytes_out();
+        moves += s.term->moves;
+        erases += s.term->erases;
+        others += s.term->reverses + s.term->colours;
+        ++iters;
+        state.PauseTiming();
+        --w->dot_off;
+        line_delete(1, false);
+        update_display(false);
+        state.ResumeTiming();
+    }
+    s.report(state, iters, bytes, moves, erases, others);
+    state.counters["span"] = span;
+}
+BENCHMARK(BM_TypeInMiddleOfLine);
+
+// A page forward: every text row changes.
+void BM_NextPage(benchmark::State& state) {
+    Session s(100000);
+    long bytes = 0, moves = 0, erases = 0, others = 0, iters = 0;
+    for (auto _ : state) {
+        s.term->reset();
+        next_page(FALSE, 1);
+        update_display(false);
+        bytes += s.term->bytes_out();
+        moves += s.term->moves;
+        erases += s.term->erases;
+        others += s.term->reverses + s.term->colours;
+        ++iters;
+    }
+    s.report(state, iters, bytes, moves, erases, others);
+    state.counters["text_cells"] = 22 * 80;
+}
+BENCHMARK(BM_NextPage)->Iterations(2000);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,291 @@
+// Commands that change characters and lines one at a time: deleting,
+// opening and breaking lines, tabs, transposing, quoting, inserting strings,
+// deleting blank lines and matching fences.
+#include "commands/chars.h"
+
+#include <climits>
+#include <cstring>
+
+#include "commands/cmode.h"
+#include "commands/motion.h"
+#include "core/bindings.h"
+#include "core/commands.h"
+#include "core/editor.h"
+#include "core/loop.h"
+#include "display/message.h"
+#include "macro/args.h"
+#include "terminal/terminal.h"
+#include "text/killring.h"
+#include "text/line.h"
+#include "text/undo.h"
+
+// ---- positions ---------------------------------------------------------------
+
+CharPos dot_pos() { return CharPos{ed->cur_window->dot_line, ed->cur_window->dot_off}; }
+
+void move_dot_to(CharPos p) {
+    Window* wp = ed->cur_window;
+    if (wp->dot_line != p.line) wp->win_flags |= W_MOVED;
+    wp->dot_line = p.line;
+    wp->dot_off = p.off;
+}
+
+int pos_byte(CharPos p) {
+    if (p.off >= p.line->used_len) return '\r';
+    return p.line->text()[p.off];
+}
+
+bool pos_back(CharPos& p) {
+    if (p.off > 0) {
+        --p.off;
+        return true;
+    }
+    TextLine* hp = ed->cur_buffer->header;
+    if (p.line->pred == hp) return false;
+    p.line = p.line->pred;
+    p.off = p.line->used_len;
+    return true;
+}
+
+bool pos_forward(CharPos& p) {
+    TextLine* hp = ed->cur_buffer->header;
+    if (p.line == hp) return false;
+    if (p.off < p.line->used_len) {
+        ++p.off;
+        return true;
+    }
+    p.line = p.line->succ;
+    p.off = 0;
+    return true;
+}
+
+bool in_view_mode() { return (ed->cur_buffer->modes & VIEW) != 0; }
+
+// ---- deleting characters ------------------------------------------------------
+
+static int delete_backward(int f, long n);
+
+static int delete_forward(int f, long n) {
+    if (n < 0) return delete_backward(f, -n);
+    if (in_view_mode()) return refuse_in_view();
+    if (f) kill_begin();
+    return line_delete(n, f != FALSE);
+}
+
+static int delete_backward(int f, long n) {
+    if (n < 0) return delete_forward(f, -n);
+    if (in_view_mode()) return refuse_in_view();
+    if (f) kill_begin();
+    undo_push(UNDO_CPOS, 0, nullptr);
+    // A count that reaches past the start of the buffer deletes nothing.
+    CharPos p = dot_pos();
+    for (long i = 0; i < n; ++i)
+        if (!pos_back(p)) return FALSE;
+    // Deleted backward, so that a kill reads in text order when it is
+    // added to the front of a kill that a forward deletion began.
+    return line_delete(-n, f != FALSE);
+}
+
+int delete_next_character(int f, int n) { return delete_forward(f, n); }
+
+int delete_previous_character(int f, int n) { return delete_backward(f, n); }
+
+// ---- opening and breaking lines -------------------------------------------------
+
+int open_line(int, int n) {
+    if (n < 0) return FALSE;
+    if (n == 0) return TRUE;
+    if (in_view_mode()) return refuse_in_view();
+    for (int i = 0; i < n; ++i) {
+        int s = line_split();
+        if (s != TRUE) return s;
+    }
+    CharPos p = dot_pos();
+    for (int i = 0; i < n && pos_back(p); ++i) {
+    }
+    move_dot_to(p);
+    return TRUE;
+}
+
+int newline(int, int n) {
+    if (n < 0) return FALSE;
+    if (in_view_mode()) return refuse_in_view();
+    Buffer* bp = ed->cur_buffer;
+    if (n == 1 && (bp->modes & CMODE) && ed->cur_window->dot_line != bp->header)
+        return cmode_newline();
+    if ((bp->modes & WRAP) && ed->set.fillcol > 0 && dot_column(false) > ed->set.fillcol)
+        run_hook(HOOK_WRAP, FALSE, 1);
+    for (int i = 0; i < n; ++i) {
+        int s = line_split();
+        if (s != TRUE) return s;
+    }
+    return TRUE;
+}
+
+// Inserts blanks reaching column col from column 0: tabs then spaces, or
+// spaces only when tab stops are off.
+static int insert_indentation(long col) {
+    int tab = ed->set.hardtab;
+    if (col <= 0) return TRUE;
+    if (tab <= 0) return line_insert(col > INT_MAX ? INT_MAX : (int)col, ' ');
+    int s = line_insert((int)(col / tab), '\t');
+    if (s != TRUE) return s;
+    return line_insert((int)(col % tab), ' ');
+}
+
+int newline_and_indent(int, int n) {
+    if (n < 0) return FALSE;
+    if (n == 0) return TRUE;
+    if (in_view_mode()) return refuse_in_view();
+    int tab = ed->set.hardtab;
+    for (int i = 0; i < n; ++i) {
+        const TextLine* lp = ed->cur_window->dot_line;
+        long col = 0;
+        for (int k = 0; k < lp->used_len; ++k) {
+            unsigned char c = lp->text()[k];
+            if (c == ' ')
+                ++col;
+            else if (c == '\t' && tab > 0)
+                col += tab - col % tab;
+            else
+                break;
+        }
+        if (line_split() != TRUE) return FALSE;
+        if (insert_indentation(col) != TRUE) return FALSE;
+    }
+    return TRUE;
+}
+
+int handle_tab(int, int n) {
+    if (n < 0) return FALSE;
+    if (n != 1) {
+        ed->set.softtab = n;
+        return TRUE;
+    }
+    if (in_view_mode()) return refuse_in_view();
+    int soft = ed->set.softtab;
+    if (soft <= 0) return line_insert(1, '\t');
+    return line_insert(soft - dot_column(false) % soft, ' ');
+}
+
+// ---- blank lines, transposing ---------------------------------------------------
+
+int delete_blank_lines(int, int) {
+    if (in_view_mode()) return refuse_in_view();
+    TextLine* hp = ed->cur_buffer->header;
+    TextLine* lp = ed->cur_window->dot_line;
+    while (lp->used_len == 0 && lp->pred != hp) lp = lp->pred;
+    long count = 0;
+    for (TextLine* p = lp->succ; p != hp && p->used_len == 0; p = p->succ) ++count;
+    if (count == 0) return TRUE;
+    move_dot_to(CharPos{lp->succ, 0});
+    return line_delete(count, false);
+}
+
+int transpose_characters(int, int) {
+    if (in_view_mode()) return refuse_in_view();
+    Window* wp = ed->cur_window;
+    TextLine* lp = wp->dot_line;
+    const int saved = wp->dot_off;
+    int off = saved;
+    if (off >= lp->used_len) {
+        if (lp->used_len == 0) return FALSE;
+        off = lp->used_len - 1;
+    }
+    if (off == 0) return FALSE;
+    unsigned char* t = lp->text();
+    unsigned char a = t[off - 1], b = t[off];
+    // each replaced byte is recorded at its own offset
+    wp->dot_off = off - 1;
+    undo_push(UNDO_REPC, 1, &a);
+    t[off - 1] = b;
+    wp->dot_off = off;
+    undo_push(UNDO_REPC, 1, &b);
+    t[off] = a;
+    wp->dot_off = saved;
+    line_mark_changed(W_LINE_EDIT);
+    return TRUE;
+}
+
+// ---- quoting and strings -----------------------------------------------------------
+
+int quote_character(int, int n) {
+    KeyCode k = get_key();
+    if (n < 0) return FALSE;
+    if (n == 0) return TRUE;
+    if (in_view_mode()) return refuse_in_view();
+    if (k & (SPEC | MOUS)) {
+        char name[32];
+        key_to_text(k, name);
+        for (int i = 0; i < n; ++i) {
+            int s = line_insert_str(name);
+            if (s != TRUE) return s;
+        }
+        return TRUE;
+    }
+    int c = k & 0xFF;
+    if (k & CTRL) {
+        if (c == ' ')
+            c = 0;
+        else {
+            if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+            c ^= 0x40;
+        }
+    }
+    return line_insert(n, c);
+}
+
+static int repeat_string(const char* prompt, int (*put)(const char*), int f, int n) {
+    if (in_view_mode()) return refuse_in_view();
+    char buf[128];
+    buf[0] = 0;
+    int s = take_argument(prompt, buf, sizeof buf, ed->loop.search_term_key);
+    if (s != TRUE) return s;
+    long count = f ? (n < 0 ? -(long)n : n) : 1;
+    for (long i = 0; i < count; ++i) {
+        s = put(buf);
+        if (s != TRUE) return s;
+    }
+    return TRUE;
+}
+
+int insert_string(int f, int n) { return repeat_string("String to insert: ", line_insert_str, f, n); }
+
+int overwrite_string(int f, int n) {
+    return repeat_string("String to overwrite: ", line_overwrite_str, f, n);
+}
+
+// ---- fences -------------------------------------------------------------------------
+
+int goto_matching_fence(int, int) {
+    CharPos p = dot_pos();
+    int start = pos_byte(p);
+    int mate;
+    bool reverse;
+    switch (start) {
+    case '(': mate = ')'; reverse = false; break;
+    case '[': mate = ']'; reverse = false; break;
+    case '{': mate = '}'; reverse = false; break;
+    case ')': mate = '('; reverse = true; break;
+    case ']': mate = '['; reverse = true; break;
+    case '}': mate = '{'; reverse = true; break;
+    default:
+        ed->term->beep();
+        return FALSE;
+    }
+    int count = 1;
+    while (!at_buffer_edge(p.line, p.off, reverse)) {
+        if (!(reverse ? pos_back(p) : pos_forward(p))) break;
+        int c = pos_byte(p);
+        if (c == start) ++count;
+        if (c == mate) --count;
+        if (count == 0) break;
+    }
+    if (count != 0) {
+        ed->term->beep();
+        return FALSE;
+    }
+    move_dot_to(p);
+    ed->cur_window->win_flags |= W_MOVED;
+    return TRUE;
+}

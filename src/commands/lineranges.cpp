@@ -1,0 +1,137 @@
+// Commands over a range of lines (the region's, or n from the dot): tabs to
+// spaces, spaces to tabs, trailing blanks removed.
+#include "commands/chars.h"
+
+#include "core/commands.h"
+#include "core/editor.h"
+#include "core/loop.h"
+#include "text/line.h"
+#include "text/region.h"
+
+namespace {
+
+// Runs per_line on each line of the range, the dot on that line: with an
+// argument n lines from the dot (up for n < 0), else the region's lines.
+// FALSE without a mark (count_region_lines has said so).
+int for_each_line(int f, int n, int (*per_line)()) {
+    long lines;
+    bool up = false;
+    if (f) {
+        up = n < 0;
+        lines = up ? -(long)n : n;
+    } else {
+        if (!ed->cur_window->mark_line[0]) {
+            count_region_lines();  // shows why there is no region
+            return FALSE;
+        }
+        lines = count_region_lines();
+    }
+    for (long i = 0; i < lines; ++i) {
+        int s = per_line();
+        if (s != TRUE) return s;
+        // past either end of the buffer there is nothing more to do
+        if ((up ? previous_line(FALSE, 1) : next_line(FALSE, 1)) != TRUE) break;
+    }
+    return TRUE;
+}
+
+// The range's lines, then the common ending: no goal column left behind,
+// the dot's line redrawn.
+int run_range(int f, int n, int (*per_line)(), bool to_line_start) {
+    bool no_mark = !f && !ed->cur_window->mark_line[0];
+    int s = for_each_line(f, n, per_line);
+    if (no_mark) return s;
+    if (s == TRUE && to_line_start) ed->cur_window->dot_off = 0;
+    ed->cmd_flags &= ~C_GOALCOL;
+    line_mark_changed(W_LINE_EDIT);
+    return s;
+}
+
+// Replaces the tab at the dot by k spaces, the dot staying in front of them.
+int tab_to_spaces(int k) {
+    if (line_delete(1, false) != TRUE) return FALSE;
+    int s = line_insert(k, ' ');
+    if (s != TRUE) return s;
+    ed->cur_window->dot_off -= k;
+    return TRUE;
+}
+
+int detab_line() {
+    Window* wp = ed->cur_window;
+    const int tab = ed->set.hardtab;
+    wp->dot_off = 0;
+    while (wp->dot_off < wp->dot_line->used_len) {
+        if (wp->dot_line->text()[wp->dot_off] == '\t') {
+            int k = tab - wp->dot_off % tab;
+            if (tab_to_spaces(k) != TRUE) return FALSE;
+            wp->dot_off += k - 1;  // the spaces hold no tab
+        }
+        ++wp->dot_off;
+    }
+    return TRUE;
+}
+
+int entab_line() {
+    Window* wp = ed->cur_window;
+    const long tab = ed->set.hardtab;
+    wp->dot_off = 0;
+    long i = 0;       // column, one per byte once tabs are expanded
+    long run = -1;    // column where the open run of blanks began
+    while (wp->dot_off < wp->dot_line->used_len) {
+        if (run >= 0 && i == run + tab - run % tab) {
+            long len = i - run;
+            if (len >= 2) {
+                wp->dot_off -= (int)len;
+                if (line_delete(len, false) != TRUE) return FALSE;
+                if (line_insert(1, '\t') != TRUE) return FALSE;
+            }
+            run = -1;
+        }
+        unsigned char c = wp->dot_line->text()[wp->dot_off];
+        if (c == '\t') {
+            if (tab_to_spaces((int)(tab - i % tab)) != TRUE) return FALSE;
+            if (run < 0) run = i;
+        } else if (c == ' ') {
+            if (run < 0) run = i;
+        } else {
+            run = -1;
+        }
+        ++wp->dot_off;
+        ++i;
+    }
+    return TRUE;
+}
+
+int trim_line() {
+    Window* wp = ed->cur_window;
+    TextLine* lp = wp->dot_line;
+    if (lp == ed->cur_buffer->header) return TRUE;
+    const int keep = wp->dot_off;
+    int end = lp->used_len;
+    int k = end;
+    while (k > keep && (lp->text()[k - 1] == ' ' || lp->text()[k - 1] == '\t')) --k;
+    if (k == end) return TRUE;
+    wp->dot_off = k;
+    int s = line_delete(end - k, false);
+    wp->dot_off = keep;
+    return s;
+}
+
+}  // namespace
+
+int detab_region(int f, int n) {
+    if (in_view_mode()) return refuse_in_view();
+    if (ed->set.hardtab <= 0) return FALSE;
+    return run_range(f, n, detab_line, true);
+}
+
+int entab_region(int f, int n) {
+    if (in_view_mode()) return refuse_in_view();
+    if (ed->set.hardtab <= 0) return FALSE;
+    return run_range(f, n, entab_line, true);
+}
+
+int trim_region(int f, int n) {
+    if (in_view_mode()) return refuse_in_view();
+    return run_range(f, n, trim_line, false);
+}

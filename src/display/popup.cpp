@@ -1,0 +1,119 @@
+// The full-screen pager used for list buffers.
+#include <cstring>
+
+#include "core/editor.h"
+#include "core/loop.h"
+#include "display/message.h"
+#include "display/redisplay.h"
+#include "display/vscreen.h"
+#include "terminal/terminal.h"
+#include "text/line.h"
+
+static const char END_LINE[] = "------------------------------------------";  // 42
+
+// The key that ended the pager runs as the next command. It was read (and
+// recorded, or played back) by the key reader already, so it is handed back
+// without being recorded a second time, and in its place while a keyboard
+// macro plays.
+static void hand_back_key(KeyCode k) {
+    LoopState& L = ed->loop;
+    if (L.macro_state == MACRO_PLAYING && L.macro_pos > 0) {
+        --L.macro_pos;
+        return;
+    }
+    if (L.macro_state == MACRO_RECORDING && L.macro_pos > 0) {
+        --L.macro_pos;
+        L.macro_end = L.macro_pos;
+    }
+    ed->term->push_back_key(k);
+}
+
+// Reads the key that continues the pager: true for a space.
+static bool wait_for_space() {
+    KeyCode k = get_key();
+    if (k == ' ') return true;
+    hand_back_key(k);
+    return false;
+}
+
+// "--- more ---" belongs to the page just left; it was shown whatever
+// $discmd says, and goes the same way.
+static void erase_prompt() {
+    int saved = ed->set.discmd;
+    ed->set.discmd = TRUE;
+    msg_erase();
+    ed->set.discmd = saved;
+}
+
+static void put_page_row(int row, const unsigned char* text, int len) {
+    ScreenRow* v = vrow(row);
+    if (!v) return;
+    vs_move(row, 0);
+    for (int i = 0; i < len; ++i) vs_put(text[i]);
+    vs_clear_rest();
+    v->req_fg = ed->global_fg;
+    v->req_bg = ed->global_bg;
+    v->hl_left = NO_HL_LEFT;
+    v->hl_right = NO_HL_RIGHT;
+    v->row_flags |= V_CHANGED;
+}
+
+// A list shown again without being filled anew keeps its one closing line.
+static bool ends_with_end_line(const Buffer* bp) {
+    const TextLine* last = bp->header->pred;
+    int len = (int)std::strlen(END_LINE);
+    return last != bp->header && last->used_len == len && std::memcmp(last->text(), END_LINE, len) == 0;
+}
+
+int show_popup(Buffer* bp) {
+    // Only the editor's own list buffers get the closing line as text; a
+    // user's buffer shown this way must not gain a line a save would write.
+    bool extra_line = !(bp->buf_flags & B_INVISIBLE);
+    if (!extra_line && !ends_with_end_line(bp)) line_append(bp, END_LINE);
+
+    int per_page = ed->term->rows - (ed->set.modeflag ? 1 : 0);
+    if (per_page > vs_rows()) per_page = vs_rows();
+    if (per_page < 1) per_page = 1;
+
+    TextLine* hdr = bp->header;
+    TextLine* lp = hdr->succ;
+    bool extra_pending = extra_line;
+    int row = 0;
+    bool paged = false;   // a page before this one was shown
+    for (;;) {
+        const unsigned char* text;
+        int len;
+        if (lp != hdr) {
+            text = lp->text();
+            len = lp->used_len;
+        } else if (extra_pending) {
+            text = reinterpret_cast<const unsigned char*>(END_LINE);
+            len = (int)std::strlen(END_LINE);
+            extra_pending = false;
+        } else {
+            break;
+        }
+        if (row >= per_page) {
+            update_physical(false);
+            msg_force("--- more ---");
+            ed->term->flush();
+            if (ed->set.popwait && !wait_for_space()) {
+                mark_all_windows();
+                return TRUE;
+            }
+            erase_prompt();
+            row = 0;
+            paged = true;
+        }
+        put_page_row(row++, text, len);
+        if (lp != hdr) lp = lp->succ;
+    }
+    // a last partial page must not show lines of the page before
+    if (paged)
+        while (row < per_page) put_page_row(row++, nullptr, 0);
+    update_physical(false);
+    ed->term->flush();
+    if (ed->set.popwait) wait_for_space();
+    mark_all_windows();
+    return TRUE;
+}

@@ -1,0 +1,187 @@
+// The file commands.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/commands.h"
+#include "core/editor.h"
+#include "core/loop.h"
+#include "display/message.h"
+#include "display/redisplay.h"
+#include "display/window.h"
+#include "files/fileio.h"
+#include "files/nameprompt.h"
+#include "text/buffer.h"
+#include "text/line.h"
+
+// Asks for a file name, offering the current buffer's file.
+static int ask_file(const char* prompt, char* buf) {
+    return ask_name(prompt, ed->cur_buffer->file_name, buf, NFILEN);
+}
+
+int read_file(int, int) {
+    if (ed->loop.restricted_mode) return refuse_restricted();
+    char name[NFILEN];
+    int s = ask_file("Read file", name);
+    if (s != TRUE) return s == ABORTED ? ABORTED : FALSE;
+    return file_read_into(ed->cur_buffer, name, true);
+}
+
+int find_file(int, int) {
+    if (ed->loop.restricted_mode) return refuse_restricted();
+    char name[NFILEN];
+    int s = ask_file("Find file", name);
+    if (s != TRUE) return s == ABORTED ? ABORTED : FALSE;
+    return file_visit(name, true);
+}
+
+int view_file(int, int) {
+    if (ed->loop.restricted_mode) return refuse_restricted();
+    char name[NFILEN];
+    int s = ask_file("View file", name);
+    if (s != TRUE) return s == ABORTED ? ABORTED : FALSE;
+    s = file_visit(name, false);
+    if (s == TRUE) {
+        ed->cur_window->buffer->modes |= VIEW;
+        mark_all_modelines();
+    }
+    return s;
+}
+
+int insert_file(int, int) {
+    if (ed->loop.restricted_mode) return refuse_restricted();
+    if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
+    char name[NFILEN];
+    int s = ask_file("Insert file", name);
+    if (s != TRUE) return s == ABORTED ? ABORTED : FALSE;
+    // the line before the insertion point stays; the new lines follow it
+    TextLine* before = ed->cur_window->dot_line->pred;
+    s = file_insert(name);
+    if (ed->set.yankflag && s == TRUE) {
+        Window* wp = ed->cur_window;
+        wp->dot_line = before->succ;
+        wp->dot_off = 0;
+        ed->cur_buffer->saved_dot_line = wp->dot_line;
+        ed->cur_buffer->saved_dot_off = 0;
+    }
+    return s;
+}
+
+int write_file(int, int) {
+    if (ed->loop.restricted_mode) return refuse_restricted();
+    char name[NFILEN];
+    int s = ask_file("Write file: ", name);
+    if (s != TRUE) return s == ABORTED ? ABORTED : FALSE;
+    s = file_write(name, "w");
+    if (s == TRUE) {
+        Buffer* bp = ed->cur_buffer;
+        std::strcpy(bp->file_name, name);
+        bp->buf_flags &= ~B_CHANGED;
+        mark_all_modelines();
+    }
+    return s;
+}
+
+int append_file(int, int) {
+    if (ed->loop.restricted_mode) return refuse_restricted();
+    char name[NFILEN];
+    int s = ask_file("Append file: ", name);
+    if (s != TRUE) return s == ABORTED ? ABORTED : FALSE;
+    s = file_write(name, "a");
+    if (s == TRUE) {
+        ed->cur_buffer->buf_flags &= ~B_CHANGED;
+        mark_all_modelines();
+    }
+    return s;
+}
+
+int save_file(int, int) {
+    Buffer* bp = ed->cur_buffer;
+    if (bp->modes & VIEW) return refuse_in_view();
+    if (!(bp->buf_flags & B_CHANGED)) return TRUE;
+    if (!bp->file_name[0]) {
+        msg_write("%s", "No file name");
+        return FALSE;
+    }
+    if (bp->buf_flags & B_TRUNCATED) {
+        if (yes_no("Truncated file..write it out") != TRUE) {
+            msg_write("%s", "[Aborted]");
+            return FALSE;
+        }
+    }
+    if (bp->buf_flags & B_NARROWED) {
+        if (yes_no("Narrowed Buffer..write it out") != TRUE) {
+            msg_write("%s", "[Aborted]");
+            return FALSE;
+        }
+    }
+    char name[NFILEN];
+    std::strcpy(name, bp->file_name);
+    int s = file_write(name, "w");
+    if (s == TRUE) {
+        bp->buf_flags &= ~B_CHANGED;
+        mark_all_modelines();
+    }
+    return s;
+}
+
+int change_file_name(int, int) {
+    if (ed->loop.restricted_mode) return refuse_restricted();
+    char name[NFILEN];
+    int s = ask_plain("Name: ", name, sizeof name);
+    if (s == ABORTED) return ABORTED;
+    Buffer* bp = ed->cur_buffer;
+    std::strcpy(bp->file_name, s == TRUE ? name : "");
+    mark_all_modelines();
+    bp->modes &= ~VIEW;
+    return TRUE;
+}
+
+namespace {
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+}  // namespace
+
+int show_files(int, int) {
+    char reply[128];
+    int s = ask_plain("Directory to show: ", reply, sizeof reply);
+    if (s == ABORTED) return ABORTED;
+    // A directory named without its final '/' is listed itself, not its
+    // parent; an empty reply lists the current directory.
+    std::string dir = s == TRUE ? reply : "";
+    if (!dir.empty() && dir.back() != '/') {
+        struct stat st;
+        if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) dir += '/';
+    }
+    size_t slash = dir.rfind('/');
+    dir = slash == std::string::npos ? "" : dir.substr(0, slash + 1);
+
+    Buffer* bp = prepare_list_buffer("File List");
+    if (!bp) {
+        msg_write("%s", "Can not display file list");
+        return FALSE;
+    }
+    msg_write("%s", "[Building File List]");
+    std::unique_ptr<DIR, DirCloser> d(opendir(dir.empty() ? "./" : dir.c_str()));
+    if (d) {
+        while (struct dirent* e = readdir(d.get())) {
+            std::string path = dir + e->d_name;
+            struct stat st;
+            if (stat(path.c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode))
+                path += '/';
+            else if (!S_ISREG(st.st_mode))
+                continue;
+            if (line_append_bytes(bp, reinterpret_cast<const unsigned char*>(path.data()),
+                                  (int)path.size()) != TRUE)
+                return FALSE;
+        }
+    }
+    show_list_buffer(bp);
+    msg_erase();
+    return TRUE;
+}

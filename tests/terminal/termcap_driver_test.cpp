@@ -1,0 +1,482 @@
+// The termcap driver on a pseudo-terminal: the line settings, the
+// capabilities it sends, and key decoding from the bytes a terminal types.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "core/editor.h"
+#include "support/harness.h"
+#include "support/pty.h"
+#include "terminal/termcap_terminal.h"
+
+namespace {
+
+// A driver on the slave of a fresh pseudo-terminal; the test types into
+// and reads from the master. The editor around it is a test editor whose
+// terminal is swapped for the driver while the test runs.
+class Driver : public ::testing::Test {
+protected:
+    void SetUp() override {
+        struct winsize ws = {24, 80, 0, 0};
+        ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &ws), 0);
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        tcgetattr(slave_, &before_);
+        setenv("TERM", "xterm", 1);
+        unsetenv("LINES");
+        unsetenv("COLUMNS");
+        unsetenv("TERMINFO");
+        te_ = std::make_unique<TestEditor>();
+        script_ = ed->term;
+        t_ = std::make_unique<TermcapTerminal>(slave_, slave_);
+        ed->term = t_.get();
+    }
+
+    void TearDown() override {
+        if (t_) t_->close();
+        t_.reset();
+        ed->term = script_;
+        te_.reset();
+        if (master_ >= 0) ::close(master_);
+        ::close(slave_);
+    }
+
+    void open_driver() {
+        ASSERT_EQ(t_->open(), TRUE);
+        output();
+    }
+
+    void type(const std::string& bytes) {
+        size_t off = 0;
+        while (off < bytes.size()) {
+            ssize_t w = write(master_, bytes.data() + off, bytes.size() - off);
+            if (w > 0) off += (size_t)w;
+            else if (errno == EAGAIN) poll_out();
+            else FAIL() << "write to the master failed";
+        }
+    }
+
+    void poll_out() {
+        struct pollfd p = {master_, POLLOUT, 0};
+        poll(&p, 1, 100);
+    }
+
+    // Everything the driver has written so far.
+    std::string output() {
+        std::string s;
+        char buf[4096];
+        for (;;) {
+            ssize_t r = read(master_, buf, sizeof buf);
+            if (r <= 0) break;
+            s.append(buf, (size_t)r);
+        }
+        return s;
+    }
+
+    std::vector<KeyCode> keys(int n) {
+        std::vector<KeyCode> v;
+        for (int i = 0; i < n; ++i) v.push_back(t_->read_key());
+        return v;
+    }
+
+    int master_ = -1, slave_ = -1;
+    struct termios before_ {};
+    std::unique_ptr<TestEditor> te_;
+    Terminal* script_ = nullptr;
+    std::unique_ptr<TermcapTerminal> t_;
+};
+
+constexpr KeyCode ESC = CTRL | '[';
+
+}  // namespace
+
+TEST_F(Driver, OpenInstallsRawModeAndCloseRestoresTheLine) {
+    std::snprintf(ed->set.os, sizeof ed->set.os, "%s", "none");
+    ASSERT_EQ(t_->open(), TRUE);
+    std::string out = output();
+    EXPECT_NE(out.find("\033[?1h\033="), std::string::npos) << "keypad transmit";
+
+    EXPECT_EQ(t_->rows, 23);
+    EXPECT_EQ(t_->max_rows, 23);
+    EXPECT_EQ(t_->cols, 80);
+    EXPECT_EQ(t_->margin, 8);
+    EXPECT_EQ(t_->scroll_size, 64);
+    EXPECT_TRUE(t_->can_reverse);
+    EXPECT_TRUE(t_->can_erase_eol);
+    EXPECT_STREQ(ed->set.os, "UNIX");
+
+    struct termios raw;
+    tcgetattr(slave_, &raw);
+    for (tcflag_t f : {ISIG, ICANON, ECHO, IEXTEN}) EXPECT_EQ(raw.c_lflag & f, 0u) << f;
+    for (tcflag_t f : {INLCR, IGNCR, ICRNL, IXON, IXOFF}) EXPECT_EQ(raw.c_iflag & f, 0u) << f;
+    EXPECT_EQ(raw.c_oflag, before_.c_oflag);
+    EXPECT_EQ(raw.c_cflag, before_.c_cflag);
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+    EXPECT_EQ(raw.c_cc[VTIME], 0);
+
+    t_->close();
+    out = output();
+    EXPECT_NE(out.find("\033[?1l\033>"), std::string::npos) << "keypad off";
+    EXPECT_NE(out.find("\033[!p"), std::string::npos) << "the initialisation string";
+    struct termios after;
+    tcgetattr(slave_, &after);
+    EXPECT_EQ(after.c_iflag, before_.c_iflag);
+    EXPECT_EQ(after.c_lflag, before_.c_lflag);
+    EXPECT_EQ(after.c_cc[VMIN], before_.c_cc[VMIN]);
+    EXPECT_EQ(after.c_cc[VTIME], before_.c_cc[VTIME]);
+    EXPECT_FALSE(t_->raw_mode());
+}
+
+TEST_F(Driver, EmergencyRestorePutsTheLineBack) {
+    open_driver();
+    termcap_emergency_restore();
+    struct termios after;
+    tcgetattr(slave_, &after);
+    EXPECT_EQ(after.c_lflag, before_.c_lflag);
+    EXPECT_EQ(after.c_iflag, before_.c_iflag);
+}
+
+TEST_F(Driver, OpenFailuresSayWhy) {
+    struct Case {
+        const char* term;   // null: unset
+        const char* lines;
+        const char* columns;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, "Environment variable TERM not defined!\n"},
+        {"no-such-terminal-type", nullptr, nullptr, "Unknown terminal type no-such-terminal-type!\n"},
+        {"xterm", "3", nullptr, "Screen size 3x80 too small\n"},
+        {"xterm", "30", "2", "Screen size 30x2 too small\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.term) setenv("TERM", c.term, 1); else unsetenv("TERM");
+        if (c.lines) setenv("LINES", c.lines, 1); else unsetenv("LINES");
+        if (c.columns) setenv("COLUMNS", c.columns, 1); else unsetenv("COLUMNS");
+        testing::internal::CaptureStderr();
+        int r = t_->open();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r, FALSE) << c.message;
+        EXPECT_EQ(err, c.message);
+        EXPECT_FALSE(t_->raw_mode());
+    }
+}
+
+TEST_F(Driver, LinesAndColumnsComeFromTheEnvironmentOrTheTerminal) {
+    struct Case {
+        const char* lines;     // null: unset
+        const char* columns;
+        unsigned short pty_rows, pty_cols;
+        int rows, cols, margin, scroll;
+    };
+    const Case cases[] = {
+        {"4", "3", 24, 80, 3, 3, 0, 3},          // the smallest accepted
+        {"abc", "132", 24, 80, 23, 132, 13, 106}, // not a number: the terminal's size
+        {"0", "-5", 24, 80, 23, 80, 8, 64},
+        {"50", "99999999999999999999", 24, 80, 49, 80, 8, 64},
+        {nullptr, nullptr, 40, 100, 39, 100, 10, 80},
+    };
+    for (const Case& c : cases) {
+        if (c.lines) setenv("LINES", c.lines, 1); else unsetenv("LINES");
+        if (c.columns) setenv("COLUMNS", c.columns, 1); else unsetenv("COLUMNS");
+        struct winsize ws = {c.pty_rows, c.pty_cols, 0, 0};
+        ioctl(master_, TIOCSWINSZ, &ws);
+        ASSERT_EQ(t_->open(), TRUE) << c.lines;
+        EXPECT_EQ(t_->rows, c.rows) << c.lines << " " << c.pty_rows;
+        EXPECT_EQ(t_->max_rows, c.rows);
+        EXPECT_EQ(t_->cols, c.cols) << c.columns << " " << c.pty_cols;
+        EXPECT_EQ(t_->max_cols, c.cols);
+        EXPECT_EQ(t_->margin, c.margin);
+        EXPECT_EQ(t_->scroll_size, c.scroll);
+        t_->close();
+    }
+}
+
+TEST_F(Driver, KeysAreDecoded) {
+    open_driver();
+    struct Case {
+        std::string bytes;
+        std::vector<KeyCode> keys;
+    };
+    const Case cases[] = {
+        {"a", {'a'}},
+        {"\x01", {CTRL | 'A'}},
+        {"\x7f", {CTRL | '?'}},
+        {std::string(1, '\0'), {CTRL | ' '}},
+        {"\xe9", {0xE9}},
+        {"\033OA", {SPEC | 'P'}},
+        {"\033OD", {SPEC | 'B'}},
+        {"\033[3~", {SPEC | 'D'}},
+        {"\033[6~", {SPEC | 'V'}},
+        {"\033OP", {SPEC | '1'}},
+        {"\033[15~", {SPEC | '5'}},
+        {"\033[Z", {CTRL | SHFT | 'i'}},
+        {"\033OH", {SPEC | '<'}},
+        // not in the map: the bytes one by one
+        {"\033[Y", {ESC, '[', 'Y'}},
+        {"\033Ox", {ESC, 'O', 'x'}},
+        // a NUL inside a sequence is a key of its own and takes nothing with it
+        {std::string("\033O\0xy", 5), {ESC, 'O', CTRL | ' ', 'x', 'y'}},
+        {std::string("\0\0ab", 4), {CTRL | ' ', CTRL | ' ', 'a', 'b'}},
+        // a real byte 0xFF after an escape is a byte, not "timed out"
+        {"\033\xff" "a", {ESC, 0xFF, 'a'}},
+        {"\033[\xff" "b", {ESC, '[', 0xFF, 'b'}},
+    };
+    for (const Case& c : cases) {
+        type(c.bytes);
+        EXPECT_EQ(keys((int)c.keys.size()), c.keys) << testing::PrintToString(c.bytes);
+        EXPECT_FALSE(t_->input_waiting()) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST_F(Driver, EscapeAloneArrivesAfterTheTimer) {
+    open_driver();
+    type("\033");
+    EXPECT_EQ(t_->read_key(), ESC);
+    type("q");
+    EXPECT_EQ(t_->read_key(), 'q');
+    // the wait for a first byte is indefinite again
+    struct termios now;
+    tcgetattr(slave_, &now);
+    EXPECT_EQ(now.c_cc[VMIN], 1);
+    EXPECT_EQ(now.c_cc[VTIME], 0);
+}
+
+TEST_F(Driver, PushedBackKeyComesFirstAndOnlyOnce) {
+    open_driver();
+    type("x");
+    t_->push_back_key(SPEC | 'P');
+    t_->push_back_key(SPEC | 'N');   // one is waiting already: ignored
+    EXPECT_TRUE(t_->input_waiting());
+    EXPECT_EQ(keys(2), (std::vector<KeyCode>{SPEC | 'P', 'x'}));
+    EXPECT_FALSE(t_->input_waiting());
+}
+
+TEST_F(Driver, AFullQueueBeepsAndDropsTheRest) {
+    open_driver();
+    // a long sequence, typed as far as its 66th byte and then left
+    std::string seq = "\033" + std::string(70, 'q');
+    ASSERT_EQ(t_->add_key_sequence(seq.c_str(), SPEC | 'Q'), TRUE);
+    type("\033" + std::string(65, 'q') + "z");
+    std::vector<KeyCode> want = {ESC};
+    want.insert(want.end(), 63, 'q');
+    EXPECT_EQ(keys(64), want);
+    EXPECT_FALSE(t_->input_waiting());
+    t_->flush();
+    std::string out = output();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 3) << "two q and the z dropped";
+
+    // the whole sequence still yields its code
+    type(seq + "k");
+    EXPECT_EQ(keys(2), (std::vector<KeyCode>{SPEC | 'Q', 'k'}));
+}
+
+TEST_F(Driver, ABurstOfTenThousandBytes) {
+    open_driver();
+    // plain text, controls and cursor keys, over and over
+    const std::string unit = "ab\033OAc\001\033[5~d\033[Y";
+    const std::vector<KeyCode> unit_keys = {'a', 'b', SPEC | 'P', 'c', CTRL | 'A',
+                                            SPEC | 'Z', 'd', ESC, '[', 'Y'};
+    std::string burst;
+    std::vector<KeyCode> want;
+    while (burst.size() + unit.size() <= 10000) {
+        burst += unit;
+        want.insert(want.end(), unit_keys.begin(), unit_keys.end());
+    }
+    size_t rest = 10000 - burst.size();
+    burst += std::string(rest, 'z');
+    want.insert(want.end(), rest, 'z');
+    std::thread writer([&] { type(burst); });
+    std::vector<KeyCode> got;
+    for (size_t i = 0; i < want.size(); ++i) got.push_back(t_->read_key());
+    writer.join();
+    EXPECT_EQ(got, want);
+    EXPECT_FALSE(t_->input_waiting());
+}
+
+TEST_F(Driver, AHangupEndsTheEditorInsteadOfSpinning) {
+    open_driver();
+    ed->loop.quit_requested = false;
+    ::close(master_);
+    master_ = -1;
+    EXPECT_EQ(t_->read_key(), ed->loop.abort_key);
+    EXPECT_TRUE(ed->loop.quit_requested);
+    EXPECT_TRUE(ed->set.gflags & 0x04);
+    EXPECT_TRUE(t_->terminal_gone());
+    EXPECT_EQ(t_->read_key(), ed->loop.abort_key);
+    EXPECT_FALSE(t_->input_waiting());
+    t_->put_char('x');
+    EXPECT_FALSE(t_->flush());
+    t_->close();   // must not block or write
+}
+
+TEST_F(Driver, ResizeFollowsTheTerminalWithAUsableMinimum) {
+    open_driver();
+    EXPECT_FALSE(t_->take_resize());
+    struct Case {
+        unsigned short r, c;
+        int rows, cols, margin, scroll;
+    };
+    const Case cases[] = {
+        {30, 100, 29, 100, 10, 80},
+        {2, 2, 3, 3, 0, 3},          // too small: the least that works
+        {40, 1, 39, 3, 0, 3},
+        {0, 0, 39, 3, 0, 3},         // no size reported: kept
+        {24, 80, 23, 80, 8, 64},
+    };
+    for (const Case& c : cases) {
+        struct winsize ws = {c.r, c.c, 0, 0};
+        ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+        raise(SIGWINCH);
+        EXPECT_TRUE(t_->take_resize());
+        EXPECT_FALSE(t_->take_resize()) << "once per change";
+        t_->apply_new_size();
+        EXPECT_EQ(t_->rows, c.rows) << c.r << "x" << c.c;
+        EXPECT_EQ(t_->max_rows, c.rows);
+        EXPECT_EQ(t_->cols, c.cols);
+        EXPECT_EQ(t_->max_cols, c.cols);
+        EXPECT_EQ(t_->margin, c.margin);
+        EXPECT_EQ(t_->scroll_size, c.scroll);
+    }
+}
+
+namespace {
+std::atomic<int> hook_calls{0};
+void count_hook() { ++hook_calls; }
+}  // namespace
+
+TEST_F(Driver, AResizeWhileWaitingDeliversNoKey) {
+    open_driver();
+    hook_calls = 0;
+    t_->set_resize_hook(count_hook);
+    std::atomic<KeyCode> got{-1};
+    std::atomic<bool> started{false};
+    pthread_t reader_id{};
+    std::thread reader([&] {
+        reader_id = pthread_self();
+        started = true;
+        got = t_->read_key();
+    });
+    while (!started) std::this_thread::yield();
+    // the signal may land before the read starts: send it until it is seen
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (hook_calls == 0 && std::chrono::steady_clock::now() < give_up) {
+        pthread_kill(reader_id, SIGWINCH);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GE(hook_calls, 1);
+    EXPECT_EQ(got, -1) << "no key for a size change";
+    type("x");
+    reader.join();
+    EXPECT_EQ(got, 'x');
+    EXPECT_TRUE(t_->take_resize()) << "the loop still learns of it";
+    t_->set_resize_hook(nullptr);
+}
+
+TEST_F(Driver, CapabilitiesAreSentThroughTheOutputBuffer) {
+    open_driver();
+    t_->move(4, 9);
+    t_->erase_eol();
+    t_->reverse(true);
+    t_->put_char('x');
+    t_->reverse(false);
+    t_->beep();
+    EXPECT_EQ(output(), "") << "nothing before flush";
+    EXPECT_TRUE(t_->flush());
+    EXPECT_EQ(output(), "\033[5;10H\033[K\033[7mx\033[27m\a");
+    t_->erase_page();
+    t_->flush();
+    EXPECT_EQ(output(), "\033[H\033[2J");
+
+    // more than the buffer holds goes out whole
+    std::string big;
+    for (int i = 0; i < 1000; ++i) big += (char)('a' + i % 26);
+    for (char c : big) t_->put_char((unsigned char)c);
+    t_->flush();
+    EXPECT_EQ(output(), big);
+}
+
+TEST_F(Driver, PaletteReplacesColourStrings) {
+    open_driver();
+    // xterm defines no c0..c7: colours send nothing
+    t_->set_fg(1);
+    t_->set_bg(2);
+    t_->flush();
+    EXPECT_EQ(output(), "");
+
+    // background strings alone still send nothing
+    t_->palette("CLRMAP 10 <bg2>");
+    t_->set_bg(2);
+    t_->flush();
+    EXPECT_EQ(output(), "");
+
+    t_->palette("CLRMAP 0 <fg0>");
+    t_->palette("CLRMAP 1 <fg1>");
+    for (const char* bad : {"CLRMAP 16 <no>", "CLRMAP 1", "CLRMAP 1 ", "CLRMAP x <no>",
+                            "CLRMAP 1<no>", "CLRMAP 99999999999999999999 <no>"})
+        t_->palette(bad);
+    t_->set_fg(1);
+    t_->set_fg(1);    // unchanged: not sent again
+    t_->set_fg(8);    // the low three bits choose the string
+    t_->set_bg(2);
+    t_->flush();
+    EXPECT_EQ(output(), "<fg1><fg0><bg2>");
+    // ending standout sends the colours again
+    t_->reverse(false);
+    t_->flush();
+    EXPECT_EQ(output(), "\033[27m<fg0><bg2>");
+}
+
+TEST_F(Driver, PaletteAddsKeySequences) {
+    open_driver();
+    t_->palette("KEYMAP FN7 \033[99~");
+    t_->palette("KEYMAP ^A \033[98~");
+    t_->palette("KEYMAP FN8 \033OA");   // exists: keeps the old code
+    type("\033[99~\033[98~\033OA");
+    EXPECT_EQ(keys(3), (std::vector<KeyCode>{SPEC | '7', CTRL | 'A', SPEC | 'P'}));
+}
+
+TEST_F(Driver, AnEntryWithoutEraseOrStandout) {
+    std::string dir = compile_terminfo(
+        "plainterm|test terminal without erase or standout,\n"
+        "\tcols#40, lines#12,\n"
+        "\tclear=\\E[H\\E[J, cup=\\E[%i%p1%d;%p2%dH, cuu1=\\E[A,\n"
+        "\tkcuu1=\\E[A, kcud1=\\E[B,\n");
+    ASSERT_FALSE(dir.empty());
+    setenv("TERMINFO", dir.c_str(), 1);
+    setenv("TERM", "plainterm", 1);
+    struct winsize ws = {0, 0, 0, 0};   // no size reported: the entry's
+    ioctl(master_, TIOCSWINSZ, &ws);
+    ASSERT_EQ(t_->open(), TRUE);
+    output();
+    EXPECT_EQ(t_->rows, 11);
+    EXPECT_EQ(t_->cols, 40);
+    EXPECT_FALSE(t_->can_erase_eol);
+    EXPECT_FALSE(t_->can_reverse);
+    t_->erase_eol();
+    t_->reverse(true);
+    t_->reverse(false);
+    t_->move(0, 0);
+    t_->flush();
+    EXPECT_EQ(output(), "\033[1;1H");
+    type("\033[A\033[B");
+    EXPECT_EQ(keys(2), (std::vector<KeyCode>{SPEC | 'P', SPEC | 'N'}));
+    t_->close();
+    unsetenv("TERMINFO");
+    remove_tree(dir);
+}

@@ -1,0 +1,438 @@
+// The undo store: groups, the merging rule, replay that never changes text
+// the user did not change, clamping, failure paths, and the listing.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/commands.h"
+#include "core/editor.h"
+#include "support/harness.h"
+#include "text/buffer.h"
+#include "text/killring.h"
+#include "text/line.h"
+#include "text/mem.h"
+#include "text/undo.h"
+
+namespace {
+
+struct UndoTest : ::testing::Test {
+    TestEditor t;
+    Buffer* bp() { return ed->cur_buffer; }
+    Window* wp() { return ed->cur_window; }
+    TextLine* L(int n) {
+        TextLine* lp = bp()->header->succ;
+        for (int i = 1; i < n && lp != bp()->header; ++i) lp = lp->succ;
+        return lp;
+    }
+    void dot(int line, int off) {
+        wp()->dot_line = L(line);
+        wp()->dot_off = off;
+    }
+    void boundary() { undo_push(UNDO_CMND, 1, nullptr); }
+    void type(const std::string& s) {
+        for (unsigned char c : s) ASSERT_EQ(line_insert(1, c), TRUE);
+    }
+    // Undoes everything and expects the given text.
+    void undo_all_gives(const std::string& want, const char* why) {
+        while (bp()->undo_list) ASSERT_EQ(undo_one(), TRUE) << why;
+        EXPECT_EQ(t.text(false), want) << why;
+    }
+};
+
+TEST_F(UndoTest, TypingAfterABoundaryIsUndoneInOneStep) {
+    t.set_text("x" + DOT + "y\n");
+    boundary();
+    type("abc");
+    EXPECT_EQ(bp()->undo_count, 2);  // the boundary and one merged record
+    boundary();                      // as the undo key itself pushes
+    ASSERT_EQ(undo(FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(), "x" + DOT + "y\n");
+    // M-5 x after typed text belongs to the same group
+    boundary();
+    type("ab");
+    ASSERT_EQ(line_insert(5, 'x'), TRUE);
+    ASSERT_EQ(undo(FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(), "x" + DOT + "y\n");
+}
+
+TEST_F(UndoTest, CountUndoesThatManyGroups) {
+    t.set_text(DOT + "\n");
+    const char* groups[] = {"one", "two", "three"};
+    for (const char* g : groups) {
+        boundary();
+        type(g);
+        boundary();
+        ASSERT_EQ(line_split(), TRUE);
+    }
+    EXPECT_EQ(t.text(false), "one\ntwo\nthree\n\n");
+    ASSERT_EQ(undo(TRUE, 2), TRUE);
+    EXPECT_EQ(t.text(false), "one\ntwo\n\n");
+    ASSERT_EQ(undo(TRUE, 0), FALSE);
+    ASSERT_EQ(undo(TRUE, -1), FALSE);
+    ASSERT_EQ(undo(TRUE, 100), TRUE);  // more than there are: all of it
+    EXPECT_EQ(t.text(false), "\n");
+    EXPECT_EQ(bp()->undo_count, 0);
+    EXPECT_EQ(undo(FALSE, 1), TRUE);  // empty history
+}
+
+TEST_F(UndoTest, UndoFlagOffRecordsNothingAndSwitchingDiscards) {
+    t.set_text("a" + DOT + "\n");
+    type("bc");
+    ASSERT_GT(bp()->undo_count, 0);
+    undo_set_flag(FALSE);
+    EXPECT_EQ(bp()->undo_count, 0);
+    EXPECT_EQ(bp()->undo_list, nullptr);
+    type("de");
+    EXPECT_EQ(bp()->undo_count, 0);
+    EXPECT_EQ(undo(FALSE, 1), FALSE);
+    EXPECT_EQ(t.text(false), "abcde\n");
+    undo_set_flag(TRUE);
+    EXPECT_EQ(bp()->undo_count, 0);
+    type("f");
+    undo_set_flag(TRUE);  // no change of value: history kept
+    EXPECT_EQ(bp()->undo_count, 1);
+}
+
+TEST_F(UndoTest, DeleteUndosEmptiesTheHistory) {
+    t.set_text(DOT + "\n");
+    type("abc");
+    ASSERT_EQ(delete_undos(FALSE, 1), TRUE);
+    EXPECT_EQ(bp()->undo_count, 0);
+    EXPECT_EQ(bp()->undo_list, nullptr);
+}
+
+// Each case makes changes without a boundary between them; undoing them all
+// must give back exactly the starting text.
+TEST_F(UndoTest, ReplayRestoresExactlyTheStartingText) {
+    struct Case {
+        const char* name;
+        std::string in;
+        void (*edit)(UndoTest&);
+    };
+    std::vector<Case> cases = {
+        {"typing past the fill column wraps: two insertion places", "abc def" + DOT + "\n",
+         [](UndoTest& u) {
+             u.type("gh");
+             u.dot(1, 3);              // the wrap breaks the line at the space
+             ASSERT_EQ(line_delete(1, false), TRUE);
+             ASSERT_EQ(line_split(), TRUE);
+             u.dot(2, 5);
+             u.type("ij");
+         }},
+        {"two insertion places on one line", "abc def\n",
+         [](UndoTest& u) {
+             u.dot(1, 3);
+             u.type("X");
+             u.dot(1, 8);
+             u.type("Y");
+         }},
+        {"a line break then typing on the next line", "ab" + DOT + "cd\n",
+         [](UndoTest& u) {
+             ASSERT_EQ(line_split(), TRUE);
+             u.type("xy");
+         }},
+        {"typing then a line break then typing", "ab" + DOT + "cd\n",
+         [](UndoTest& u) {
+             u.type("12");
+             ASSERT_EQ(line_split(), TRUE);
+             u.type("34");
+             ASSERT_EQ(line_split(), TRUE);
+         }},
+        {"typing into an empty buffer", DOT,
+         [](UndoTest& u) {
+             u.type("ab");
+             ASSERT_EQ(line_split(), TRUE);
+             u.type("c");
+         }},
+        {"typing at the end of the buffer", "foo\n" + DOT,
+         [](UndoTest& u) { u.type("bar"); }},
+        {"a string at the end of the buffer", "foo\n" + DOT,
+         [](UndoTest&) { ASSERT_EQ(line_insert_str("ab\rcd\r"), TRUE); }},
+        {"a string of line breaks at the end of the buffer", "foo\n" + DOT,
+         [](UndoTest&) { ASSERT_EQ(line_insert_str("\r\r"), TRUE); }},
+        {"a string in a line", "fo" + DOT + "o\n",
+         [](UndoTest&) { ASSERT_EQ(line_insert_str("\rx\ry"), TRUE); }},
+        {"a join with the dot inside the line", "a" + DOT + "bc\ndef\n",
+         [](UndoTest&) { ASSERT_EQ(line_join(), TRUE); }},
+        {"a trailing empty line removed", "ab\n" + DOT + "\n",
+         [](UndoTest&) { ASSERT_EQ(line_delete(1, false), TRUE); }},
+        {"deletions over line breaks both ways", "abc\nd" + DOT + "ef\nghi\n",
+         [](UndoTest&) {
+             ASSERT_EQ(line_delete(-3, false), TRUE);
+             ASSERT_EQ(line_delete(5, false), TRUE);
+         }},
+        {"deleted bytes 13 and 0 come back as bytes", "a" + DOT + "b\n",
+         [](UndoTest& u) {
+             ASSERT_EQ(line_insert(1, '\r'), TRUE);
+             ASSERT_EQ(line_insert(1, 0), TRUE);
+             u.dot(1, 0);
+             ASSERT_EQ(line_delete(4, false), TRUE);
+         }},
+        {"overwriting", DOT + "abcd\n",
+         [](UndoTest&) { ASSERT_EQ(line_overwrite_str("XY\rZ"), TRUE); }},
+        {"insert-space then typing at the same place", "a" + DOT + "b\n",
+         [](UndoTest& u) {
+             ASSERT_EQ(insert_space(TRUE, 2), TRUE);
+             u.type("q");
+         }},
+    };
+    for (const Case& c : cases) {
+        t.set_text(c.in);
+        std::string start = t.text(false);
+        undo_free_all(bp());
+        c.edit(*this);
+        ASSERT_NE(t.text(false), start) << c.name;
+        undo_all_gives(start, c.name);
+    }
+}
+
+TEST_F(UndoTest, TypedCharactersMergeOnlyWhereTheLastInsertionEnded) {
+    t.set_text("abc def\n");
+    dot(1, 3);
+    type("XY");
+    EXPECT_EQ(bp()->undo_count, 1);
+    EXPECT_EQ(bp()->undo_list->undo_span, 2);
+    dot(1, 8);  // elsewhere on the line
+    type("Z");
+    EXPECT_EQ(bp()->undo_count, 2);
+    ASSERT_EQ(line_split(), TRUE);  // at the end of the last insertion: same record
+    EXPECT_EQ(bp()->undo_count, 2);
+    type("W");  // on the next line: a new record
+    EXPECT_EQ(bp()->undo_count, 3);
+}
+
+TEST_F(UndoTest, UndoPutsTheDotBack) {
+    t.set_text("x\nab" + DOT + "cd\n");
+    boundary();
+    type("123");
+    dot(1, 0);
+    boundary();
+    ASSERT_EQ(undo(FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(), "x\nab" + DOT + "cd\n");
+    // a recorded position is restored
+    t.set_text("x\nab" + DOT + "cd\n");
+    undo_push(UNDO_CPOS, 0, nullptr);
+    dot(1, 1);
+    ASSERT_EQ(undo_one(), TRUE);
+    EXPECT_EQ(t.text(), "x\nab" + DOT + "cd\n");
+}
+
+TEST_F(UndoTest, ReplayedPositionsAreClampedToTheText) {
+    struct {
+        int line, off;
+        std::string want;
+    } cases[] = {
+        {99, 5, "ab\ncd\n" + DOT},
+        {2, 50, "ab\ncd" + DOT + "\n"},
+        {-3, -7, DOT + "ab\ncd\n"},
+        {3, 9, "ab\ncd\n" + DOT},  // the header: offset 0
+    };
+    for (auto& c : cases) {
+        t.set_text("ab\ncd\n");
+        undo_free_all(bp());
+        undo_push_at(UNDO_CPOS, 0, nullptr, c.line, c.off);
+        ASSERT_EQ(undo_one(), TRUE);
+        EXPECT_EQ(t.text(), c.want) << c.line << "/" << c.off;
+    }
+    // deleted text recorded past the end of a line shortened without records
+    t.set_text("abc" + DOT + "\n");
+    undo_push_at(UNDO_DSTR, 2, reinterpret_cast<const unsigned char*>("ef"), 1, 9);
+    ASSERT_EQ(undo_one(), TRUE);
+    EXPECT_EQ(t.text(), "abcef" + DOT + "\n");
+}
+
+TEST_F(UndoTest, OtherRecordTypesReplay) {
+    // one-character replacement: delete one, insert n copies of the old byte
+    t.set_text("a" + DOT + "Xc\n");
+    undo_push(UNDO_REPC, 1, reinterpret_cast<const unsigned char*>("b"));
+    ASSERT_EQ(undo_one(), TRUE);
+    EXPECT_EQ(t.text(false), "abc\n");
+    // deleted plain characters come back as n copies
+    t.set_text("a" + DOT + "c\n");
+    undo_push(UNDO_DELC, 3, reinterpret_cast<const unsigned char*>("b"));
+    ASSERT_EQ(undo_one(), TRUE);
+    EXPECT_EQ(t.text(false), "abbbc\n");
+    // a deleted line break with count 0 fails, and the record is gone
+    t.set_text("a" + DOT + "c\n");
+    undo_free_all(bp());
+    undo_push(UNDO_DELC, 0, reinterpret_cast<const unsigned char*>("\r"));
+    EXPECT_EQ(undo_one(), FALSE);
+    EXPECT_EQ(bp()->undo_count, 0);
+    EXPECT_EQ(t.text(false), "ac\n");
+    // a boundary never follows a boundary
+    boundary();
+    boundary();
+    EXPECT_EQ(bp()->undo_count, 1);
+}
+
+TEST_F(UndoTest, UndoInViewModeKeepsTheHistory) {
+    t.set_text(DOT + "\n");
+    type("ab");
+    bp()->modes |= VIEW;
+    EXPECT_EQ(undo(FALSE, 1), FALSE);
+    EXPECT_EQ(bp()->undo_count, 1);
+    bp()->modes &= ~VIEW;
+    EXPECT_EQ(undo(FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(false), "\n");
+}
+
+// ---- records pushed only for changes that happened ---------------------------
+
+TEST_F(UndoTest, NothingIsRecordedForAChangeThatDidNotHappen) {
+    t.set_text("ab" + DOT + "\n");
+    ASSERT_EQ(line_join(), TRUE);  // nothing follows the last line
+    ASSERT_EQ(line_delete(1, false), TRUE);
+    EXPECT_EQ(bp()->undo_count, 0);
+    EXPECT_FALSE(bp()->buf_flags & B_CHANGED);
+
+    // a split that cannot allocate its line
+    bp()->last_used = 0;
+    ed->mem.fail_count = 1;
+    EXPECT_EQ(line_split(), FALSE);
+    ed->mem.fail_count = 0;
+    EXPECT_EQ(bp()->undo_count, 0);
+    EXPECT_EQ(t.text(), "ab" + DOT + "\n");
+
+    // a deletion whose kill fails keeps its bytes and records nothing
+    dot(1, 1);
+    type("cd");
+    ASSERT_EQ(bp()->undo_count, 1);
+    dot(1, 0);
+    kill_next();
+    ed->mem.fail_count = 1;  // the kill buffer's first chunk
+    EXPECT_EQ(line_delete(2, true), FALSE);
+    ed->mem.fail_count = 0;
+    EXPECT_EQ(t.text(false), "acdb\n");
+    EXPECT_EQ(bp()->undo_count, 1);
+    undo_all_gives("ab\n", "after a failed kill");
+}
+
+TEST_F(UndoTest, ARecordThatCannotBeStoredDropsTheOlderHistory) {
+    t.set_text("x" + DOT + "y\n");
+    boundary();
+    type("abc");
+    boundary();
+    ASSERT_EQ(bp()->undo_count, 3);
+    dot(1, 2);
+    ed->mem.fail_count = 1;  // the record of this deletion
+    ASSERT_EQ(line_delete(1, false), TRUE);
+    ed->mem.fail_count = 0;
+    EXPECT_EQ(t.text(false), "xacy\n");
+    EXPECT_EQ(bp()->undo_count, 0);
+    EXPECT_EQ(bp()->undo_list, nullptr);
+    // undo finds nothing rather than replaying the old records at wrong places
+    EXPECT_EQ(undo(FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(false), "xacy\n");
+}
+
+TEST_F(UndoTest, AReplayThatShedsHistoryDoesNotFreeItsOwnRecord) {
+    const auto* abc = reinterpret_cast<const unsigned char*>("abc");
+    // The line must grow to take the text back; that allocation fails once.
+    // The record being replayed is the buffer's only one: were it still
+    // linked, giving up history would free it under the replay.
+    t.set_text(DOT + "\n");
+    bp()->last_used = 1;
+    undo_push_at(UNDO_DSTR, 3, abc, 1, 0);
+    ed->mem.fail_count = 1;
+    int s = undo_one();
+    ed->mem.fail_count = 0;
+    EXPECT_EQ(s, FALSE);  // nothing else to give up: out of memory
+    EXPECT_EQ(bp()->undo_count, 0);
+    EXPECT_EQ(t.text(false), "\n");
+
+    // with an older record to give up, the replay succeeds
+    t.set_text(DOT + "\n");
+    bp()->last_used = 1;
+    boundary();
+    undo_push_at(UNDO_DSTR, 3, abc, 1, 0);
+    ed->mem.fail_count = 1;
+    EXPECT_EQ(undo_one(), TRUE);
+    EXPECT_EQ(ed->mem.fail_count, 0);
+    EXPECT_EQ(t.text(false), "abc\n");
+    EXPECT_EQ(bp()->undo_count, 0);
+}
+
+// Random edits in command groups, undone one group at a time, give back the
+// text of each earlier group end in turn.
+TEST_F(UndoTest, RandomGroupsUndoToEachEarlierText) {
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += "row " + std::to_string(i) + "\n";
+    t.set_text(text);
+    std::mt19937 rng(777);
+    std::vector<std::string> states{t.text(false)};
+    std::vector<bool> recorded{false};
+    for (int g = 0; g < 300; ++g) {
+        boundary();
+        int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            int lines = 0;
+            for (TextLine* p = bp()->header->succ; p != bp()->header; p = p->succ) ++lines;
+            TextLine* lp = L(1 + static_cast<int>(rng() % (lines + 1)));
+            wp()->dot_line = lp;
+            wp()->dot_off = lp == bp()->header ? 0 : static_cast<int>(rng() % (lp->used_len + 1));
+            switch (rng() % 6) {
+            case 0: line_insert(1 + rng() % 3, 'a' + rng() % 26); break;
+            case 1: line_split(); break;
+            case 2: line_join(); break;
+            case 3: line_delete(1 + rng() % 6, false); break;
+            case 4: line_delete(-static_cast<long>(1 + rng() % 6), false); break;
+            case 5: line_insert_str(rng() % 2 ? "uv\rw" : "\r"); break;
+            }
+        }
+        states.push_back(t.text(false));
+        recorded.push_back(bp()->undo_list && bp()->undo_list->undo_type != UNDO_CMND);
+    }
+    for (size_t i = states.size() - 1; i > 0; --i) {
+        if (!recorded[i]) continue;  // no records: not a group of its own
+        boundary();
+        ASSERT_EQ(undo(FALSE, 1), TRUE) << i;
+        ASSERT_EQ(t.text(false), states[i - 1]) << "group " << i;
+    }
+}
+
+// ---- listing ------------------------------------------------------------------
+
+TEST_F(UndoTest, ListUndosShowsTheRecordsNewestFirst) {
+    t.set_text("a" + DOT + "bcdefghijklmnopqrstuvwxyz\nEND\n");
+    Buffer* list = buffer_find("[Undos]", false, 0);
+    ASSERT_NE(list, nullptr);
+    // the lines this listing writes (the display may add its own below)
+    auto listed = [&](int lines) {
+        std::string all = t.text_of(list), out;
+        size_t at = 0;
+        for (int i = 0; i < lines && at < all.size(); ++i) {
+            size_t nl = all.find('\n', at);
+            out += all.substr(at, nl + 1 - at);
+            at = nl + 1;
+        }
+        return out;
+    };
+    ASSERT_EQ(list_undos(FALSE, 1), TRUE);
+    EXPECT_EQ(listed(2),
+              "           Line/Pos  REP   Type  Data\n"
+              "           --------  ---   ----  ----\n");
+    EXPECT_EQ(t.text_of(list).find("CMND"), std::string::npos);
+    boundary();
+    type("xy");
+    ASSERT_EQ(line_split(), TRUE);
+    ASSERT_EQ(line_delete(20, false), TRUE);
+    ASSERT_EQ(line_delete(2, false), TRUE);
+    ASSERT_EQ(line_join(), TRUE);
+    ASSERT_EQ(line_insert_str("pq"), TRUE);
+    ASSERT_EQ(list_undos(FALSE, 1), TRUE);
+    EXPECT_EQ(listed(8),
+              "           Line/Pos  REP   Type  Data\n"
+              "           --------  ---   ----  ----\n"
+              "      6       2/0      2   ISTR  \n"
+              "      5       2/3      1   DELC  ^M\n"
+              "      4       2/0      2   DSTR  \"vw\"\n"
+              "      3       2/0      20  DSTR  \"bcdefghijklmnopqrst+\"\n"
+              "      2       1/1      3   INSC  x\n"
+              "      1       1/1      1   CMND  \n");
+    EXPECT_FALSE(list->buf_flags & B_CHANGED);
+    EXPECT_EQ(list->file_name[0], 0);
+}
+
+}  // namespace
