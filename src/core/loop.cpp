@@ -16,6 +16,7 @@
 #include "core/editor.h"
 #include "core/startup.h"
 #include "macro/procs.h"
+#include "macro/startup_vars.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/screen.h"
@@ -61,6 +62,7 @@ void editor_free() {
     ed->cur_buffer = nullptr;
     kill_free_all();
     abbrev_free_all();
+    macro_vars_free();
     vs_free();
 }
 
@@ -112,8 +114,10 @@ int run_binding(KeyBinding* b, int f, int n) {
 
 int run_hook(int which, int f, int n) {
     if (which < 0 || which >= NHOOKS) return TRUE;
-    // the hook record may be replaced while it runs: run a copy
+    // the hook record may be replaced while it runs: run a copy. A hook is
+    // part of the command around it, so it pushes no undo boundary.
     KeyBinding b = ed->loop.hooks[which];
+    if (b.kind == BIND_COMMAND) return b.fn(f, n);
     return run_binding(&b, f, n);
 }
 

@@ -13,6 +13,8 @@
 #include "core/editor.h"
 #include "core/loop.h"
 #include "display/message.h"
+#include "files/fileio.h"
+#include "files/lock.h"
 #include "display/redisplay.h"
 #include "macro/procs.h"
 #include "macro/startup_vars.h"
@@ -21,32 +23,6 @@
 #include "text/buffer.h"
 
 int release_all_locks() { return TRUE; }
-
-// The part of a file name after its last '/', up to a ';', at most 127
-// characters.
-static void make_buffer_name(char* out, const char* fname) {
-    const char* base = std::strrchr(fname, '/');
-    base = base ? base + 1 : fname;
-    int n = 0;
-    while (base[n] && base[n] != ';' && n < NBUFN - 1) {
-        out[n] = base[n];
-        ++n;
-    }
-    out[n] = 0;
-}
-
-// x becomes x0, x1 ... x9, x90 until no buffer has the name.
-static void make_unique_name(char* name) {
-    while (buffer_find(name, false, 0)) {
-        size_t len = std::strlen(name);
-        if (len == 0 || name[len - 1] < '0' || name[len - 1] > '8') {
-            if (len + 1 >= NBUFN) name[len - 1] = '0';
-            else { name[len] = '0'; name[len + 1] = 0; }
-        } else {
-            ++name[len - 1];
-        }
-    }
-}
 
 bool time_text_changed() {
     std::time_t now = std::time(nullptr);
@@ -59,8 +35,29 @@ bool time_text_changed() {
 }
 
 void apply_terminal_resize() {
-    ed->term->apply_new_size();
+    Terminal* t = ed->term;
+    t->apply_new_size();
     rebuild_screen_images();
+    Screen* sp = ed->screen_list;
+    sp->rows = t->rows;
+    sp->cols = t->cols;
+    sp->row_origin = t->row_origin;
+    sp->col_origin = t->col_origin;
+    // the current window becomes the only one, filling the new size
+    if (ed->window_list->win_next) delete_other_windows(FALSE, 1);
+    Window* wp = ed->cur_window;
+    wp->top_row = 0;
+    wp->text_rows = t->rows - 1 > 0 ? t->rows - 1 : 1;
+    wp->win_flags |= W_FULL | W_MODELINE | W_REFRAME;
+    t->move(0, 0);
+    t->erase_page();
+    ed->disp.redraw_all_pending = true;
+}
+
+// Called by the driver while it waits for a key, once per size change.
+static void resize_while_waiting() {
+    if (ed->term->take_resize()) apply_terminal_resize();
+    update_display(false);
 }
 
 int run_startup_file(const char* name) {
@@ -147,7 +144,7 @@ int parse_command_line(int argc, char** argv) {
         // a file to edit
         char bname[NBUFN];
         make_buffer_name(bname, a);
-        make_unique_name(bname);
+        if (!make_unique_name(bname)) continue;
         Buffer* bp = buffer_find(bname, true, 0);
         if (!bp) continue;
         if (std::strlen(a) >= sizeof bp->file_name) {
@@ -209,6 +206,8 @@ int editor_session() {
         ed->loop.quit_requested = false;
         run_hook(HOOK_EXIT, FALSE, 1);
         if (ed->set.gflags & 0x04) return status;
+        // with the terminal gone there is nothing left to keep running for
+        if (ed->term->is_gone()) return status;
     }
 }
 
@@ -247,6 +246,7 @@ int editor_session() {
         std::exit(1);
     }
     macro_vars_init();
+    termcap_set_resize_hook(t, resize_while_waiting);
     parse_command_line(argc, argv);
 
     leave(editor_session());

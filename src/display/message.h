@@ -10,6 +10,8 @@ void msg_write(const char* fmt, ...);
 void msg_force(const char* text);
 void msg_erase();
 void msg_out(int c);
+// Prompts (get_reply, prompt_with_default) are formats like messages; a
+// question for yes_no is plain text.
 int yes_no(const char* question);                       // TRUE/FALSE/ABORTED
 int get_reply(const char* prompt, char* buf, int size);  // ended by Enter
 int edit_reply(char* buf, int size, KeyCode terminator);

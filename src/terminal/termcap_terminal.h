@@ -54,6 +54,7 @@ public:
     void set_resize_hook(void (*hook)()) { resize_hook_ = hook; }
     // Input ended (hangup): read_key only answers the abort key now.
     bool terminal_gone() const { return in_gone_; }
+    bool is_gone() const override { return in_gone_; }
     // Bytes the terminal holds unread, or 1 for queued keys ($pending).
     int pending_input();
     const KeySeqMap& key_map() const { return map_; }
@@ -110,3 +111,5 @@ void termcap_emergency_restore();
 // running editor's terminal (TRUE on a terminal without line settings).
 int term_restore_line_settings();
 int term_install_raw_settings();
+// set_resize_hook on t when it is the termcap driver (nothing otherwise).
+void termcap_set_resize_hook(Terminal* t, void (*hook)());

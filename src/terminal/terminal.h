@@ -50,6 +50,8 @@ public:
     // then reads the new size into the geometry
     virtual bool take_resize() { return false; }
     virtual void apply_new_size() {}
+    // the terminal hung up: no more keys will come
+    virtual bool is_gone() const { return false; }
     // $palette
     virtual void palette(const char*) {}
 };

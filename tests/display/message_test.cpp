@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "core/bindings.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "support/harness.h"
@@ -186,9 +185,6 @@ TEST_F(Message, QuotingAndFunctionKeys) {
     EXPECT_EQ(reply(buf, sizeof buf), TRUE);
     EXPECT_EQ(std::string(buf), "\x07\x11");   // quoted abort and quote keys
 
-    char name[32];
-    key_to_text(SPEC | '1', name);
-    if (std::string(name).empty()) GTEST_SKIP() << "key names not available yet";
     e().set.discmd = FALSE;
     keys({'<', CTRL | 'Q', SPEC | '1', '>', CTRL | 'M'});
     EXPECT_EQ(reply(buf, sizeof buf), TRUE);

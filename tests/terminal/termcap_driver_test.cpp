@@ -480,3 +480,55 @@ TEST_F(Driver, AnEntryWithoutEraseOrStandout) {
     unsetenv("TERMINFO");
     remove_tree(dir);
 }
+
+TEST(DriverOutput, FlushWaitsUntilEveryByteIsOut) {
+    // output into a small non-blocking pipe read slowly: writes fall short
+    // and would block, and every byte must still arrive, in order
+    struct winsize ws = {24, 80, 0, 0};
+    int master, slave, p[2];
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+    ASSERT_EQ(pipe(p), 0);
+    fcntl(p[1], F_SETFL, fcntl(p[1], F_GETFL) | O_NONBLOCK);
+    fcntl(p[1], F_SETPIPE_SZ, 4096);
+    setenv("TERM", "xterm", 1);
+    {
+        TestEditor te;
+        Terminal* script = ed->term;
+        TermcapTerminal t(slave, p[1]);
+        ed->term = &t;
+        ASSERT_EQ(t.open(), TRUE);
+        ASSERT_TRUE(t.flush());
+        {
+            // what open sent
+            char buf[256];
+            fcntl(p[0], F_SETFL, fcntl(p[0], F_GETFL) | O_NONBLOCK);
+            while (read(p[0], buf, sizeof buf) > 0) {
+            }
+            fcntl(p[0], F_SETFL, fcntl(p[0], F_GETFL) & ~O_NONBLOCK);
+        }
+        std::string got;
+        std::thread reader([&] {
+            char buf[100];
+            while (got.size() < 20000) {
+                struct pollfd pf = {p[0], POLLIN, 0};
+                if (poll(&pf, 1, 5000) <= 0) break;   // nothing more is coming
+                ssize_t r = read(p[0], buf, sizeof buf);
+                if (r <= 0) break;
+                got.append(buf, (size_t)r);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        std::string text;
+        for (int i = 0; i < 20000; ++i) text += (char)('a' + i % 23);
+        for (char c : text) t.put_char((unsigned char)c);
+        EXPECT_TRUE(t.flush());
+        reader.join();
+        EXPECT_EQ(got, text);
+        t.close();
+        ed->term = script;
+    }
+    ::close(p[0]);
+    ::close(p[1]);
+    ::close(master);
+    ::close(slave);
+}

@@ -1,0 +1,187 @@
+// Word wrap at the fill column, refilling a paragraph and killing
+// paragraphs.
+#include <climits>
+#include <cstring>
+
+#include "commands/words.h"
+#include "core/commands.h"
+#include "core/editor.h"
+#include "core/loop.h"
+#include "display/message.h"
+#include "text/line.h"
+#include "text/mem.h"
+#include "text/undo.h"
+
+namespace {
+
+bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// A scrolled window shows the start of the lines again after a break.
+void unscroll() {
+    Window* wp = ed->cur_window;
+    if (wp->first_col != 0) {
+        wp->first_col = 0;
+        wp->win_flags |= W_MOVED | W_FULL | W_MODELINE;
+    }
+}
+
+// The line-breaking pass over the joined text: brk[i] becomes true for each
+// blank that is to end a line. Columns count a tab to the next multiple of
+// 8 and every other byte as one.
+void break_lines(const unsigned char* text, bool* brk, long len, long fillcol) {
+    long col = 0;
+    long after_blank = 0;  // just after the last blank seen; 0 while none
+    for (long i = 0; i < len;) {
+        unsigned char c = text[i];
+        if (is_blank(c)) {
+            col = c == '\t' ? (col / 8 + 1) * 8 : col + 1;
+            if (col > fillcol) {
+                brk[i] = true;
+                col = 0;
+            }
+            after_blank = ++i;
+            continue;
+        }
+        ++col;
+        if (col > fillcol && after_blank > 0 && !brk[after_blank - 1]) {
+            brk[after_blank - 1] = true;
+            col = 0;
+            i = after_blank;  // the word is counted again on its new line
+            continue;
+        }
+        ++i;
+    }
+}
+
+// Inserts the filled text at the dot through the recorded primitives, the
+// chosen blanks as line breaks and any other byte (a carriage return too)
+// as itself, then ends it with a line break.
+int insert_filled(const unsigned char* text, const bool* brk, long len) {
+    long i = 0;
+    while (i < len) {
+        long j = i;
+        while (j < len && !brk[j] && text[j] != '\r') ++j;
+        if (j > i) {
+            int s = line_insert_bytes(text + i, (int)(j - i));
+            if (s != TRUE) return s;
+        }
+        if (j == len) break;
+        int s = brk[j] ? line_split() : line_insert(1, '\r');
+        if (s != TRUE) return s;
+        i = j + 1;
+    }
+    return line_split();
+}
+
+}  // namespace
+
+int wrap_word(int, int) {
+    if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
+    Window* wp = ed->cur_window;
+    // Undo of the wrap ends with the dot where the wrap found it.
+    undo_push(UNDO_CPOS, 0, nullptr);
+    if (!word_step_back()) return FALSE;
+    long count = 0;
+    for (;;) {
+        // A blank at the start of a line is never a break: such a line is
+        // left whole and the typed character begins the next one.
+        if (wp->dot_off == 0) {
+            wp->dot_off = wp->dot_line->used_len;
+            return line_split();
+        }
+        const TextLine* lp = wp->dot_line;
+        if (wp->dot_off < lp->used_len && is_blank(lp->text()[wp->dot_off])) break;
+        ++count;
+        if (!word_step_back()) return FALSE;
+    }
+    if (delete_next_character(FALSE, 1) != TRUE) return FALSE;
+    if (line_split() != TRUE) return FALSE;
+    if (move_forward_by(count) != TRUE) return FALSE;
+    unscroll();
+    return TRUE;
+}
+
+int fill_paragraph(int, int) {
+    if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
+    long fillcol = ed->set.fillcol;
+    if (fillcol == 0) {
+        msg_write("%s", "No fill column set");
+        return FALSE;
+    }
+    Window* wp = ed->cur_window;
+    Buffer* bp = ed->cur_buffer;
+    TextLine* hp = bp->header;
+    // One undo gives back the paragraph with the dot where it was.
+    undo_push(UNDO_CPOS, 0, nullptr);
+    TextLine* dot_line = wp->dot_line;
+    int32_t dot_off = wp->dot_off;
+
+    next_paragraph(FALSE, 1);
+    TextLine* end_line = wp->dot_line == hp ? hp : wp->dot_line->succ;
+    previous_paragraph(FALSE, 1);
+    TextLine* first = wp->dot_line;
+
+    long total = 0;
+    TextLine* lp = first;
+    for (; lp != end_line && lp != hp; lp = lp->succ) total += long{lp->used_len} + 1;
+    end_line = lp;
+    if (total == 0) return TRUE;
+    if (total > INT_MAX - 16) {
+        msg_write("%%Out of memory");
+        return FALSE;
+    }
+
+    // text and break flags in one block
+    auto* text = static_cast<unsigned char*>(mem_get(static_cast<size_t>(total + 10) * (1 + sizeof(bool))));
+    if (!text) {
+        msg_write("%%Out of memory");
+        return FALSE;
+    }
+    bool* brk = reinterpret_cast<bool*>(text + total + 10);
+    long len = 0;
+    long d = 0;
+    bool past_dot = false;
+    for (lp = first; lp != end_line; lp = lp->succ) {
+        std::memcpy(text + len, lp->text(), static_cast<size_t>(lp->used_len));
+        len += lp->used_len;
+        text[len++] = ' ';
+        if (lp == dot_line) {
+            past_dot = true;
+            d += long{lp->used_len} - dot_off + 1;
+        } else if (past_dot) {
+            d += long{lp->used_len} + 1;
+        }
+    }
+    --len;  // the final space ends the text
+    for (long i = 0; i < len; ++i) brk[i] = false;
+    break_lines(text, brk, len, fillcol);
+
+    // The filled text goes in first and the old lines are deleted after it,
+    // both through the recorded primitives: a failure part way loses no
+    // text, and undo puts the paragraph back.
+    wp->dot_line = first;
+    wp->dot_off = 0;
+    int s = insert_filled(text, brk, len);
+    if (s == TRUE) s = line_delete(total, false);
+    if (s == TRUE) s = move_back_by(d);
+    unscroll();
+    mem_free(text);
+    return s;
+}
+
+int kill_paragraph(int, int n) {
+    if (n <= 0) return TRUE;
+    if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
+    Window* wp = ed->cur_window;
+    while (n-- > 0) {
+        next_paragraph(FALSE, 1);
+        wp->mark_line[0] = wp->dot_line;
+        wp->mark_off[0] = wp->dot_off;
+        previous_paragraph(FALSE, 1);
+        wp->dot_off = 0;
+        int s = kill_region(FALSE, 1);
+        if (s != TRUE) return s;
+        line_delete(2, true);
+    }
+    return TRUE;
+}
