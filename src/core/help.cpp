@@ -162,7 +162,7 @@ int help(int, int) {
             return FALSE;
         }
         if (std::strlen(found) >= NFILEN) {
-            msg_write("%s", "%%File name too long");
+            msg_write("%%File name too long");
             return FALSE;
         }
         std::snprintf(path, sizeof path, "%s", found);

@@ -57,7 +57,9 @@ void run_cases(const std::vector<Case>& cases, const std::function<void()>& setu
         t.set_text(S(c.in));
         EXPECT_EQ(cmd(c.fn, c.f, c.n), c.status) << c.name;
         EXPECT_EQ(t.text(), S(c.out)) << c.name;
-        if (c.kill) EXPECT_EQ(kill_contents(), c.kill) << c.name;
+        if (c.kill) {
+            EXPECT_EQ(kill_contents(), c.kill) << c.name;
+        }
     }
 }
 
@@ -166,6 +168,7 @@ TEST(WordDelete, ConsecutiveDeletesShareOneKill) {
 
     // a motion in between starts a new kill
     t.set_text(S("aa bb cc@\n"));
+    ed->prev_cmd_flags = 0;
     EXPECT_EQ(cmd(delete_previous_word, FALSE, 1), TRUE);
     EXPECT_EQ(cmd(delete_previous_word, FALSE, 1), TRUE);
     EXPECT_EQ(kill_contents(), "bb cc");
@@ -215,5 +218,5 @@ TEST(CountWords, LargeRegionDoesNotOverflow) {
     wp->mark_line[0] = ed->cur_buffer->header;
     wp->mark_off[0] = 0;
     EXPECT_EQ(cmd(count_words, FALSE, 1), TRUE);
-    EXPECT_EQ(t.message(), "Words 1 Chars 22000001 Lines 2 Avg chars/word 2200000100.00");
+    EXPECT_EQ(t.message(), "Words 1 Chars 22000001 Lines 2 Avg chars/word 22000001.00");
 }
