@@ -278,8 +278,10 @@ int execute_key(KeyCode c, int f, int n) {
     KeyBinding* b = find_binding(c);
     if (b) {
         abbrev_offer();
+        // a prefix only starts a key: it is no command group of its own, so
+        // text typed with a numeric argument undoes with the typing around it
         if (b->kind == BIND_COMMAND && (b->fn == meta_prefix || b->fn == ctlx_prefix))
-            return run_binding(b, f, n);
+            return b->fn(f, n);
         ed->cmd_flags = 0;
         int s = run_binding(b, f, n);
         ed->prev_cmd_flags = ed->cmd_flags;

@@ -1,0 +1,257 @@
+// Word wrap, paragraph fill and killing paragraphs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/commands.h"
+#include "support/harness.h"
+#include "text/killring.h"
+#include "text/undo.h"
+
+namespace {
+
+// Test text with '@' for the dot and '*' for mark 0.
+std::string S(const std::string& s) {
+    std::string r;
+    for (char c : s) {
+        if (c == '@') r += DOT;
+        else if (c == '*') r += MARK;
+        else r += c;
+    }
+    return r;
+}
+
+int cmd(CommandFn fn, int f, int n) {
+    ed->cmd_flags = 0;
+    int r = fn(f, n);
+    ed->prev_cmd_flags = ed->cmd_flags;
+    return r;
+}
+
+std::string kill_buffer(int i) {
+    char buf[512];
+    kill_text(i, buf, sizeof buf);
+    return buf;
+}
+
+}  // namespace
+
+// ---- wrapping while typing ------------------------------------------------------------
+
+TEST(Wrap, TypingPastTheFillColumn) {
+    struct C { const char* name; const char* in; const char* keys; const char* out; };
+    for (C c : {
+             C{"breaks before the word", "", "hello world ", "hello\nworld @\n"},
+             C{"the typed space follows the moved word", "", "aaa bbb ccc dd ", "aaa bbb\nccc dd @\n"},
+             C{"one blank goes, the others stay", "", "hello   world ", "hello  \nworld @\n"},
+             C{"a tab is a break too", "", "hello\tworld ", "hello\nworld @\n"},
+             C{"one long word: the space starts a new line", "", "abcdefghijkl ", "abcdefghijkl\n @\n"},
+             C{"a blank at the line start is no break", "", " abcdefghijkl ", " abcdefghijkl\n @\n"},
+             C{"within the column nothing happens", "", "hello worl ", "hello worl @\n"},
+             C{"in the middle of a line", "@ tail\n", "hello world ", "hello\nworld @ tail\n"},
+             C{"newline past the column", "", "hello world^M", "hello\nworld\n@\n"},
+         }) {
+        TestEditor t;
+        ed->set.fillcol = 10;
+        t.set_text(S(c.in));
+        ed->cur_buffer->modes |= WRAP;
+        t.type(c.keys);
+        EXPECT_EQ(t.text(), S(c.out)) << c.name;
+    }
+}
+
+TEST(Wrap, TheSpecCaseAtColumn75) {
+    TestEditor t;
+    t.set_text("");
+    ed->cur_buffer->modes |= WRAP;
+    std::string first(70, 'x');
+    t.type(first + " abcd ");
+    EXPECT_EQ(t.text(), first + "\nabcd " + DOT + "\n");
+}
+
+TEST(Wrap, UndoRestoresWhatWasTyped) {
+    TestEditor t;
+    ed->set.fillcol = 10;
+    t.set_text(S("@"));
+    ed->cur_buffer->modes |= WRAP;
+    t.type("hello world foo");
+    EXPECT_EQ(t.text(), S("hello\nworld foo@\n"));
+    // the wrapping space and what followed it go; the line is whole again
+    // and the dot is back where the space was typed
+    t.type("^_");
+    EXPECT_EQ(t.text(), S("hello world@\n"));
+    t.type("^_");
+    EXPECT_EQ(t.text(), S("@"));
+
+    // a word too long to break
+    t.set_text(S("@"));
+    undo_free_all(ed->cur_buffer);
+    t.type("abcdefghijkl xy");
+    EXPECT_EQ(t.text(), S("abcdefghijkl\n xy@\n"));
+    t.type("^_");
+    EXPECT_EQ(t.text(), S("abcdefghijkl@\n"));
+}
+
+TEST(Wrap, DirectCallsAndScrolledWindows) {
+    TestEditor t;
+    t.set_text(S("ab cd@\n"));
+    ed->cur_window->first_col = 5;
+    EXPECT_EQ(cmd(wrap_word, FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(), S("ab\ncd@\n"));
+    EXPECT_EQ(ed->cur_window->first_col, 0);
+    EXPECT_TRUE(ed->cur_window->win_flags & W_FULL);
+
+    t.set_text(S("@abc\n"));
+    EXPECT_EQ(cmd(wrap_word, FALSE, 1), FALSE);  // nothing before the dot
+
+    t.set_text(S("ab cd@\n"));
+    ed->cur_buffer->modes |= VIEW;
+    EXPECT_EQ(cmd(wrap_word, FALSE, 1), FALSE);
+    EXPECT_EQ(t.text(), S("ab cd@\n"));
+}
+
+// ---- fill-paragraph ----------------------------------------------------------------------
+
+TEST(Fill, Paragraphs) {
+    struct C { const char* name; int fillcol; const char* fmtlead; const char* in; const char* out; };
+    for (C c : {
+             C{"three short lines", 20, "", "aaa bbb\nccc @ddd eee\nfff ggg hhh iii\n",
+               "aaa bbb ccc @ddd eee\nfff ggg hhh iii\n"},
+             C{"only the paragraph at the dot", 20, "", "x y\n\naaa\nb@bb\n\nccc\nddd\n",
+               "x y\n\naaa b@bb\n\nccc\nddd\n"},
+             C{"a word longer than the column stays whole", 5, "", "abcdefghij kl m@n\n",
+               "abcdefghij\nkl m@n\n"},
+             C{"indentation and runs of spaces stay", 72, "", "  aa  bb\ncc@\n", "  aa  bb cc@\n"},
+             C{"a line indented by a blank begins a paragraph", 72, "", "aa\nb@b\n  cc\ndd\n",
+               "aa b@b\n  cc\ndd\n"},
+             C{"formatter lines bound the paragraph", 72, ".", ".br\naaa\nb@bb\n", ".br\naaa b@bb\n"},
+             C{"without fmtlead they belong to it", 72, "", ".br\naaa\nb@bb\n", ".br aaa b@bb\n"},
+             C{"the dot before the paragraph stays before it", 72, "", "@\naa\nbb\n", "\naa bb\n@"},
+             C{"the dot at the paragraph's start", 10, "", "@aa bb cc dd\n", "@aa bb cc\ndd\n"},
+             C{"the dot at the paragraph's end", 10, "", "aa bb cc dd@\n\nx\n", "aa bb cc\ndd@\n\nx\n"},
+             C{"a blank that overflows becomes the break", 5, "", "abcd\t@efg\n", "abcd\n@efg\n"},
+             C{"the paragraph at the end of the buffer", 72, "", "a\nb@\n", "a b@\n"},
+             C{"an empty buffer", 72, "", "@", "@"},
+         }) {
+        TestEditor t;
+        ed->set.fillcol = c.fillcol;
+        std::snprintf(ed->set.fmtlead, sizeof ed->set.fmtlead, "%s", c.fmtlead);
+        t.set_text(S(c.in));
+        EXPECT_EQ(cmd(fill_paragraph, FALSE, 1), TRUE) << c.name;
+        EXPECT_EQ(t.text(), S(c.out)) << c.name;
+    }
+}
+
+TEST(Fill, KeepsEveryByte) {
+    // a carriage return or NUL byte inside a line is text, not a line break
+    TestEditor t;
+    std::string in = std::string("a\rb c\nd") + '\0' + "e\n";
+    t.set_text(in);
+    EXPECT_EQ(cmd(fill_paragraph, FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(false), std::string("a\rb c d") + '\0' + "e\n");
+    EXPECT_EQ(ed->cur_buffer->header->succ->succ, ed->cur_buffer->header);  // one line
+}
+
+TEST(Fill, Refusals) {
+    TestEditor t;
+    ed->set.fillcol = 0;
+    t.set_text(S("a\nb@\n"));
+    EXPECT_EQ(cmd(fill_paragraph, FALSE, 1), FALSE);
+    EXPECT_EQ(t.message(), "No fill column set");
+    EXPECT_EQ(t.text(), S("a\nb@\n"));
+
+    ed->set.fillcol = 72;
+    ed->cur_buffer->modes |= VIEW;
+    EXPECT_EQ(cmd(fill_paragraph, FALSE, 1), FALSE);
+    EXPECT_EQ(t.text(), S("a\nb@\n"));
+}
+
+TEST(Fill, OneUndoGivesTheParagraphBack) {
+    struct C { const char* in; };
+    for (C c : {C{"aaa bbb\nccc @ddd eee\nfff ggg hhh iii jjj kkk lll\n\nnext\n"},
+                C{"x\n\n  lead  spaces\nand@ more words here\n"},  // at the end of the buffer
+                C{"one long line with many words in it that is well past the column@\n"},
+                C{"@\nab\ncd\n"}}) {
+        TestEditor t;
+        ed->set.fillcol = 12;
+        t.set_text(S(c.in));
+        t.type("M-q");
+        ASSERT_NE(t.text(), S(c.in)) << c.in;
+        t.type("^_");
+        EXPECT_EQ(t.text(), S(c.in)) << c.in;
+        // and a second fill after the undo gives the same result again
+        std::string again = t.text();
+        t.type("M-q^_");
+        EXPECT_EQ(t.text(), again) << c.in;
+    }
+}
+
+TEST(Fill, UndoCommandDirectly) {
+    TestEditor t;
+    ed->set.fillcol = 8;
+    t.set_text(S("aa bb cc\ndd e@e ff\n"));
+    undo_push(UNDO_CMND, 1, nullptr);
+    EXPECT_EQ(cmd(fill_paragraph, FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(), S("aa bb cc\ndd e@e ff\n"));  // already filled: the same lines
+    ed->set.fillcol = 5;
+    undo_push(UNDO_CMND, 1, nullptr);
+    EXPECT_EQ(cmd(fill_paragraph, FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(), S("aa bb\ncc dd\ne@e ff\n"));
+    undo_push(UNDO_CMND, 1, nullptr);
+    EXPECT_EQ(undo(FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(), S("aa bb cc\ndd e@e ff\n"));
+}
+
+// ---- kill-paragraph -------------------------------------------------------------------------
+
+TEST(KillParagraph, OneTwoAndNone) {
+    const char* in = "aaa\nb@bb\n\nccc\nddd\n\neee\n";
+    {
+        TestEditor t;
+        t.set_text(S(in));
+        EXPECT_EQ(cmd(kill_paragraph, FALSE, 1), TRUE);
+        EXPECT_EQ(t.text(), S("@ccc\nddd\n\neee\n"));
+        EXPECT_EQ(kill_buffer(ed->kill.kill_index), "aaa\rbbb\r\r");
+    }
+    {
+        // each paragraph starts its own kill when the previous command was no kill
+        TestEditor t;
+        t.set_text(S(in));
+        EXPECT_EQ(cmd(kill_paragraph, TRUE, 2), TRUE);
+        EXPECT_EQ(t.text(true, true), S("*@eee\n"));
+        int k = ed->kill.kill_index;
+        EXPECT_EQ(kill_buffer(k), "ccc\rddd\r\r");
+        EXPECT_EQ(kill_buffer((k + NKILL - 1) % NKILL), "aaa\rbbb\r\r");
+    }
+    {
+        // after a kill they all join it
+        TestEditor t;
+        t.set_text(S(in));
+        ed->prev_cmd_flags = C_KILL;
+        EXPECT_EQ(kill_paragraph(TRUE, 2), TRUE);
+        EXPECT_EQ(kill_buffer(ed->kill.kill_index), "aaa\rbbb\r\rccc\rddd\r\r");
+    }
+    for (int n : {0, -1}) {
+        TestEditor t;
+        t.set_text(S(in));
+        EXPECT_EQ(cmd(kill_paragraph, TRUE, n), TRUE);
+        EXPECT_EQ(t.text(true, true), S(in));
+    }
+    {
+        TestEditor t;
+        t.set_text(S(in));
+        ed->cur_buffer->modes |= VIEW;
+        EXPECT_EQ(cmd(kill_paragraph, FALSE, 1), FALSE);
+        EXPECT_EQ(t.text(true, true), S(in));
+    }
+}
+
+TEST(KillParagraph, UndoAndTheLastParagraph) {
+    TestEditor t;
+    t.set_text(S("aa\n\nbb\nc@c\n"));
+    t.type("M-^W");
+    EXPECT_EQ(t.text(), S("aa\n\n@"));
+    t.type("^_");
+    EXPECT_EQ(t.text(false), "aa\n\nbb\ncc\n");
+}
