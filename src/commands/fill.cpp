@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "commands/charclass.h"
 #include "commands/words.h"
 #include "core/commands.h"
 #include "core/editor.h"
@@ -73,6 +74,63 @@ int insert_filled(const unsigned char* text, const bool* brk, long len) {
     return line_split();
 }
 
+bool in_set(const char* set, unsigned char c) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(set); *p; ++p)
+        if (*p == c) return true;
+    return false;
+}
+
+bool first_char_in(const TextLine* lp, const char* set) {
+    return lp->used_len > 0 && in_set(set, lp->text()[0]);
+}
+
+// Offset of the last word character of a line, -1 when it has none.
+int32_t last_word_char(const TextLine* lp) {
+    for (int32_t i = lp->used_len - 1; i >= 0; --i)
+        if (is_word_char(lp->text()[i])) return i;
+    return -1;
+}
+
+// The lines [*first, *end) of the paragraph to fill; leaves the dot on its
+// first word character.
+//
+// next-paragraph looks for the next word character after the dot before it
+// looks at line boundaries, so from the last word of a paragraph it reaches
+// the end of the following one. A dot line that holds a word character
+// therefore has its own paragraph found here: its start by
+// previous-paragraph from just after that character, its end by the line
+// rules of next-paragraph from the dot line down. A dot line without one
+// (an empty line between paragraphs) takes the following paragraph.
+void find_paragraph(TextLine** first, TextLine** end) {
+    Window* wp = ed->cur_window;
+    TextLine* hp = ed->cur_buffer->header;
+    TextLine* dl = wp->dot_line;
+    int32_t w = dl == hp ? -1 : last_word_char(dl);
+    if (w < 0) {
+        next_paragraph(FALSE, 1);
+        *end = wp->dot_line == hp ? hp : wp->dot_line->succ;
+        previous_paragraph(FALSE, 1);
+        *first = wp->dot_line;
+        return;
+    }
+    const char* paralead = ed->set.paralead;
+    const char* fmtlead = ed->set.fmtlead;
+    TextLine* lp = dl->succ;
+    if (lp != hp && lp->used_len != 0) {
+        for (;;) {
+            if (first_char_in(lp, paralead) || first_char_in(lp, fmtlead)) break;
+            lp = lp->succ;
+            if (lp == hp || lp->used_len == 0) break;
+        }
+    }
+    // the paragraph ends with its last line that holds a word character
+    while (lp->pred != dl && last_word_char(lp->pred) < 0) lp = lp->pred;
+    *end = lp;
+    wp->dot_off = w + 1;
+    previous_paragraph(FALSE, 1);
+    *first = wp->dot_line;
+}
+
 }  // namespace
 
 int wrap_word(int, int) {
@@ -116,10 +174,9 @@ int fill_paragraph(int, int) {
     TextLine* dot_line = wp->dot_line;
     int32_t dot_off = wp->dot_off;
 
-    next_paragraph(FALSE, 1);
-    TextLine* end_line = wp->dot_line == hp ? hp : wp->dot_line->succ;
-    previous_paragraph(FALSE, 1);
-    TextLine* first = wp->dot_line;
+    TextLine* first;
+    TextLine* end_line;
+    find_paragraph(&first, &end_line);
 
     long total = 0;
     TextLine* lp = first;

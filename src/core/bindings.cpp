@@ -9,6 +9,7 @@
 #include "core/loop.h"
 #include "display/message.h"
 #include "macro/args.h"
+#include "system/complete.h"
 #include "text/buffer.h"
 
 namespace {
@@ -343,7 +344,7 @@ int bind_key_procedure(KeyCode c, Buffer* bp) {
 
 int bind_to_key(int, int) {
     char name[NREPLY];
-    int s = get_reply(": bind-to-key ", name, sizeof name);
+    int s = complete_into(": bind-to-key ", nullptr, CMPL_COMMAND, name, sizeof name);
     if (s == ABORTED) return ABORTED;
     CommandFn fn = s == TRUE ? find_command(name) : nullptr;
     if (!fn) {

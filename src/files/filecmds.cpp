@@ -1,9 +1,7 @@
 // The file commands.
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "core/commands.h"
@@ -14,6 +12,7 @@
 #include "display/window.h"
 #include "files/fileio.h"
 #include "files/nameprompt.h"
+#include "system/dirlist.h"
 #include "text/buffer.h"
 #include "text/line.h"
 
@@ -140,12 +139,6 @@ int change_file_name(int, int) {
     return TRUE;
 }
 
-namespace {
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-}  // namespace
-
 int show_files(int, int) {
     char reply[128];
     int s = ask_plain("Directory to show: ", reply, sizeof reply);
@@ -166,21 +159,8 @@ int show_files(int, int) {
         return FALSE;
     }
     msg_write("%s", "[Building File List]");
-    std::unique_ptr<DIR, DirCloser> d(opendir(dir.empty() ? "./" : dir.c_str()));
-    if (d) {
-        while (struct dirent* e = readdir(d.get())) {
-            std::string path = dir + e->d_name;
-            struct stat st;
-            if (stat(path.c_str(), &st) != 0) continue;
-            if (S_ISDIR(st.st_mode))
-                path += '/';
-            else if (!S_ISREG(st.st_mode))
-                continue;
-            if (line_append_bytes(bp, reinterpret_cast<const unsigned char*>(path.data()),
-                                  (int)path.size()) != TRUE)
-                return FALSE;
-        }
-    }
+    for (const char* path = dir_first(dir.c_str()); path; path = dir_next())
+        if (line_append(bp, path) != TRUE) return FALSE;
     show_list_buffer(bp);
     msg_erase();
     return TRUE;

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "core/status.h"
+#include "core/editor.h"
+#include "core/records.h"
 #include "display/message.h"
+#include "system/complete.h"
 
 // Prompts are message formats: a '%' coming from data must show as itself.
 static std::string as_format(const std::string& text) {
@@ -25,19 +28,13 @@ int ask_plain(const char* prompt, char* buf, int size) {
     return s;
 }
 
-int ask_name(const char* prompt, const char* dflt, char* buf, int size) {
-    std::string p = prompt;
+int ask_completed_name(const char* prompt, const char* dflt, int kind, char* buf, int size) {
     bool has_default = dflt && *dflt;
-    if (has_default) {
-        p += '[';
-        p += dflt;
-        p += "]: ";
-    } else {
-        p += ": ";
-    }
-    int s = ask_plain(p.c_str(), buf, size);
+    int s = complete_into(prompt, dflt, kind, buf, size);
     if (s == ABORTED) return ABORTED;
+    if (ed->macro.arg_cut) return FALSE;  // a name too long is refused, not replaced
     if (s != TRUE || !buf[0]) {
+        // a command line's empty argument takes the default too
         if (!has_default) return FALSE;
         size_t len = std::strlen(dflt);
         if (len >= (size_t)size) {
@@ -47,4 +44,8 @@ int ask_name(const char* prompt, const char* dflt, char* buf, int size) {
         std::memcpy(buf, dflt, len + 1);
     }
     return TRUE;
+}
+
+int ask_name(const char* prompt, const char* dflt, char* buf, int size) {
+    return ask_completed_name(prompt, dflt, size >= NFILEN ? CMPL_FILE : CMPL_BUFFER, buf, size);
 }

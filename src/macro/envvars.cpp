@@ -14,6 +14,7 @@
 #include "core/loop.h"
 #include "display/message.h"
 #include "display/redisplay.h"
+#include "display/window.h"
 #include "macro/values.h"
 #include "terminal/terminal.h"
 #include "text/killring.h"
@@ -142,41 +143,18 @@ int write_curcol(const char* v) { return move_to_column(text_to_int(v)); }
 const char* read_curline() { return int_to_text(line_number(cb(), cw()->dot_line)); }
 int write_curline(const char* v) { return goto_line(TRUE, text_to_int(v)); }
 
-// Row of the dot's line in the window, 1 for the top line; lines above the
-// top count 0, -1, ...
-int32_t dot_row() {
-    Window* wp = cw();
-    const TextLine* hp = cb()->header;
-    int32_t row = 1;
-    for (const TextLine* lp = wp->top_line; lp; lp = lp->succ, ++row) {
-        if (lp == wp->dot_line) return row;
-        if (lp == hp) break;
-    }
-    row = 0;
-    for (const TextLine* lp = wp->top_line; lp != hp; --row) {
-        lp = lp->pred;
-        if (lp == wp->dot_line) return row;
-    }
-    return 1;
+const char* read_cwline() { return int_to_text(window_dot_row()); }
+int write_cwline(const char* v) {
+    return next_line(TRUE, wrap_sub(text_to_int(v), window_dot_row()));
 }
-const char* read_cwline() { return int_to_text(dot_row()); }
-int write_cwline(const char* v) { return next_line(TRUE, wrap_sub(text_to_int(v), dot_row())); }
 
-const char* read_curwind() {
-    int n = 1;
-    for (Window* wp = ed->window_list; wp && wp != cw(); wp = wp->win_next) ++n;
-    return int_to_text(n);
-}
+const char* read_curwind() { return int_to_text(window_number()); }
 int write_curwind(const char* v) {
     next_window(TRUE, text_to_int(v));
     return TRUE;
 }
 
-const char* read_numwind() {
-    int n = 0;
-    for (Window* wp = ed->window_list; wp; wp = wp->win_next) ++n;
-    return int_to_text(n);
-}
+const char* read_numwind() { return int_to_text(window_total()); }
 
 const char* read_wline() { return int_to_text(cw()->text_rows); }
 int write_wline(const char* v) { return resize_window(TRUE, text_to_int(v)); }

@@ -37,6 +37,21 @@ struct MacroState {
     VarFrame global_frame{nullptr, NGLOBALS, nullptr, global_slots};
     VarFrame* frame_chain = &global_frame;   // innermost frame
 
+    // command lines and procedures
+    int false_if_depth = 0;            // open !if levels whose condition was false
+    bool storing_procedure = false;    // lines go into store_target until !endm
+    Buffer* store_target = nullptr;    // cleared when that buffer is deleted
+    char goto_label[NSTRING] = "";
+    char track_command[NSTRING + 16] = "";   // "set %track " + expression, or empty
+    int exec_depth = 0;                // procedure executions running, nested
+    bool unwinding = false;            // an abort or hard error ends every running execution
+    unsigned poll_count = 0;           // lines run since the keyboard was last looked at
+    bool arg_cut = false;              // the last argument read did not fit its buffer
+    // Limits for harnesses (0: none): lines a run may execute before it is
+    // stopped as if aborted, and the largest numeric argument of a command line.
+    long step_budget = 0;
+    int32_t arg_limit = 0;
+
     int32_t target_flags = 0;   // prev_cmd_flags remembered when $target was read
     int eval_depth = 0;         // nesting of function calls being evaluated
 

@@ -16,6 +16,8 @@
 #include "display/window.h"
 #include "files/fileio.h"
 #include "files/nameprompt.h"
+#include "macro/procs.h"
+#include "system/complete.h"
 #include "text/line.h"
 #include "text/mem.h"
 #include "text/undo.h"
@@ -129,6 +131,11 @@ static void free_cut_chain(TextLine*& chain) {
 }
 
 int buffer_clear(Buffer* bp) {
+    // a running procedure reads these lines
+    if (bp->exec_count > 0) {
+        msg_write("%%Can not clear an executing buffer");
+        return FALSE;
+    }
     if (buffer_is_modified(bp)) {
         int s = yes_no("Discard changes");
         if (s != TRUE) return s;
@@ -189,6 +196,7 @@ int buffer_delete(Buffer* bp) {
         if (s != TRUE) return s;
     }
     unbind_procedure(bp);
+    macro_forget_buffer(bp);
     for (KeyBinding& h : ed->loop.hooks)
         if (h.kind == BIND_PROCEDURE && h.proc == bp) {
             h.kind = BIND_NONE;
@@ -237,7 +245,8 @@ static int ask_buffer(const char* prompt, Buffer** out) {
     *out = nullptr;
     Buffer* dflt = next_visible_buffer();
     char name[NBUFN];
-    int s = ask_name(prompt, dflt ? dflt->buf_name : "main", name, sizeof name);
+    int s = ask_completed_name(prompt, dflt ? dflt->buf_name : "main", CMPL_BUFFER, name,
+                               sizeof name);
     if (s != TRUE) return s;
     Buffer* bp = buffer_find(name, true, 0);
     if (!bp) {

@@ -1,6 +1,7 @@
 // Word wrap, paragraph fill and killing paragraphs.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -71,26 +72,23 @@ TEST(Wrap, TheSpecCaseAtColumn75) {
 }
 
 TEST(Wrap, UndoRestoresWhatWasTyped) {
-    TestEditor t;
-    ed->set.fillcol = 10;
-    t.set_text(S("@"));
-    ed->cur_buffer->modes |= WRAP;
-    t.type("hello world foo");
-    EXPECT_EQ(t.text(), S("hello\nworld foo@\n"));
-    // the wrapping space and what followed it go; the line is whole again
-    // and the dot is back where the space was typed
-    t.type("^_");
-    EXPECT_EQ(t.text(), S("hello world@\n"));
-    t.type("^_");
-    EXPECT_EQ(t.text(), S("@"));
-
-    // a word too long to break
-    t.set_text(S("@"));
-    undo_free_all(ed->cur_buffer);
-    t.type("abcdefghijkl xy");
-    EXPECT_EQ(t.text(), S("abcdefghijkl\n xy@\n"));
-    t.type("^_");
-    EXPECT_EQ(t.text(), S("abcdefghijkl@\n"));
+    // The wrap belongs to the typing around it: one undo takes back the
+    // typed text and the break together, blanks included.
+    struct C { const char* in; const char* keys; const char* typed; };
+    for (C c : {C{"@\n", "hello world foo", "hello\nworld foo@\n"},
+                C{"@\n", "abcdefghijkl xy", "abcdefghijkl\n xy@\n"},
+                C{"@ tail\n", "aa  bb   cc dd", "aa  bb  \ncc dd@ tail\n"},
+                C{"x\n@\n", "hello world foo bar baz ", "x\nhello\nworld foo\nbar baz @\n"}}) {
+        TestEditor t;
+        ed->set.fillcol = 10;
+        t.set_text(S(c.in));
+        ed->cur_buffer->modes |= WRAP;
+        t.type("^F^B");  // a command before the typing starts its group
+        t.type(c.keys);
+        EXPECT_EQ(t.text(), S(c.typed)) << c.keys;
+        t.type("^_");
+        EXPECT_EQ(t.text(), S(c.in)) << c.keys;
+    }
 }
 
 TEST(Wrap, DirectCallsAndScrolledWindows) {
@@ -104,6 +102,12 @@ TEST(Wrap, DirectCallsAndScrolledWindows) {
 
     t.set_text(S("@abc\n"));
     EXPECT_EQ(cmd(wrap_word, FALSE, 1), FALSE);  // nothing before the dot
+
+    // a blank at offset 0 is never the break: the line stays whole
+    ed->set.fillcol = 5;
+    t.set_text(S("\t@\n"));
+    EXPECT_EQ(cmd(wrap_word, FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(), S("\t\n@\n"));
 
     t.set_text(S("ab cd@\n"));
     ed->cur_buffer->modes |= VIEW;
@@ -130,6 +134,10 @@ TEST(Fill, Paragraphs) {
              C{"the dot before the paragraph stays before it", 72, "", "@\naa\nbb\n", "\naa bb\n@"},
              C{"the dot at the paragraph's start", 10, "", "@aa bb cc dd\n", "@aa bb cc\ndd\n"},
              C{"the dot at the paragraph's end", 10, "", "aa bb cc dd@\n\nx\n", "aa bb cc\ndd@\n\nx\n"},
+             C{"from an empty line, the following paragraph", 72, "", "aa\nbb\n@\ncc\ndd\n\nee\n",
+               "aa\nbb\n\ncc dd\n@\nee\n"},
+             C{"a one-letter paragraph first in the buffer", 72, "", "@a\nb\n\ncc\ndd\n", "@a b\n\ncc\ndd\n"},
+             C{"a line of punctuation ends no paragraph", 72, "", "aa\n--\nb@b\n", "aa -- b@b\n"},
              C{"a blank that overflows becomes the break", 5, "", "abcd\t@efg\n", "abcd\n@efg\n"},
              C{"the paragraph at the end of the buffer", 72, "", "a\nb@\n", "a b@\n"},
              C{"an empty buffer", 72, "", "@", "@"},
