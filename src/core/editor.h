@@ -8,6 +8,7 @@
 #include "core/records.h"
 #include "core/settings.h"
 #include "display/display_state.h"
+#include "display/window_state.h"
 #include "files/files_state.h"
 #include "macro/macro_state.h"
 #include "search/search_state.h"
@@ -40,6 +41,7 @@ struct Editor {
     UndoState undo;
     KillState kill;
     DisplayState disp;
+    WindowState win;
     MacroState macro;
     SearchState search;
     FilesState files;

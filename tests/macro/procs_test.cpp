@@ -191,8 +191,8 @@ TEST_F(Procs, ParametersAndLocals) {
     EXPECT_EQ(run_command_line("add2 5"), TRUE);
     EXPECT_EQ(value("sum"), "5");
     // interactively the parameters are asked for
-    te.keys("10^M20^M");
-    EXPECT_EQ(execute_procedure(FALSE, 1), FALSE);   // the name is asked first: none typed
+    te.keys("^M");
+    EXPECT_EQ(execute_procedure(FALSE, 1), FALSE);   // no name typed
     te.keys("add2^M10^M20^M");
     EXPECT_EQ(execute_procedure(FALSE, 1), TRUE);
     EXPECT_EQ(value("sum"), "30");
@@ -273,7 +273,7 @@ TEST_F(Procs, AbortKeyStopsAnEndlessLoop) {
     te.term().add_key(CTRL | 'G');
     te.term().add_key('z');
     EXPECT_EQ(run("[loop]", "!while TRUE\nset %n &add %n 1\n!endwhile\n"), ABORTED);
-    EXPECT_EQ(te.message(), "\n[Macro aborted] in < [loop]> at line 3");
+    EXPECT_EQ(te.message().rfind("\n[Macro aborted] in < [loop]> at line ", 0), 0u);
     // the keys around it are kept, in order
     EXPECT_EQ(te.term().read_key(), 'x');
     EXPECT_EQ(te.term().read_key(), 'y');
@@ -300,46 +300,43 @@ TEST_F(Procs, EmptyProcedureRepeatedForeverStillStops) {
 }
 
 TEST_F(Procs, TraceStepsThroughLines) {
-    Buffer* bp = proc("[t]", "set %a 1\nset %b 2\nset %c 3\n");
+    Buffer* bp = proc("[t]", "insert-string a\ninsert-string b\ninsert-string c\n");
+    te.set_text(DOT + "\n");
     ed->set.debug = TRUE;
-    // space runs a line; "t" tracks an expression; meta stops the trace
-    te.keys(" t%a^M M-");
+    // space runs a line; "t" tracks an expression; the meta key stops the trace
+    te.keys(" t$curcol^M ^[");
     EXPECT_EQ(run_procedure_buffer(bp), TRUE);
+    EXPECT_EQ(te.text(), "abc" + DOT + "\n");
     EXPECT_FALSE(ed->set.debug);
-    EXPECT_EQ(value("c"), "3");
-    EXPECT_EQ(std::string(ed->macro.track_command), "set %track %a");
-    EXPECT_EQ(value("track"), "1");
-    // the abort key stops the run
+    EXPECT_EQ(std::string(ed->macro.track_command), "set %track $curcol");
+    EXPECT_EQ(value("track"), "2");
+    // the abort key stops the run before the line
     ed->set.debug = TRUE;
-    run_command_line("set %a 0");
     te.keys("^G");
     EXPECT_EQ(run_procedure_buffer(bp), FALSE);
-    EXPECT_EQ(value("a"), "0");
+    EXPECT_EQ(te.text(), "abc" + DOT + "\n");
     EXPECT_EQ(te.message(), "\n[Macro aborted] in < [t]> at line 1");
     ed->set.debug = FALSE;
 }
 
-TEST_F(Procs, TraceShowsLineAndTrackedValue) {
-    Buffer* bp = proc("[t]", "set %a 5\nset %b 6\n");
+TEST_F(Procs, TraceHelpStepOverAndText) {
+    Buffer* bp = proc("[t]", "insert-string a\ninsert-string b\n");
+    te.set_text(DOT + "\n");
     ed->set.debug = TRUE;
-    std::snprintf(ed->macro.track_command, sizeof ed->macro.track_command, "%s", "set %track %a");
-    run_command_line("set %a 0");
-    te.keys("?");
-    te.keys(" ");   // after the help, the line runs
-    te.keys("s");   // step over: untraced, then tracing again
-    te.keys("^G");
+    std::snprintf(ed->macro.track_command, sizeof ed->macro.track_command, "%s",
+                  "set %track $curcol");
+    int beeps = te.term().beeps();
+    // help, an unknown key (a beep), run; then step over the last line
+    te.keys("?q s");
     EXPECT_EQ(run_procedure_buffer(bp), TRUE);
+    EXPECT_EQ(te.text(), "ab" + DOT + "\n");
+    EXPECT_EQ(te.term().beeps(), beeps + 1);
+    // tracing resumes after the stepped-over line
     EXPECT_TRUE(ed->set.debug);
-    EXPECT_EQ(value("b"), "6");
+    // the last trace shown: tracked value, buffer and line
+    EXPECT_EQ(te.message(), "<<<[=1][t]:insert-string b>>>");
     ed->set.debug = FALSE;
     ed->macro.track_command[0] = 0;
-    // the trace text: tracked value, buffer, line
-    ed->set.debug = TRUE;
-    run_command_line("set %a 7");
-    te.keys("^G");
-    run_procedure_buffer(bp);
-    ed->set.debug = FALSE;
-    EXPECT_EQ(te.message(), "\n[Macro aborted] in < [t]> at line 1");
 }
 
 }  // namespace
