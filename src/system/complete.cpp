@@ -249,19 +249,27 @@ const char* finish(const char* result, int* status, int s) {
     return result;
 }
 
-// The prompt as a message format: '%' in it shows as itself.
-std::string prompt_format(const char* prompt, const char* dflt, int kind) {
-    std::string p = prompt;
-    if (kind != CMPL_COMMAND) {
-        if (dflt) p = p + '[' + dflt + ']';
-        p += ": ";
-    }
+std::string escape_percent(const std::string& p) {
     std::string out;
     for (char c : p) {
         if (c == '%') out += '%';
         out += c;
     }
     return out;
+}
+
+// The prompt as a message format: '%' in it shows as itself.
+std::string prompt_format(const char* prompt, const char* dflt, int kind) {
+    std::string p = prompt;
+    if (kind != CMPL_COMMAND) {
+        // a prompt that already ends in ": " ("Write file: ") keeps one
+        bool has_colon = p.size() >= 2 && p.compare(p.size() - 2, 2, ": ") == 0;
+        if (has_colon && !dflt) return escape_percent(p);
+        if (has_colon) p.resize(p.size() - 2);
+        if (dflt) p = p + '[' + dflt + ']';
+        p += ": ";
+    }
+    return escape_percent(p);
 }
 
 }  // namespace
