@@ -3,7 +3,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?=
 
-.PHONY: all build run test test-deps bench install clean
+.PHONY: all build run test test-deps bench install clean fuzz
 
 all: build
 
@@ -34,8 +34,34 @@ bench:
 	@for b in build-bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 	@for s in bench/*.sh; do [ -f "$$s" ] && sh "$$s"; done; true
 
+# Fuzzes the macro language with libFuzzer under the sanitizers (not part
+# of `make test`). FUZZ_TIME seconds (default 600); new inputs collect in
+# build-fuzz/corpus, seeded from tests/fuzz/corpus. As root the fuzzer runs
+# as nobody, so that no input can write where it should not.
+FUZZ_TIME ?= 600
+FUZZ_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -g -O1
+fuzz:
+	@if [ ! -e "$$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] && \
+	    ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libclang-rt-14-dev) >/dev/null 2>&1 \
+	      || echo "warning: could not install libclang-rt-14-dev"; \
+	  else echo "warning: libclang-rt-14-dev is needed for make fuzz"; fi; \
+	fi
+	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $(FUZZ_FLAGS)" >/dev/null
+	@cmake --build build-fuzz -j$(JOBS) --target ormle_core
+	clang++ -std=c++20 -fsanitize=fuzzer $(FUZZ_FLAGS) -Isrc -Itests tests/fuzz/macro_fuzz.cpp \
+	  build-fuzz/libormle_core.a $$(pkg-config --libs tinfo) -o build-fuzz/macro_fuzz
+	@mkdir -p build-fuzz/corpus build-fuzz/artifacts && cp -n tests/fuzz/corpus/* build-fuzz/corpus/ 2>/dev/null; \
+	if [ "$$(id -u)" = 0 ]; then chown -R nobody build-fuzz/corpus build-fuzz/artifacts; \
+	  run="setpriv --reuid=nobody --regid=nogroup --clear-groups"; else run=""; fi; \
+	cd build-fuzz && $$run ./macro_fuzz -max_total_time=$(FUZZ_TIME) -max_len=16384 -timeout=20 \
+	  -rss_limit_mb=2048 -print_final_stats=1 \
+	  -artifact_prefix=$(CURDIR)/build-fuzz/artifacts/ $(CURDIR)/build-fuzz/corpus
+
 install: build
 	cmake --install build --prefix $(PREFIX)
 
 clean:
-	rm -rf build build-test build-bench
+	rm -rf build build-test build-bench build-fuzz

@@ -10,8 +10,10 @@ source-like files and prints medians, in milliseconds, of:
   3. open, type one character on the first line, save (^X^S), quit (^X^C).
 
 `cat FILE >/dev/null` and `vim -u NONE -N -n` (when installed) are timed on
-the same files doing the same things, and the peak memory (ru_maxrss) of
-each program opening each file is reported with its ratio to the file size.
+the same files doing the same things, and the peak memory of each program
+opening each file is reported with its ratio to the file size: ru_maxrss
+from os.wait4 (which on Linux keeps the forked Python parent's pages, so it
+has a floor of ~13 MiB) and VmHWM from /proc, the program's own peak.
 
 A screen counts as shown when the text we wait for has arrived and the
 program then stayed quiet for the idle time; the figure is the moment the
@@ -78,7 +80,7 @@ def make_line(rng):
     """One line of 0..120 bytes, about 31 on average, that looks like C++."""
     if rng.random() < 0.13:
         return ""
-    target = min(120, 1 + int(rng.expovariate(1.0 / 33.0)))
+    target = min(120, 1 + int(rng.expovariate(1.0 / 36.0)))
     depth = rng.randrange(0, 4)
     indent = " " * min(4 * depth, target // 2)
     parts = [indent]
@@ -92,10 +94,33 @@ def make_line(rng):
             n += len(w)
     else:
         while n < target:
-            tok = rng.choice(WORDS) if rng.random() < 0.55 else rng.choice(PUNCT)
+            tok = rng.choice(WORDS) + rng.choice(PUNCT)
             parts.append(tok)
             n += len(tok)
     return "".join(parts)[:target].rstrip()
+
+
+def generate_apart(path, size):
+    """generate() in a forked child, so this process keeps no pages from it
+    (they would show in the ru_maxrss of every program forked later)."""
+    rfd, wfd = os.pipe()
+    pid = os.fork()
+    if pid == 0:
+        code = 1
+        try:
+            os.close(rfd)
+            os.write(wfd, ("%d %d" % generate(path, size)).encode())
+            code = 0
+        finally:
+            os._exit(code)
+    os.close(wfd)
+    with os.fdopen(rfd, "rb") as r:
+        data = r.read()
+    _, status = os.waitpid(pid, 0)
+    if status != 0 or not data:
+        raise SystemExit("whole_program: could not generate %s" % path)
+    nbytes, nlines = map(int, data.split())
+    return nbytes, nlines
 
 
 def generate(path, size, seed=SEED):
@@ -250,6 +275,17 @@ class PtySession:
                 pass
             self._reap()
 
+    def hwm_bytes(self):
+        """The program's own peak so far (VmHWM), free of the forked parent's pages."""
+        try:
+            with open("/proc/%d/status" % self.pid) as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1]) * 1024
+        except (OSError, ValueError, IndexError):
+            pass
+        return None
+
     def peak_bytes(self):
         return self.rusage.ru_maxrss * 1024 if self.rusage else None
 
@@ -270,6 +306,13 @@ class Program:
     def start(self, file):
         return PtySession(self.argv(file), self.env, self.cwd, self.timeout, self.idle)
 
+    def check_saved(self, file):
+        """The save step counts only if the file on disk has the two typed keys."""
+        with open(file, "rb") as f:
+            head = f.read(len(FIRST_MARK) + 2)
+        if head != b"xy" + FIRST_MARK:
+            raise BenchFailure("after the save the file starts %r, not the typed \"xy\"" % head)
+
     def note(self, text):
         if text not in self.notes:
             self.notes.append(text)
@@ -283,24 +326,25 @@ class Ormle(Program):
 
     def first_screen(self, s):
         return s.wait_for("the first screen", 0,
-                          lambda b: FIRST_MARK in b and MODE_LINE in b)
+                          lambda b: FIRST_MARK in b and b.find(MODE_LINE, b.find(FIRST_MARK)) >= 0)
 
     def open_quit(self, file):
         s = self.start(file)
         try:
             t = self.first_screen(s)
+            hwm = s.hwm_bytes()
             s.send(b"\x18\x03")
             if s.finish(LEAVE_PROMPT, b"y"):
                 self.note("asked to leave an unchanged buffer")
         finally:
             s.kill()
-        return {"open": t - s.t0}, s.peak_bytes()
+        return {"open": t - s.t0}, (s.peak_bytes(), hwm)
 
     def open_end_type(self, file):
         s = self.start(file)
         r = {}
         try:
-            t = self.first_screen(s)
+            t_open = self.first_screen(s) - s.t0
             m = s.mark()
             t_send = s.send(b"\x16")  # ^V: one page forward, at the start
             r["page"] = s.wait_output("the next page", m) - t_send
@@ -308,10 +352,13 @@ class Ormle(Program):
             t_send = s.send(b"\x1b>")  # M->
             t = s.wait_for("the last line after ESC >", m, lambda b: LAST_MARK in b)
             r["end"] = t - t_send
-            r["open_end"] = t - s.t0
+            r["open_end"] = t_open + r["end"]
             m = s.mark()
             t_send = s.send(b"x")
             r["key_end"] = s.wait_output("the echo of a key at the end", m) - t_send
+            m = s.mark()
+            t_send = s.send(b"y")
+            r["key_end2"] = s.wait_output("the echo of a second key at the end", m) - t_send
             s.send(b"\x18\x03")
             if not s.finish(LEAVE_PROMPT, b"y"):
                 self.note("quitting a changed buffer did not ask \"Leave anyway\"")
@@ -328,12 +375,16 @@ class Ormle(Program):
             t_send = s.send(b"x")
             r["key_start"] = s.wait_output("the echo of a key on line 1", m) - t_send
             m = s.mark()
+            t_send = s.send(b"y")
+            r["key_start2"] = s.wait_output("the echo of a second key on line 1", m) - t_send
+            m = s.mark()
             t_send = s.send(b"\x18\x13")  # ^X^S
             t = s.wait_for("\"[Wrote\" after ^X^S", m, lambda b: WROTE in b)
             r["save"] = t - t_send
             s.send(b"\x18\x03")
             if s.finish(LEAVE_PROMPT, b"y"):
                 self.note("asked \"Leave anyway\" after a save (answered y)")
+            self.check_saved(file)
         finally:
             s.kill()
         return r
@@ -354,17 +405,18 @@ class Vim(Program):
         s = self.start(file)
         try:
             t = self.first_screen(s)
+            hwm = s.hwm_bytes()
             s.send(b":q\r")
             s.finish()
         finally:
             s.kill()
-        return {"open": t - s.t0}, s.peak_bytes()
+        return {"open": t - s.t0}, (s.peak_bytes(), hwm)
 
     def open_end_type(self, file):
         s = self.start(file)
         r = {}
         try:
-            self.first_screen(s)
+            t_open = self.first_screen(s) - s.t0
             m = s.mark()
             t_send = s.send(b"\x06")  # ^F
             r["page"] = s.wait_output("the next page", m) - t_send
@@ -372,13 +424,16 @@ class Vim(Program):
             t_send = s.send(b"G")
             t = s.wait_for("the last line after G", m, lambda b: LAST_MARK in b)
             r["end"] = t - t_send
-            r["open_end"] = t - s.t0
+            r["open_end"] = t_open + r["end"]
             m = s.mark()
             s.send(b"o")
             s.wait_output("insert mode", m)
             m = s.mark()
             t_send = s.send(b"x")
             r["key_end"] = s.wait_output("the echo of a key at the end", m) - t_send
+            m = s.mark()
+            t_send = s.send(b"y")
+            r["key_end2"] = s.wait_output("the echo of a second key at the end", m) - t_send
             m = s.mark()
             s.send(b"\x1b")
             s.wait_output("normal mode", m)
@@ -400,6 +455,9 @@ class Vim(Program):
             t_send = s.send(b"x")
             r["key_start"] = s.wait_output("the echo of a key on line 1", m) - t_send
             m = s.mark()
+            t_send = s.send(b"y")
+            r["key_start2"] = s.wait_output("the echo of a second key on line 1", m) - t_send
+            m = s.mark()
             s.send(b"\x1b")
             s.wait_output("normal mode", m)
             m = s.mark()
@@ -408,29 +466,37 @@ class Vim(Program):
             r["save"] = t - t_send
             s.send(b":q\r")
             s.finish()
+            self.check_saved(file)
         finally:
             s.kill()
         return r
 
 
 def time_cat(file, timeout):
-    """cat FILE >/dev/null: (seconds, peak bytes)."""
+    """cat FILE >/dev/null: (seconds, ru_maxrss bytes). Forked like the editors,
+    so its ru_maxrss shows the floor that the forked parent leaves in that figure."""
     cat = shutil.which("cat") or "/bin/cat"
-    with open(os.devnull, "wb") as null:
-        t0 = time.perf_counter()
-        pid = os.posix_spawn(cat, [cat, file], os.environ,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, null.fileno(), 1)])
-        deadline = t0 + timeout
-        while True:
-            wpid, status, ru = os.wait4(pid, os.WNOHANG)
-            if wpid:
-                t = time.perf_counter()
-                break
-            if time.perf_counter() > deadline:
-                os.kill(pid, signal.SIGKILL)
-                os.wait4(pid, 0)
-                raise BenchFailure("cat did not finish within %.0f s" % timeout)
-            time.sleep(0.0005)
+    null = os.open(os.devnull, os.O_WRONLY)
+    t0 = time.perf_counter()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.dup2(null, 1)
+            os.execv(cat, [cat, file])
+        finally:
+            os._exit(127)
+    os.close(null)
+    deadline = t0 + timeout
+    while True:
+        wpid, status, ru = os.wait4(pid, os.WNOHANG)
+        if wpid:
+            t = time.perf_counter()
+            break
+        if time.perf_counter() > deadline:
+            os.kill(pid, signal.SIGKILL)
+            os.wait4(pid, 0)
+            raise BenchFailure("cat did not finish within %.0f s" % timeout)
+        time.sleep(0.0002)
     if status != 0:
         raise BenchFailure("cat exited with status %d" % status)
     return t - t0, ru.ru_maxrss * 1024
@@ -443,8 +509,10 @@ STEPS = [
     ("open_end", "open + go to end (total)"),
     ("page", "page forward at the start (step)"),
     ("end", "go to the end (step)"),
-    ("key_end", "keystroke at the end"),
-    ("key_start", "keystroke on line 1"),
+    ("key_end", "first keystroke at the end"),
+    ("key_end2", "next keystroke at the end"),
+    ("key_start", "first keystroke on line 1"),
+    ("key_start2", "next keystroke on line 1"),
     ("save", "save after one change (step)"),
 ]
 
@@ -534,7 +602,7 @@ def main():
         for mb in sizes:
             path = os.path.join(work, "f%g.txt" % mb)
             t0 = time.perf_counter()
-            nbytes, nlines = generate(path, int(mb * 1_000_000))
+            nbytes, nlines = generate_apart(path, int(mb * 1_000_000))
             print("generated %s: %d bytes, %d lines (%.1f bytes a line) in %.1f s"
                   % (size_label(mb), nbytes, nlines, nbytes / nlines, time.perf_counter() - t0),
                   file=sys.stderr, flush=True)
@@ -549,7 +617,7 @@ def main():
                 try:
                     t, peak = time_cat(path, args.timeout)
                     results[mb]["cat"].setdefault("open", []).append(t)
-                    mem[mb]["cat"].append(peak)
+                    mem[mb]["cat"].append((peak, None))
                 except BenchFailure as e:
                     notes.append("%s cat run %d: %s" % (size_label(mb), run + 1, e))
                 for p in progs:
@@ -566,8 +634,7 @@ def main():
                             continue
                         if scenario == "open_quit":
                             out, peak = out
-                            if peak is not None:
-                                mem[mb][p.name].append(peak)
+                            mem[mb][p.name].append(peak)
                         for k, v in out.items():
                             results[mb][p.name].setdefault(k, []).append(v)
                 print("  %s run %d/%d done" % (size_label(mb), run + 1, args.runs), file=sys.stderr, flush=True)
@@ -623,21 +690,28 @@ def report(results, mem, info, sizes, args, binary, vim_path, notes):
                 cells.append(fmt_ratio(row["ormle"], row["vim"]))
             out.append("| " + " | ".join(cells) + " |")
     out.append("")
-    out.append("### Peak memory opening the file (ru_maxrss, MiB, median)")
+    out.append("### Peak memory opening the file (MiB, median)")
     out.append("")
-    head = "| file | ormle | ormle/file |" + (" vim | vim/file |" if vim_path else "") + " cat |"
+    out.append("ru_maxrss is the child's figure from os.wait4 after it quit; on Linux it keeps the "
+               "pages the forked Python parent had before exec, so it has a floor (cat's column shows it). "
+               "VmHWM is the program's own high-water mark, read from /proc when its first screen was done; "
+               "the memory target uses it.")
+    out.append("")
+    head = "| file | program | ru_maxrss | ru_maxrss/file | VmHWM | VmHWM/file |"
     out.append(head)
     out.append("|" + "---|" * (head.count("|") - 1))
     peaks = {}
     for mb in sizes:
         nbytes = info[mb][0]
-        row = {n: (statistics.median(mem[mb][n]) if mem[mb].get(n) else None) for n in names + ["cat"]}
-        peaks[mb] = row
-        cells = [size_label(mb), fmt_mib(row["ormle"]), fmt_ratio(row["ormle"], nbytes)]
-        if vim_path:
-            cells += [fmt_mib(row["vim"]), fmt_ratio(row["vim"], nbytes)]
-        cells.append(fmt_mib(row["cat"]))
-        out.append("| " + " | ".join(cells) + " |")
+        for n in names + ["cat"]:
+            got = mem[mb].get(n) or []
+            rss = [x[0] for x in got if x[0] is not None]
+            hwm = [x[1] for x in got if x[1] is not None]
+            rss = statistics.median(rss) if rss else None
+            hwm = statistics.median(hwm) if hwm else None
+            peaks[(mb, n)] = hwm if hwm is not None else rss
+            out.append("| %s | %s | %s | %s | %s | %s |" % (
+                size_label(mb), n, fmt_mib(rss), fmt_ratio(rss, nbytes), fmt_mib(hwm), fmt_ratio(hwm, nbytes)))
     out.append("")
 
     big = max(sizes)
@@ -662,9 +736,9 @@ def report(results, mem, info, sizes, args, binary, vim_path, notes):
     out.append("| open + show ≤ 10 × cat | %s ms vs cat %s ms = %s× | %s |"
                % (fmt_ms(o["ormle"]), fmt_ms(o["cat"]), fmt_ratio(o["ormle"], o["cat"]),
                   verdict(None if r is None else r <= 10)))
-    pk = peaks[big]["ormle"]
+    pk = peaks[(big, "ormle")]
     r = pk / info[big][0] if pk else None
-    out.append("| peak memory ≤ 1.8 × file size | %s MiB for %s = %s× | %s |"
+    out.append("| peak memory (VmHWM) ≤ 1.8 × file size | %s MiB for %s = %s× | %s |"
                % (fmt_mib(pk), tag, fmt_ratio(pk, info[big][0]), verdict(None if r is None else r <= 1.8)))
 
     def no_more(a, b):
@@ -675,12 +749,15 @@ def report(results, mem, info, sizes, args, binary, vim_path, notes):
     out.append("| going to the end costs no more than a page move at the start | %s ms vs %s ms | %s |"
                % (fmt_ms(e), fmt_ms(pg), verdict(no_more(e, pg))))
     ke, ks = med[(big, "key_end")]["ormle"], med[(big, "key_start")]["ormle"]
-    out.append("| a keystroke at the end costs no more than on line 1 | %s ms vs %s ms | %s |"
+    out.append("| the first keystroke at the end costs no more than on line 1 | %s ms vs %s ms | %s |"
                % (fmt_ms(ke), fmt_ms(ks), verdict(no_more(ke, ks))))
+    ke2, ks2 = med[(big, "key_end2")]["ormle"], med[(big, "key_start2")]["ormle"]
+    out.append("| the next keystroke at the end costs no more than on line 1 | %s ms vs %s ms | %s |"
+               % (fmt_ms(ke2), fmt_ms(ks2), verdict(no_more(ke2, ks2))))
     small = min(sizes)
     if small != big:
         ks_small = med[(small, "key_start")]["ormle"]
-        out.append("| (shape) keystroke on line 1: %s vs %s | %s ms vs %s ms | %s |"
+        out.append("| (shape) first keystroke on line 1: %s vs %s | %s ms vs %s ms | %s |"
                    % (tag, size_label(small), fmt_ms(ks), fmt_ms(ks_small), verdict(no_more(ks, ks_small))))
     out.append("")
     out.append("\"No more than\" allows 20% + 1 ms for noise. Steps are timed from the key sent to the last "

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "core/records.h"
-#include "display/window_state.h"
 
 struct ScreenRow;
 
@@ -19,5 +18,4 @@ struct DisplayState {
     char last_message[128] = "";
     int last_len = 0;         // characters recorded in last_message
     char time_shown[8] = "";  // clock text on the bottom mode line
-    WindowState win;          // until the editor holds it directly
 };

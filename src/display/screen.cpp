@@ -1,6 +1,8 @@
 // Creating and freeing screens.
 #include "display/screen.h"
 
+#include "display/window.h"
+
 #include <cstring>
 
 #include "core/editor.h"
@@ -76,17 +78,7 @@ Screen* new_screen(const char* name, Buffer* bp) {
 void free_screen(Screen* sp) {
     while (Window* wp = sp->first_window) {
         sp->first_window = wp->win_next;
-        if (wp->buffer && --wp->buffer->window_count == 0) {
-            Buffer* bp = wp->buffer;
-            bp->saved_dot_line = wp->dot_line;
-            bp->saved_dot_off = wp->dot_off;
-            for (int i = 0; i < NMARKS; ++i) {
-                bp->saved_mark_line[i] = wp->mark_line[i];
-                bp->saved_mark_off[i] = wp->mark_off[i];
-            }
-            bp->saved_first_col = wp->first_col;
-        }
-        mem_free(wp);
+        free_window(wp);
     }
     mem_free(sp->scr_name);
     mem_free(sp);

@@ -15,7 +15,7 @@
 #include "terminal/terminal.h"
 #include "text/mem.h"
 
-static WindowState& wstate() { return ed->disp.win; }
+static WindowState& wstate() { return ed->win; }
 
 // The window list changed at its head: the shown screen follows.
 static void set_first_window(Window* w) {

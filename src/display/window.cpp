@@ -7,7 +7,7 @@
 #include "display/redisplay.h"
 #include "text/mem.h"
 
-static WindowState& wstate() { return ed->disp.win; }
+static WindowState& wstate() { return ed->win; }
 
 void select_window(Window* w) {
     ed->cur_window = w;

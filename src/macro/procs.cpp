@@ -289,8 +289,11 @@ bool under_home(const char* path) {
     if (!home || !*home) return false;
     size_t len = std::strlen(home);
     while (len > 1 && home[len - 1] == '/') --len;
-    if (std::strncmp(path, home, len) != 0 || path[len] != '/') return false;
-    return std::strchr(path + len + 1, '/') == nullptr;
+    if (std::strncmp(path, home, len) != 0 || (path[len] != '/' && home[len - 1] != '/'))
+        return false;
+    const char* rest = path + len;
+    while (*rest == '/') ++rest;
+    return *rest && std::strchr(rest, '/') == nullptr;
 }
 
 // A command file must be a plain file; one found in the current directory

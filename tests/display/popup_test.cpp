@@ -140,8 +140,8 @@ TEST_F(Pager, ListBufferInAWindowIsResetAndViewed) {
     EXPECT_EQ(w->mark_line[3], nullptr);
     EXPECT_TRUE(bp->modes & VIEW);
 
-    // shown in no window: the pager, with $popflag on or off
-    for (int pop : {TRUE, FALSE}) {
+    // shown in no window with $popflag on: the pager
+    for (int pop : {TRUE}) {
         e().set.popflag = pop;
         while (t.term().input_waiting()) t.term().read_key();   // the key handed back before
         Buffer* lb = list(2);

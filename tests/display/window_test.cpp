@@ -204,8 +204,10 @@ TEST_F(Windows, SaveAndRestoreWindow) {
     next_window(FALSE, 1);
     EXPECT_EQ(restore_window(FALSE, 1), TRUE);
     EXPECT_EQ(cur(), top);
-    // deleted: forgotten, even when a new window takes its place in memory
+    // deleted: forgotten at once, so a new window that takes its place in
+    // memory is never mistaken for it
     delete_window(FALSE, 1);
+    EXPECT_EQ(e().win.saved_window, nullptr);
     split_current_window(FALSE, 1);
     EXPECT_EQ(restore_window(FALSE, 1), FALSE);
     EXPECT_EQ(t.message(), "[No such window exists]");
@@ -214,12 +216,22 @@ TEST_F(Windows, SaveAndRestoreWindow) {
     save_window(FALSE, 1);
     previous_window(FALSE, 1);
     delete_other_windows(FALSE, 1);
+    EXPECT_EQ(e().win.saved_window, nullptr);
     EXPECT_EQ(restore_window(FALSE, 1), FALSE);
     split_current_window(FALSE, 1);
     next_window(FALSE, 1);
     save_window(FALSE, 1);
     change_screen_size(TRUE, 5);
+    EXPECT_EQ(e().win.saved_window, nullptr);
     EXPECT_EQ(restore_window(FALSE, 1), FALSE);
+    // a window that stays is still remembered
+    Window* kept = cur();
+    save_window(FALSE, 1);
+    split_current_window(FALSE, 1);
+    next_window(FALSE, 1);
+    ASSERT_NE(cur(), kept);
+    delete_window(FALSE, 1);
+    EXPECT_EQ(e().win.saved_window, kept);
 }
 
 // ---- deleting ---------------------------------------------------------------------

@@ -249,6 +249,14 @@ TEST_F(Procs, ExecutingBufferIsNeitherClearedNorDeleted) {
     EXPECT_EQ(te.text_of(bp), "!force store-procedure self\nset %msg $lastmesg\n");
 }
 
+TEST_F(Procs, BufferThatDeletesItsOwnLinesRunsToTheEnd) {
+    // the running lines are the run's own copy: killing them is harmless
+    te.set_text(DOT + "beginning-of-file\n3 kill-to-end-of-line\nset %x done\n");
+    EXPECT_EQ(run_command_line("execute-buffer main"), TRUE);
+    EXPECT_EQ(value("x"), "done");
+    EXPECT_EQ(te.text(), DOT);
+}
+
 TEST_F(Procs, RecursionIsCapped) {
     proc("[deep]", "set %d &add %d 1\ndeep\n");
     run_command_line("set %d 0");

@@ -195,6 +195,11 @@ TEST_F(Scripts, FilesFoundOutsideHomeMustBeTrusted) {
     write_text(home + "/homeopen.cmd", "set %homeopen ran\n", 0666);
     EXPECT_EQ(run_command_line("execute-file homeopen"), TRUE);
     EXPECT_EQ(value("homeopen"), "ran");
+    setenv("HOME", (home + "/").c_str(), 1);
+    run_command_line("set %homeopen again");
+    EXPECT_EQ(run_command_line("execute-file homeopen"), TRUE);
+    EXPECT_EQ(value("homeopen"), "ran");
+    setenv("HOME", home.c_str(), 1);
     // a file named with its path is the user's choice
     EXPECT_EQ(run_command_line(("execute-file " + work + "/open.cmd").c_str()), TRUE);
     EXPECT_EQ(value("open"), "ran");
