@@ -551,8 +551,6 @@ TEST_F(FileSearch, HelpNotOnline) {
 TEST_F(FileSearch, HelpShowsTheFileAndReusesItsBuffer) {
     std::ofstream(root + "/x/ormle.hlp") << "Help text\nsecond line\n";
     int s = help(FALSE, 1);
-    if (s != TRUE && t.message() == "[Not yet available]")
-        GTEST_SKIP() << "help waits for split-current-window";
     ASSERT_EQ(s, TRUE) << t.message();
     Buffer* hb = t.editor().cur_buffer;
     EXPECT_STREQ(hb->buf_name, "ormle.hlp");
