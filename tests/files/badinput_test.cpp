@@ -1,0 +1,93 @@
+// Files that are not plain text: binary bytes, directories, odd names,
+// files that vanish. Each gives a clear message and never a crash or a
+// changed file.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/commands.h"
+#include "files/fileio.h"
+#include "support/harness.h"
+
+namespace {
+
+class BadInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qvbadXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::string cmd = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string write(const std::string& name, const std::string& bytes) {
+        std::string p = dir + "/" + name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+    static std::string slurp(const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    TestEditor t;
+    std::string dir;
+};
+
+TEST_F(BadInput, BinaryBytesWithoutANewlineRoundTrip) {
+    std::string bytes("\x00\x01\xff\xfe bin\x00ary\x7f", 13);
+    std::string p = write("bin", bytes);
+    ASSERT_EQ(file_visit(p.c_str(), false), TRUE);
+    EXPECT_EQ(t.text_of(t.editor().cur_buffer), bytes + "\n");
+    // an unchanged save gives the bytes back (with the line end added)
+    t.editor().cur_buffer->buf_flags |= B_CHANGED;
+    ASSERT_EQ(save_file(FALSE, 1), TRUE) << t.message();
+    EXPECT_EQ(slurp(p), bytes + "\n");
+}
+
+TEST_F(BadInput, ADirectoryIsNoFileToEdit) {
+    mkdir((dir + "/sub").c_str(), 0755);
+    std::string p = dir + "/sub";
+    int s = file_visit(p.c_str(), false);
+    EXPECT_NE(s, TRUE);
+    EXPECT_FALSE(t.message().empty());
+    // nothing was written over the directory
+    struct stat st;
+    ASSERT_EQ(stat(p.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(BadInput, NamesWithADashOrSpacesAreFiles) {
+    for (std::string name : {"-x", "with spaces", " lead"}) {
+        std::string p = write(name, "hello\n");
+        std::string rel = "./" + name;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        int s = file_visit(rel.c_str(), false);
+        ASSERT_EQ(chdir(cwd), 0);
+        ASSERT_EQ(s, TRUE) << name << ": " << t.message();
+        EXPECT_EQ(t.text_of(t.editor().cur_buffer), "hello\n") << name;
+        EXPECT_STREQ(t.editor().cur_buffer->buf_name, name.c_str());
+    }
+}
+
+TEST_F(BadInput, AFileThatVanishedIsANewFile) {
+    std::string p = write("gone", "text\n");
+    ASSERT_EQ(unlink(p.c_str()), 0);
+    EXPECT_EQ(file_visit(p.c_str(), false), FALSE);
+    EXPECT_EQ(t.message(), "[New file]");
+    EXPECT_EQ(t.text_of(t.editor().cur_buffer), "");
+}
+
+}  // namespace
