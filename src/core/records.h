@@ -104,6 +104,10 @@ struct Buffer {
     // restructure the ring keep it right or clear it.
     TextLine* lnum_line;
     int32_t lnum;
+    // Lines in the ring (the header not counted), -1 when unknown. Kept by
+    // the primitives, the file reader and narrowing, so that line numbers
+    // near the end can be counted back from the header.
+    int32_t line_count;
 };
 
 // Changed and not invisible.

@@ -73,9 +73,11 @@ int run_startup_file(const char* name) {
         }
         std::snprintf(fname, sizeof fname, "%s%s", name, has_point ? "" : ".cmd");
     }
-    const char* path = find_file_on_path(fname, true);
-    if (!path) return TRUE;
-    return run_command_file(path);
+    const char* found = find_file_on_path(fname, true);
+    if (!found) return TRUE;
+    char path[NFILEN + 512];
+    std::snprintf(path, sizeof path, "%s", found);
+    return run_command_file_from(path, found_how(fname, path));
 }
 
 // Decimal text to int as the macro language reads numbers.

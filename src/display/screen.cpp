@@ -7,6 +7,7 @@
 
 #include "core/editor.h"
 #include "terminal/terminal.h"
+#include "text/buffer.h"
 #include "text/mem.h"
 
 Screen* new_screen(const char* name, Buffer* bp) {
@@ -33,30 +34,17 @@ Screen* new_screen(const char* name, Buffer* bp) {
     wp->buffer = bp;
     wp->top_line = bp->header;
     if (bp->window_count == 0) {
-        wp->dot_line = bp->saved_dot_line;
-        wp->dot_off = bp->saved_dot_off;
-        for (int i = 0; i < NMARKS; ++i) {
-            wp->mark_line[i] = bp->saved_mark_line[i];
-            wp->mark_off[i] = bp->saved_mark_off[i];
-        }
-        wp->first_col = bp->saved_first_col;
+        restore_window_from(wp, bp);
     } else {
         // take the position of a window already showing the buffer
         Window* other = nullptr;
         for (Screen* s = ed->screen_list; s && !other; s = s->scr_next)
             for (Window* w = s->first_window; w; w = w->win_next)
                 if (w->buffer == bp) { other = w; break; }
-        if (other) {
-            wp->dot_line = other->dot_line;
-            wp->dot_off = other->dot_off;
-            for (int i = 0; i < NMARKS; ++i) {
-                wp->mark_line[i] = other->mark_line[i];
-                wp->mark_off[i] = other->mark_off[i];
-            }
-            wp->first_col = other->first_col;
-        } else {
+        if (other)
+            copy_window_position(wp, other);
+        else
             wp->dot_line = bp->header;
-        }
     }
     ++bp->window_count;
     wp->top_row = 0;

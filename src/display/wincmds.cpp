@@ -9,6 +9,7 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
+#include "text/buffer.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"
@@ -229,13 +230,7 @@ int split_current_window(int f, int n) {
     Buffer* bp = cur->buffer;
     ++bp->window_count;
     w->buffer = bp;
-    w->dot_line = cur->dot_line;
-    w->dot_off = cur->dot_off;
-    for (int i = 0; i < NMARKS; ++i) {
-        w->mark_line[i] = cur->mark_line[i];
-        w->mark_off[i] = cur->mark_off[i];
-    }
-    w->first_col = cur->first_col;
+    copy_window_position(w, cur);
     w->fg_color = ed->global_fg;
     w->bg_color = ed->global_bg;
 

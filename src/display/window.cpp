@@ -4,6 +4,7 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
+#include "text/buffer.h"
 #include "display/redisplay.h"
 #include "text/mem.h"
 
@@ -21,13 +22,7 @@ void release_window(Window* w) {
     w->buffer = nullptr;
     if (--bp->window_count > 0) return;
     bp->window_count = 0;
-    bp->saved_dot_line = w->dot_line;
-    bp->saved_dot_off = w->dot_off;
-    for (int i = 0; i < NMARKS; ++i) {
-        bp->saved_mark_line[i] = w->mark_line[i];
-        bp->saved_mark_off[i] = w->mark_off[i];
-    }
-    bp->saved_first_col = w->first_col;
+    save_window_into(bp, w);
 }
 
 void free_window(Window* w) {

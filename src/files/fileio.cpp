@@ -4,7 +4,12 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,10 +28,17 @@
 #include "text/undo.h"
 
 constexpr int LINE_START = 128;
+// Files are read in blocks of this size; a line wholly inside a block is
+// handed out where it lies, a longer one is gathered in the line buffer.
+constexpr int BLOCK = 128 * 1024;
+// Bytes scanned for line ends at a time; the block has this much slack
+// after its end so that a scan never leaves it.
+constexpr int SCAN = 64;
 
 FilesState::~FilesState() {
     if (stream) std::fclose(stream);
     mem_free(line_buf);
+    mem_free(block);
 }
 
 // ---- the file layer ---------------------------------------------------------------
@@ -38,6 +50,9 @@ int fio_open_read(const char* fname) {
     if (!fs.stream) return FIO_NOT_FOUND;
     fs.at_eof = false;
     fs.read_line_end = -1;
+    fs.block_pos = fs.block_end = 0;
+    fs.scan_base = -1;
+    fs.stream_done = false;
     return FIO_OK;
 }
 
@@ -59,6 +74,9 @@ int fio_close() {
     mem_free(fs.line_buf);
     fs.line_buf = nullptr;
     fs.line_size = 0;
+    mem_free(fs.block);
+    fs.block = nullptr;
+    fs.block_pos = fs.block_end = 0;
     if (!fs.stream) return FIO_OK;
     int r = std::fclose(fs.stream);
     fs.stream = nullptr;
@@ -97,50 +115,181 @@ static bool grow_line_buf() {
     return true;
 }
 
+// Bits for the line feeds and carriage returns among the SCAN bytes at p.
+static uint64_t break_mask(const unsigned char* p) {
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    uint64_t m = 0;
+    for (int i = 0; i < SCAN; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
+        m |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(hit)) & 0xFFFFu} << i;
+    }
+    return m;
+#else
+    uint64_t m = 0;
+    for (int i = 0; i < SCAN; ++i) m |= uint64_t{p[i] == '\n' || p[i] == '\r'} << i;
+    return m;
+#endif
+}
+
+// The first line feed or carriage return at or after the block position,
+// or the block end. The bytes are scanned SCAN at a time, each only once
+// while the block stays where it is.
+static int next_break() {
+    FilesState& fs = ed->files;
+    int pos = fs.block_pos;
+    if (fs.scan_base < 0 || pos < fs.scan_base) fs.scan_base = -1;
+    for (;;) {
+        if (fs.scan_base >= 0 && pos < fs.scan_base + SCAN) {
+            uint64_t m = fs.scan_mask >> (pos - fs.scan_base);
+            if (m) {
+                int t = pos + __builtin_ctzll(m);
+                return t < fs.block_end ? t : fs.block_end;
+            }
+            pos = fs.scan_base + SCAN;
+        }
+        if (pos >= fs.block_end) return fs.block_end;
+        // bytes past the end are initialised (cleared once) and masked off
+        fs.scan_base = pos;
+        fs.scan_mask = break_mask(fs.block + pos);
+        int valid = fs.block_end - pos;
+        if (valid < SCAN) {
+            fs.scan_mask &= (uint64_t{1} << valid) - 1;
+            fs.scan_base = -1;  // rescanned once more bytes are read
+            if (fs.scan_mask) return pos + __builtin_ctzll(fs.scan_mask);
+            return fs.block_end;
+        }
+    }
+}
+
+// Moves the untaken bytes to the front of the block and reads more after
+// them; a short read means the stream is done (ferror tells whether it
+// failed).
+static void refill() {
+    FilesState& fs = ed->files;
+    int shift = fs.block_pos;
+    int keep = fs.block_end - shift;
+    if (shift > 0) {
+        if (keep > 0) std::memmove(fs.block, fs.block + shift, (size_t)keep);
+        fs.block_pos = 0;
+        fs.block_end = keep;
+        fs.scan_base = -1;
+    }
+    size_t want = (size_t)(BLOCK - fs.block_end);
+    size_t got = want ? std::fread(fs.block + fs.block_end, 1, want, fs.stream) : 0;
+    fs.block_end += (int)got;
+    if (got < want) fs.stream_done = true;
+}
+
+// Takes the terminator at t (a line feed, a carriage return, or both) and
+// notes the first kind seen.
+static void take_terminator(int t) {
+    FilesState& fs = ed->files;
+    int kind = LINE_END_LF;
+    int next = t + 1;
+    if (fs.block[t] == '\r') {
+        // CR LF ends one line, as does a lone CR
+        if (next < fs.block_end && fs.block[next] == '\n') {
+            kind = LINE_END_CRLF;
+            ++next;
+        } else {
+            kind = LINE_END_CR;
+        }
+    }
+    if (fs.read_line_end < 0) fs.read_line_end = kind;
+    fs.block_pos = next;
+}
+
+// The end of the data reached within a line of n bytes so far.
+static int end_of_data(int n) {
+    FilesState& fs = ed->files;
+    if (std::ferror(fs.stream)) {
+        msg_write("%s", "File read error");
+        return FIO_ERROR;
+    }
+    if (n == 0) return FIO_EOF;
+    fs.at_eof = true;
+    return FIO_OK;
+}
+
+static int line_done(unsigned char* text, int n, unsigned char** line, int* len) {
+    text[n] = 0;
+    // (deciphering of CRYPT buffers goes here once the cipher exists)
+    *line = text;
+    *len = n;
+    return FIO_OK;
+}
+
+// A line that does not fit in one block, gathered in the line buffer.
+static int long_line(unsigned char** line, int* len) {
+    FilesState& fs = ed->files;
+    if (!prepare_line_buf()) return FIO_MEMORY;
+    int n = 0;
+    for (;;) {
+        int t = next_break();
+        int seg = t - fs.block_pos;
+        // keep room for the NUL
+        while (n + seg >= fs.line_size)
+            if (!grow_line_buf()) return FIO_MEMORY;
+        std::memcpy(fs.line_buf + n, fs.block + fs.block_pos, (size_t)seg);
+        n += seg;
+        fs.block_pos = t;
+        if (t < fs.block_end) {
+            // whether a line feed follows is in the next block
+            if (fs.block[t] == '\r' && t + 1 == fs.block_end && !fs.stream_done) {
+                refill();
+                continue;
+            }
+            take_terminator(t);
+            break;
+        }
+        if (fs.stream_done) {
+            int st = end_of_data(n);
+            if (st != FIO_OK) return st;
+            break;
+        }
+        refill();
+    }
+    return line_done(fs.line_buf, n, line, len);
+}
+
 int fio_get_line(unsigned char** line, int* len) {
     FilesState& fs = ed->files;
     *line = nullptr;
     *len = 0;
     if (fs.at_eof || !fs.stream) return FIO_EOF;
-    if (!prepare_line_buf()) return FIO_MEMORY;
-    std::FILE* f = fs.stream;
-    int n = 0;
-    int c;
+    if (!fs.block) {
+        fs.block = static_cast<unsigned char*>(mem_get(BLOCK + SCAN));  // holds the NUL of a last line too
+        if (!fs.block) return FIO_MEMORY;
+        std::memset(fs.block, 0, BLOCK + SCAN);
+    }
     for (;;) {
-        c = getc_unlocked(f);
-        if (c == EOF) break;
-        if (c == '\n') {
-            if (fs.read_line_end < 0) fs.read_line_end = LINE_END_LF;
-            break;
-        }
-        if (c == '\r') {
-            // CR LF ends one line, as does a lone CR
-            int c2 = getc_unlocked(f);
-            if (c2 == '\n') {
-                if (fs.read_line_end < 0) fs.read_line_end = LINE_END_CRLF;
-            } else {
-                if (c2 != EOF) ungetc(c2, f);
-                if (fs.read_line_end < 0) fs.read_line_end = LINE_END_CR;
+        int t = next_break();
+        bool full = fs.block_pos == 0 && fs.block_end == BLOCK;
+        if (t < fs.block_end) {
+            if (fs.block[t] == '\r' && t + 1 == fs.block_end && !fs.stream_done) {
+                // whether a line feed follows is in the next block
+                if (full) return long_line(line, len);
+                refill();
+                continue;
             }
-            break;
+            int start = fs.block_pos;
+            take_terminator(t);
+            return line_done(fs.block + start, t - start, line, len);
         }
-        // keep room for the NUL
-        if (n + 1 >= fs.line_size && !grow_line_buf()) return FIO_MEMORY;
-        fs.line_buf[n++] = (unsigned char)c;
-    }
-    if (c == EOF) {
-        if (std::ferror(f)) {
-            msg_write("%s", "File read error");
-            return FIO_ERROR;
+        if (fs.stream_done) {
+            int start = fs.block_pos;
+            int n = fs.block_end - start;
+            int st = end_of_data(n);
+            if (st != FIO_OK) return st;
+            fs.block_pos = fs.block_end;
+            return line_done(fs.block + start, n, line, len);
         }
-        if (n == 0) return FIO_EOF;
-        fs.at_eof = true;
+        if (full) return long_line(line, len);
+        refill();
     }
-    fs.line_buf[n] = 0;
-    // (deciphering of CRYPT buffers goes here once the cipher exists)
-    *line = fs.line_buf;
-    *len = n;
-    return FIO_OK;
 }
 
 int fio_put_line(const unsigned char* bytes, int len) {
@@ -276,8 +425,9 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         msg_write("%s", "[Reading file]");
         unsigned char* text;
         int len;
+        LinePack pack;
         while ((status = fio_get_line(&text, &len)) == FIO_OK) {
-            TextLine* lp = line_alloc(len);
+            TextLine* lp = line_alloc_packed(&pack, len);
             if (!lp) {
                 status = FIO_MEMORY;
                 break;
@@ -290,9 +440,12 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
             hp->pred = lp;
             ++count;
         }
+        linepool_finish(&pack);
         remember_line_end(bp, ed->files.read_line_end);
         fio_close();
         bp->lnum_line = nullptr;
+        // the buffer was empty
+        bp->line_count = count <= INT32_MAX ? (int32_t)count : -1;
 
         if (access(name, W_OK) != 0) bp->modes |= VIEW;
         count_message("Read", status, count);
@@ -403,8 +556,9 @@ int file_insert(const char* fname) {
     int status;
     unsigned char* text;
     int len;
+    LinePack pack;
     while ((status = fio_get_line(&text, &len)) == FIO_OK) {
-        TextLine* lp = line_alloc(len);
+        TextLine* lp = line_alloc_packed(&pack, len);
         if (!lp) {
             status = FIO_MEMORY;
             break;
@@ -418,8 +572,10 @@ int file_insert(const char* fname) {
         ++count;
         chars += (long long)len + 1;
     }
+    linepool_finish(&pack);
     fio_close();
     bp->lnum_line = nullptr;
+    line_count_add(bp, count);
 
     count_message("Inserted", status, count);
     if (status == FIO_ERROR || status == FIO_MEMORY) bp->buf_flags |= B_TRUNCATED;

@@ -542,9 +542,11 @@ int TermcapTerminal::terminal_lost_key() {
 }
 
 int TermcapTerminal::get_char() {
-    if (key_pushed_) {
-        key_pushed_ = false;
-        return pushed_key_;
+    if (pushed_count_ > 0) {
+        KeyCode k = pushed_[pushed_head_];
+        pushed_head_ = (pushed_head_ + 1) % NPUSHED;
+        --pushed_count_;
+        return k;
     }
     if (q_read_ == q_write_) {
         flush();
@@ -564,13 +566,16 @@ KeyCode TermcapTerminal::read_key() {
 }
 
 void TermcapTerminal::push_back_key(KeyCode k) {
-    if (key_pushed_) return;
-    pushed_key_ = k;
-    key_pushed_ = true;
+    if (pushed_count_ == NPUSHED) {
+        beep();
+        return;
+    }
+    pushed_[(pushed_head_ + pushed_count_) % NPUSHED] = k;
+    ++pushed_count_;
 }
 
 int TermcapTerminal::pending_input() {
-    if (key_pushed_ || q_read_ != q_write_) return 1;
+    if (pushed_count_ > 0 || q_read_ != q_write_) return 1;
     if (in_gone_) return 0;
     int n = 0;
     if (ioctl(in_fd_, FIONREAD, &n) != 0) return 0;

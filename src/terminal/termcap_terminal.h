@@ -94,8 +94,10 @@ private:
     int input_queue_[NINPUT];
     int q_read_ = 0, q_write_ = 0;
     bool in_gone_ = false;
-    KeyCode pushed_key_ = 0;
-    bool key_pushed_ = false;
+    // keys handed back for re-reading, oldest first
+    static constexpr int NPUSHED = 64;
+    KeyCode pushed_[NPUSHED] = {};
+    int pushed_head_ = 0, pushed_count_ = 0;
 
     KeySeqMap map_;
     void (*resize_hook_)() = nullptr;

@@ -56,7 +56,7 @@ Buffer* buffer_find(const char* name, bool create, int flags) {
 
 // ---- positions -------------------------------------------------------------------
 
-static void save_window_into(Buffer* bp, const Window* wp) {
+void save_window_into(Buffer* bp, const Window* wp) {
     bp->saved_dot_line = wp->dot_line;
     bp->saved_dot_off = wp->dot_off;
     for (int i = 0; i < NMARKS; ++i) {
@@ -66,7 +66,17 @@ static void save_window_into(Buffer* bp, const Window* wp) {
     bp->saved_first_col = wp->first_col;
 }
 
-static void copy_window_position(Window* to, const Window* from) {
+void restore_window_from(Window* wp, const Buffer* bp) {
+    wp->dot_line = bp->saved_dot_line;
+    wp->dot_off = bp->saved_dot_off;
+    for (int i = 0; i < NMARKS; ++i) {
+        wp->mark_line[i] = bp->saved_mark_line[i];
+        wp->mark_off[i] = bp->saved_mark_off[i];
+    }
+    wp->first_col = bp->saved_first_col;
+}
+
+void copy_window_position(Window* to, const Window* from) {
     to->dot_line = from->dot_line;
     to->dot_off = from->dot_off;
     for (int i = 0; i < NMARKS; ++i) {
@@ -108,13 +118,7 @@ int buffer_switch(Buffer* bp) {
                     break;
                 }
     } else {
-        wp->dot_line = bp->saved_dot_line;
-        wp->dot_off = bp->saved_dot_off;
-        for (int i = 0; i < NMARKS; ++i) {
-            wp->mark_line[i] = bp->saved_mark_line[i];
-            wp->mark_off[i] = bp->saved_mark_off[i];
-        }
-        wp->first_col = bp->saved_first_col;
+        restore_window_from(wp, bp);
     }
 
     run_hook(HOOK_BUF, FALSE, 1);
@@ -149,6 +153,7 @@ int buffer_clear(Buffer* bp) {
     free_cut_chain(bp->cut_below);
     bp->buf_flags &= ~B_NARROWED;
     bp->lnum_line = nullptr;
+    bp->line_count = 0;
     bp->saved_dot_line = hp;
     bp->saved_dot_off = 0;
     for (int i = 0; i < NMARKS; ++i) {

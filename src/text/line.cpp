@@ -85,6 +85,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
         if (src) std::memcpy(N->text(), src, n);
         else std::memset(N->text(), c, n);
         link_before(N, L);
+        line_count_add(bp, 1);
         // the new line takes the header's number
         if (bp->lnum_line == L) bp->lnum_line = N;
         wp->dot_line = N;
@@ -142,6 +143,7 @@ int split_raw() {
         L->used_len -= d;
     }
     link_before(P, L);
+    line_count_add(bp, 1);
     if (bp->lnum_line == L) ++bp->lnum;
     else bp->lnum_line = nullptr;  // unknown whether it lies below the split
 
@@ -197,6 +199,7 @@ int join_raw(bool* joined) {
         std::memcpy(J->text() + lu, M->text(), mu);
         J->used_len = lu + mu;
         unlink_line(M);
+        line_count_add(bp, -1);
         if (bp->lnum_line == L) bp->lnum_line = J;
         else if (bp->lnum_line == M) {
             bp->lnum_line = J;
@@ -238,6 +241,27 @@ TextLine* line_alloc(int n) {
     return lp;
 }
 
+TextLine* line_alloc_packed(LinePack* pk, int n) {
+    if (n < 0 || n > MAX_LINE) {
+        out_of_memory();
+        return nullptr;
+    }
+    auto* lp = static_cast<TextLine*>(linepool_get(pk, sizeof(TextLine) + static_cast<size_t>(n)));
+    if (!lp) {
+        out_of_memory();
+        return nullptr;
+    }
+    lp->succ = lp->pred = lp;
+    lp->alloc_len = lp->used_len = n;
+    return lp;
+}
+
+void line_count_add(Buffer* bp, long delta) {
+    if (bp->line_count < 0) return;
+    long n = bp->line_count + delta;
+    bp->line_count = n >= 0 && n <= INT32_MAX ? static_cast<int32_t>(n) : -1;
+}
+
 void line_free(TextLine* lp) {
     TextLine* next = lp->succ;
     each_position([&](TextLine*& ln, int32_t* off, Pos) {
@@ -245,11 +269,24 @@ void line_free(TextLine* lp) {
         ln = next;
         if (off) *off = 0;
     });
-    // Only the owner's cache can name lp, and then next takes its number;
-    // any other cache of that ring may lie below lp, so caches are dropped.
-    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) {
-        if (bp->lnum_line == lp) bp->lnum_line = next;
-        else bp->lnum_line = nullptr;
+    // The owner is known when lp is its first or last line (the way lines
+    // are freed one by one); then only its cache and count change. Else
+    // every cache of that ring may lie below lp and every count may hold
+    // it, so all are dropped.
+    Buffer* owner = nullptr;
+    for (Buffer* bp = ed->buffer_list; bp && !owner; bp = bp->buf_next)
+        if (bp->header == lp->pred || bp->header == lp->succ) owner = bp;
+    if (owner) {
+        if (owner->lnum_line == lp) owner->lnum_line = next;
+        else if (owner->lnum_line && lp->pred == owner->header) --owner->lnum;  // it lay below lp
+        else if (owner->lnum_line == owner->header) --owner->lnum;
+        line_count_add(owner, -1);
+    } else {
+        for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) {
+            if (bp->lnum_line == lp) bp->lnum_line = next;
+            else bp->lnum_line = nullptr;
+            bp->line_count = -1;
+        }
     }
     unlink_line(lp);
     mem_free(lp);
@@ -458,6 +495,7 @@ int line_append_bytes(Buffer* bp, const unsigned char* text, int len) {
     if (!lp) return FALSE;
     if (len) std::memcpy(lp->text(), text, len);
     link_before(lp, bp->header);
+    line_count_add(bp, 1);
     // the new line takes the header's number
     if (bp->lnum_line == bp->header) bp->lnum_line = lp;
     if (bp->saved_dot_line == bp->header) bp->saved_dot_line = lp;

@@ -2,8 +2,13 @@
 #pragma once
 
 #include "core/records.h"
+#include "text/linepool.h"
 
 TextLine* line_alloc(int n);
+// line_alloc from the packed chunks of a run (the file reader's lines).
+TextLine* line_alloc_packed(LinePack* pk, int n);
+// Adds delta to bp's line count while it is known.
+void line_count_add(Buffer* bp, long delta);
 void line_free(TextLine* lp);
 void line_mark_changed(int flag);
 int line_insert(int n, int c);

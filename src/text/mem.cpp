@@ -4,8 +4,10 @@
 #include "text/mem.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/editor.h"
+#include "text/linepool.h"
 #include "text/undo.h"
 
 namespace {
@@ -60,10 +62,24 @@ void* mem_get(size_t size) {
 }
 
 void* mem_resize(void* p, size_t size) {
+    if (p && linepool_holds(p)) {
+        // A packed line cannot grow in its chunk: it moves to a block of
+        // its own (it stays where it is when it does not grow).
+        size_t old = linepool_line_bytes(p);
+        if (size <= old) return p;
+        void* q = mem_get(size);
+        if (!q) return nullptr;
+        std::memcpy(q, p, old);
+        linepool_release(p);
+        return q;
+    }
     for (;;) {
         if (void* q = sys_realloc(p, size)) return q;
         if (!give_up_history()) return nullptr;
     }
 }
 
-void mem_free(void* p) { std::free(p); }
+void mem_free(void* p) {
+    if (p && linepool_release(p)) return;
+    std::free(p);
+}

@@ -210,6 +210,7 @@ int narrow_to_region(int, int) {
     // lines, so narrowing starts a fresh history
     undo_free_all(bp);
     bp->lnum_line = nullptr;
+    bp->line_count = -1;  // counted again when next needed
 
     // find the line holding the region's end before cutting anything
     TextLine* end = r.start_line;
@@ -257,6 +258,7 @@ int widen_from_region(int, int) {
     }
     undo_free_all(bp);
     bp->lnum_line = nullptr;
+    bp->line_count = -1;  // counted again when next needed
     TextLine* hp = bp->header;
     if (TextLine* above = bp->cut_above) {
         TextLine* last = above;

@@ -4,11 +4,14 @@
 #include <cstddef>
 
 #include "core/records.h"
+#include "text/linepool.h"
 
 struct MemState {
     // Test hook: while positive, each system allocation made by the
     // wrappers fails and counts it down by one.
     long fail_count = 0;
+    // Chunks holding packed lines (text/linepool.h).
+    PoolTable pool;
 };
 
 struct UndoState {

@@ -31,11 +31,24 @@ TextLine* line_by_number(Buffer* bp, int32_t k) {
     if (k < 1) k = 1;
     TextLine* lp = hp->succ;
     int32_t at = 1;
+    int64_t best = int64_t{k} - 1;
     if (bp->lnum_line) {
         int64_t dist = int64_t{k} - bp->lnum;
-        if ((dist < 0 ? -dist : dist) < int64_t{k} - 1) {
+        if (dist < 0) dist = -dist;
+        if (dist < best) {
             lp = bp->lnum_line;
             at = bp->lnum;
+            best = dist;
+        }
+    }
+    // from the header backwards, when the count says how far that is
+    if (bp->line_count >= 0) {
+        int64_t hn = int64_t{bp->line_count} + 1;
+        int64_t dist = hn - k;
+        if (dist < 0) dist = 0;
+        if (dist < best) {
+            lp = hp;
+            at = static_cast<int32_t>(hn);
         }
     }
     while (at > k && lp != hp->succ) {
@@ -192,17 +205,29 @@ int32_t line_number(Buffer* bp, TextLine* lp) {
     TextLine* hp = bp->header;
     TextLine* c = bp->lnum_line;
     if (c && c == lp) return bp->lnum;
-    // Walk outwards from the cached line and forwards from the first line
-    // at once; whichever meets lp first has gone the shortest way.
+    int32_t count = bp->line_count;
+    if (lp == hp && count >= 0) return count + 1;
+    // Walk forwards from the first line, outwards from the cached line and,
+    // when the count is known, backwards from the header, all at once;
+    // whichever meets lp first has gone the shortest way.
     TextLine* fwd = c;
     TextLine* bwd = c;
     int32_t fn = bp->lnum, bn = bp->lnum;
+    TextLine* end = count >= 0 ? hp : nullptr;
+    int32_t en = count + 1;
     TextLine* s = hp->succ;
     int32_t sn = 1;
     int32_t found = 0;
     for (;;) {
         if (s == lp) { found = sn; break; }
-        if (s == hp) return sn;  // not a line of bp
+        if (s == hp) {
+            // not a line of bp, or lp is the header: the header's number
+            // (and now the count is known)
+            if (lp == hp) found = sn;
+            bp->line_count = sn - 1;
+            if (lp != hp) return sn;
+            break;
+        }
         s = s->succ;
         ++sn;
         if (fwd) {
@@ -214,6 +239,11 @@ int32_t line_number(Buffer* bp, TextLine* lp) {
             if (bwd == hp->succ) bwd = nullptr;
             else if ((bwd = bwd->pred) == lp) { found = bn - 1; break; }
             else --bn;
+        }
+        if (end) {
+            if (end == hp->succ) end = nullptr;
+            else if ((end = end->pred) == lp) { found = en - 1; break; }
+            else --en;
         }
     }
     bp->lnum_line = lp;

@@ -300,6 +300,20 @@ TEST_F(Procs, AbortKeyStopsAnEndlessLoop) {
     EXPECT_EQ(te.message().rfind("\n[Macro aborted] in < [inner]>", 0), 0u);
 }
 
+TEST_F(Procs, AbortKeyStopsAGotoLoop) {
+    te.term().add_key(CTRL | 'G');
+    EXPECT_EQ(run("[g]", "*again\n!goto again\n"), ABORTED);
+    EXPECT_EQ(te.message().rfind("\n[Macro aborted] in < [g]>", 0), 0u);
+}
+
+TEST_F(Procs, DeepIndirectionFailsCleanly) {
+    std::string line = "set ";
+    for (int i = 0; i < 300; ++i) line += "&ind ";
+    line += "%a 5";
+    EXPECT_EQ(run("[p]", "!force " + line + "\nset %after 1\n"), TRUE);
+    EXPECT_EQ(value("after"), "1");
+}
+
 TEST_F(Procs, EmptyProcedureRepeatedForeverStillStops) {
     proc("[nothing]", "");
     te.term().add_key(CTRL | 'G');

@@ -8,6 +8,7 @@
 #include "core/loop.h"
 #include "display/redisplay.h"
 #include "text/line.h"
+#include "text/mem.h"
 
 TestEditor::TestEditor(int rows, int cols) {
     term_ = new ScriptTerminal(rows, cols);
@@ -67,9 +68,10 @@ void TestEditor::set_text(Buffer* bp, const std::string& in) {
         TextLine* lp = hp->succ;
         hp->succ = lp->succ;
         lp->succ->pred = hp;
-        std::free(lp);
+        mem_free(lp);  // lines read from files are packed
     }
     hp->succ = hp->pred = hp;
+    bp->line_count = 0;  // kept by line_append_bytes from here on
     bp->saved_dot_line = hp;
     for (auto& l : lines)
         line_append_bytes(bp, reinterpret_cast<const unsigned char*>(l.data()), (int)l.size());

@@ -257,13 +257,14 @@ TEST_F(Driver, EscapeAloneArrivesAfterTheTimer) {
     EXPECT_EQ(now.c_cc[VTIME], 0);
 }
 
-TEST_F(Driver, PushedBackKeyComesFirstAndOnlyOnce) {
+TEST_F(Driver, PushedBackKeysComeFirstInOrderAndOnlyOnce) {
     open_driver();
     type("x");
+    // type-ahead read while a procedure runs is handed back whole
     t_->push_back_key(SPEC | 'P');
-    t_->push_back_key(SPEC | 'N');   // one is waiting already: ignored
+    t_->push_back_key(SPEC | 'N');
     EXPECT_TRUE(t_->input_waiting());
-    EXPECT_EQ(keys(2), (std::vector<KeyCode>{SPEC | 'P', 'x'}));
+    EXPECT_EQ(keys(3), (std::vector<KeyCode>{SPEC | 'P', SPEC | 'N', 'x'}));
     EXPECT_FALSE(t_->input_waiting());
 }
 

@@ -1,0 +1,171 @@
+// Reading a large source-like file into a buffer, and what it costs
+// afterwards: scanning the file for lines, building the lines (packed),
+// numbering the last line (as the first keystroke after going to the end
+// does), and freeing every line again.
+//
+// The file is generated once in the temporary directory: lines of 0..120
+// bytes, about 31 on average, as bench/whole_program.py makes them.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "core/editor.h"
+#include "core/loop.h"
+#include "display/redisplay.h"
+#include "files/fileio.h"
+#include "terminal/script_terminal.h"
+#include "text/buffer.h"
+#include "text/line.h"
+#include "text/linepool.h"
+#include "text/mem.h"
+#include "text/undo.h"
+
+namespace {
+
+struct BenchEditor {
+    ScriptTerminal term{24, 80};
+    Editor* e = new Editor;
+    BenchEditor() {
+        ed = e;
+        ed->term = &term;
+        vs_alloc();
+        editor_init("main");
+    }
+    ~BenchEditor() {
+        ed = e;
+        editor_free();
+        delete e;
+        ed = nullptr;
+    }
+};
+
+std::string make_line(std::mt19937& rng) {
+    static const char* const words[] = {"int", "return", "if", "else", "for", "while", "static",
+                                        "const", "buffer", "line", "count", "value", "index",
+                                        "result", "next", "std::string", "TextLine*", "dot"};
+    static const char* const punct[] = {" = ", ", ", "(", ")", ";", " + ", "->", ".", " ", " "};
+    std::uniform_real_distribution<double> u(0, 1);
+    if (u(rng) < 0.13) return "";
+    std::exponential_distribution<double> len(1.0 / 36.0);
+    size_t target = std::min<size_t>(120, 1 + static_cast<size_t>(len(rng)));
+    std::string s(std::min<size_t>(4 * (rng() % 4), target / 2), ' ');
+    while (s.size() < target) {
+        s += words[rng() % (sizeof words / sizeof *words)];
+        s += punct[rng() % (sizeof punct / sizeof *punct)];
+    }
+    s.resize(target);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// A file of about mb megabytes, made once per size.
+const std::string& bench_file(int mb) {
+    static std::string names[1024];
+    std::string& name = names[mb & 1023];
+    if (!name.empty()) return name;
+    const char* tmp = std::getenv("TMPDIR");
+    name = std::string(tmp && *tmp ? tmp : "/tmp") + "/ormle_lines_bench_" + std::to_string(getpid()) + "_" +
+           std::to_string(mb) + ".txt";
+    std::FILE* f = std::fopen(name.c_str(), "w");
+    if (!f) std::abort();
+    std::mt19937 rng(20240611);
+    std::string pool[4096];
+    for (auto& l : pool) l = make_line(rng);
+    long long total = 0, want = static_cast<long long>(mb) * 1000 * 1000;
+    while (total < want) {
+        const std::string& l = pool[rng() % 4096];
+        std::fwrite(l.data(), 1, l.size(), f);
+        std::fputc('\n', f);
+        total += static_cast<long long>(l.size()) + 1;
+    }
+    std::fclose(f);
+    return name;
+}
+
+struct FileRemover {
+    ~FileRemover() {
+        for (int mb : {10, 100}) std::remove(bench_file(mb).c_str());
+    }
+};
+FileRemover remover;
+
+// Only the file layer: every line found and handed out, nothing built.
+void BM_ScanLines(benchmark::State& state) {
+    BenchEditor be;
+    const std::string& name = bench_file(static_cast<int>(state.range(0)));
+    long lines = 0;
+    for (auto _ : state) {
+        fio_open_read(name.c_str());
+        unsigned char* text;
+        int len;
+        lines = 0;
+        while (fio_get_line(&text, &len) == FIO_OK) ++lines;
+        fio_close();
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(state.range(0)) * 1000 * 1000);
+}
+BENCHMARK(BM_ScanLines)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The whole read into a buffer (freeing the lines is not timed).
+void BM_ReadFile(benchmark::State& state) {
+    BenchEditor be;
+    const std::string& name = bench_file(static_cast<int>(state.range(0)));
+    Buffer* bp = ed->cur_buffer;
+    for (auto _ : state) {
+        file_read_into(bp, name.c_str(), false);
+        state.PauseTiming();
+        bp->buf_flags &= ~B_CHANGED;
+        buffer_clear(bp);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(state.range(0)) * 1000 * 1000);
+}
+BENCHMARK(BM_ReadFile)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The line number of the end of the buffer and of its last line, with no
+// cached number: what the first change after going to the end asks.
+void BM_NumberAtEnd(benchmark::State& state) {
+    BenchEditor be;
+    Buffer* bp = ed->cur_buffer;
+    file_read_into(bp, bench_file(10).c_str(), false);
+    TextLine* last = bp->header->pred;
+    for (auto _ : state) {
+        bp->lnum_line = nullptr;
+        benchmark::DoNotOptimize(line_number(bp, bp->header));
+        bp->lnum_line = nullptr;
+        benchmark::DoNotOptimize(line_number(bp, last));
+    }
+}
+BENCHMARK(BM_NumberAtEnd)->Unit(benchmark::kMicrosecond);
+
+// Freeing every line of a read buffer, as quitting does.
+void BM_FreeLines(benchmark::State& state) {
+    BenchEditor be;
+    const std::string& name = bench_file(10);
+    Buffer* bp = ed->cur_buffer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        file_read_into(bp, name.c_str(), false);
+        TextLine* hp = bp->header;
+        state.ResumeTiming();
+        while (hp->succ != hp) {
+            TextLine* lp = hp->succ;
+            hp->succ = lp->succ;
+            mem_free(lp);
+        }
+        hp->pred = hp;
+        bp->line_count = 0;
+    }
+    state.counters["chunks_left"] = linepool_chunk_count();
+}
+BENCHMARK(BM_FreeLines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

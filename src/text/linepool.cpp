@@ -1,0 +1,181 @@
+// Packed line storage: chunks carved into 8-byte-aligned lines, found again
+// by address through a table sorted by chunk start.
+#include "text/linepool.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/editor.h"
+#include "text/mem.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// Unused and freed parts of a chunk are poisoned, so that a stale pointer
+// to a packed line is caught as surely as one to a freed heap block.
+#define POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#define POOL_IS_POISONED(p) (__asan_address_is_poisoned(p) != 0)
+#else
+#define POOL_POISON(p, n) ((void)(p), (void)(n))
+#define POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#define POOL_IS_POISONED(p) ((void)(p), false)
+#endif
+
+struct PoolChunk {
+    size_t size;  // bytes of the whole chunk, this header included
+    size_t used;  // bytes handed out, this header included
+    size_t live;  // lines handed out and not yet freed
+    bool open;    // a run may still add lines
+};
+
+namespace {
+
+constexpr size_t ALIGN = 8;
+constexpr size_t HEAD = (sizeof(PoolChunk) + ALIGN - 1) & ~(ALIGN - 1);
+constexpr size_t CHUNK_MIN = size_t{16} << 10;
+constexpr size_t CHUNK_MAX = size_t{1} << 20;
+// A line bigger than this share of its chunk gets its own block: packing
+// it would waste too much of the chunk's tail.
+constexpr size_t LARGE_SHARE = 8;
+
+size_t round_up(size_t n) { return (n + ALIGN - 1) & ~(ALIGN - 1); }
+
+uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// Bytes a packed line occupies: its header, its text, the rounding.
+size_t line_bytes(const void* p) {
+    return round_up(sizeof(TextLine) + static_cast<size_t>(static_cast<const TextLine*>(p)->alloc_len));
+}
+
+PoolTable* table() { return ed ? &ed->mem.pool : nullptr; }
+
+// Index of the last chunk starting at or below a, or -1.
+int floor_index(const PoolTable& t, uintptr_t a) {
+    int lo = 0, hi = t.count;  // answer in [lo - 1, hi)
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        if (addr(t.chunks[mid]) <= a) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo - 1;
+}
+
+// Index of the chunk holding p, or -1.
+int find_chunk(PoolTable& t, const void* p) {
+    if (t.count == 0) return -1;
+    uintptr_t a = addr(p);
+    if (t.last_hit < t.count) {
+        const PoolChunk* c = t.chunks[t.last_hit];
+        if (a >= addr(c) && a < addr(c) + c->size) return t.last_hit;
+    }
+    int i = floor_index(t, a);
+    if (i < 0) return -1;
+    const PoolChunk* c = t.chunks[i];
+    if (a >= addr(c) + c->size) return -1;
+    t.last_hit = i;
+    return i;
+}
+
+bool add_chunk(PoolTable& t, PoolChunk* c) {
+    if (t.count == t.cap) {
+        int ncap = t.cap ? t.cap * 2 : 16;
+        auto* n = static_cast<PoolChunk**>(std::realloc(t.chunks, sizeof(PoolChunk*) * static_cast<size_t>(ncap)));
+        if (!n) return false;
+        t.chunks = n;
+        t.cap = ncap;
+    }
+    int at = floor_index(t, addr(c)) + 1;
+    std::memmove(t.chunks + at + 1, t.chunks + at, sizeof(PoolChunk*) * static_cast<size_t>(t.count - at));
+    t.chunks[at] = c;
+    ++t.count;
+    return true;
+}
+
+void drop_chunk(PoolTable& t, int i) {
+    PoolChunk* c = t.chunks[i];
+    std::memmove(t.chunks + i, t.chunks + i + 1, sizeof(PoolChunk*) * static_cast<size_t>(t.count - i - 1));
+    --t.count;
+    if (t.last_hit >= t.count) t.last_hit = 0;
+    POOL_UNPOISON(c, c->size);
+    std::free(c);
+}
+
+// A run is done with c: it is released at once when it holds no line.
+void close_chunk(PoolTable& t, PoolChunk* c) {
+    c->open = false;
+    if (c->live == 0) {
+        int i = find_chunk(t, c);
+        if (i >= 0) drop_chunk(t, i);
+    }
+}
+
+}  // namespace
+
+PoolTable::~PoolTable() { std::free(chunks); }
+
+void* linepool_get(LinePack* pk, size_t size) {
+    PoolTable* t = table();
+    size_t need = round_up(size ? size : 1);
+    if (!t || need < size) return mem_get(size);
+    PoolChunk* c = pk->open;
+    if (!c || c->size - c->used < need) {
+        size_t csize = pk->next_size ? pk->next_size : CHUNK_MIN;
+        if (need > (csize - HEAD) / LARGE_SHARE) return mem_get(size);
+        auto* nc = static_cast<PoolChunk*>(mem_get(csize));
+        if (!nc) return mem_get(size);  // a small block may still be had
+        nc->size = csize;
+        nc->used = HEAD;
+        nc->live = 0;
+        nc->open = true;
+        if (!add_chunk(*t, nc)) {
+            std::free(nc);
+            return mem_get(size);
+        }
+        POOL_POISON(reinterpret_cast<char*>(nc) + HEAD, csize - HEAD);
+        if (c) close_chunk(*t, c);
+        pk->open = c = nc;
+        pk->next_size = csize * 2 < CHUNK_MAX ? csize * 2 : CHUNK_MAX;
+    }
+    char* p = reinterpret_cast<char*>(c) + c->used;
+    POOL_UNPOISON(p, need);
+    c->used += need;
+    ++c->live;
+    return p;
+}
+
+void linepool_finish(LinePack* pk) {
+    PoolTable* t = table();
+    if (t && pk->open) close_chunk(*t, pk->open);
+    pk->open = nullptr;
+    pk->next_size = 0;
+}
+
+bool linepool_holds(const void* p) {
+    PoolTable* t = table();
+    return p && t && find_chunk(*t, p) >= 0;
+}
+
+size_t linepool_line_bytes(const void* p) { return line_bytes(p); }
+
+bool linepool_release(void* p) {
+    PoolTable* t = table();
+    if (!p || !t) return false;
+    int i = find_chunk(*t, p);
+    if (i < 0) return false;
+    PoolChunk* c = t->chunks[i];
+    if (POOL_IS_POISONED(p) || c->live == 0) {
+        // freed twice: report it the way the heap checker would
+        std::fprintf(stderr, "linepool: packed line %p freed twice\n", p);
+        std::abort();
+    }
+    POOL_POISON(p, line_bytes(p));
+    if (--c->live == 0 && !c->open) drop_chunk(*t, i);
+    return true;
+}
+
+int linepool_chunk_count() {
+    PoolTable* t = table();
+    return t ? t->count : 0;
+}

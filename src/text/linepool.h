@@ -1,0 +1,53 @@
+// Packed storage for the lines read from files.
+//
+// A file of millions of short lines would cost a heap block (and its
+// header and rounding) per line. The reader instead carves its lines out of
+// large chunks, one after another, 8-byte aligned. A packed line is still
+// freed with mem_free and resized with mem_resize, which recognise it by its
+// address; a chunk goes back to the system when its last line is freed. A
+// packed line that must grow is given a plain allocation of its own by the
+// line primitives (they always reallocate by copying).
+#pragma once
+
+#include <cstddef>
+
+#include "core/records.h"
+
+struct PoolChunk;
+
+// One run of packing (one file read): the chunk being filled and the size
+// of the next one. Chunks grow from small to large within a run, so a short
+// file takes little memory and a long one few chunks.
+struct LinePack {
+    PoolChunk* open = nullptr;
+    size_t next_size = 0;
+};
+
+// The table of live chunks, sorted by address (lives in ed->mem).
+struct PoolTable {
+    PoolTable() = default;
+    PoolTable(const PoolTable&) = delete;
+    PoolTable& operator=(const PoolTable&) = delete;
+    ~PoolTable();  // frees the table itself; chunks still holding lines leak
+
+    PoolChunk** chunks = nullptr;
+    int count = 0;
+    int cap = 0;
+    int last_hit = 0;  // index of the chunk found last (frees come in runs)
+};
+
+// size bytes (a TextLine and its text) from pk's chunks, or from a plain
+// allocation when the request is large or no chunk can be had; null when
+// memory is exhausted. Starting a chunk may give up undo history (mem_get).
+void* linepool_get(LinePack* pk, size_t size);
+// Ends a run: a chunk that got no lines (or lost them all) is released.
+void linepool_finish(LinePack* pk);
+
+// Whether p lies in a chunk.
+bool linepool_holds(const void* p);
+// Bytes a packed line takes in its chunk (header, text and rounding).
+size_t linepool_line_bytes(const void* p);
+// Frees a packed line: true when p was packed (else nothing is done).
+bool linepool_release(void* p);
+// Number of live chunks (tests and benchmarks).
+int linepool_chunk_count();
