@@ -56,7 +56,12 @@ public:
     void set_fg(int c) override { fg_ = c; }
     void set_bg(int c) override { bg_ = c; }
     KeyCode read_key() override;
-    bool input_waiting() override { return !pushed_.empty() || !keys_.empty(); }
+    bool input_waiting() override {
+        return !pushed_.empty() || (!keys_.empty() && !hide_typeahead_);
+    }
+    // Queued keys no longer count as type-ahead, so every key is followed
+    // by a full redisplay, as when a person types slowly.
+    void hide_typeahead(bool on) { hide_typeahead_ = on; }
     void push_back_key(KeyCode k) override { pushed_.push_back(k); }
     bool take_resize() override;
     void apply_new_size() override;
@@ -72,5 +77,6 @@ private:
     long bytes_out_ = 0;
     long ended_reads_ = 0;
     bool resize_pending_ = false;
+    bool hide_typeahead_ = false;
     int new_rows_ = 0, new_cols_ = 0;
 };

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "core/editor.h"
 #include "text/mem.h"
 
@@ -36,6 +38,9 @@ constexpr size_t ALIGN = 8;
 constexpr size_t HEAD = (sizeof(PoolChunk) + ALIGN - 1) & ~(ALIGN - 1);
 constexpr size_t CHUNK_MIN = size_t{16} << 10;
 constexpr size_t CHUNK_MAX = size_t{1} << 20;
+// Chunks this big are filled at once: their pages are mapped in one go,
+// which costs far less than taking each page's first-touch fault.
+constexpr size_t PREFAULT_MIN = size_t{128} << 10;
 // A line bigger than this share of its chunk gets its own block: packing
 // it would waste too much of the chunk's tail.
 constexpr size_t LARGE_SHARE = 8;
@@ -47,6 +52,17 @@ uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 // Bytes a packed line occupies: its header, its text, the rounding.
 size_t line_bytes(const void* p) {
     return round_up(sizeof(TextLine) + static_cast<size_t>(static_cast<const TextLine*>(p)->alloc_len));
+}
+
+void prefault(void* p, size_t n) {
+#if defined(MADV_POPULATE_WRITE)
+    uintptr_t a = (addr(p) + 4095) & ~uintptr_t{4095};
+    uintptr_t e = (addr(p) + n) & ~uintptr_t{4095};
+    if (e > a) (void)madvise(reinterpret_cast<void*>(a), e - a, MADV_POPULATE_WRITE);  // a hint only
+#else
+    (void)p;
+    (void)n;
+#endif
 }
 
 PoolTable* table() { return ed ? &ed->mem.pool : nullptr; }
@@ -133,6 +149,7 @@ void* linepool_get(LinePack* pk, size_t size) {
             std::free(nc);
             return mem_get(size);
         }
+        if (csize >= PREFAULT_MIN) prefault(nc, csize);
         POOL_POISON(reinterpret_cast<char*>(nc) + HEAD, csize - HEAD);
         if (c) close_chunk(*t, c);
         pk->open = c = nc;

@@ -1,0 +1,117 @@
+// Random key sequences through the whole editor: whatever is typed, the
+// editor neither crashes nor hangs, and its records stay consistent.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "core/loop.h"
+#include "support/harness.h"
+
+namespace {
+
+// Keys that would write files outside the scratch directory's purpose or
+// stop the process are left out; everything else is fair game.
+bool excluded(int k) {
+    static const int bad[] = {
+        CTLX | CTRL | 'S', CTLX | CTRL | 'W', CTLX | CTRL | 'A', CTLX | CTRL | '\\',
+        META | 'Z', META | 'S', CTLX | 'D', CTLX | 'C', CTLX | '!', CTLX | '@', CTLX | '#',
+        CTLX | '$',
+    };
+    for (int b : bad)
+        if (k == b) return true;
+    return false;
+}
+
+int random_key(std::mt19937& rng) {
+    static const char plain[] = "abc xyz\t{}()#;-0123456789";
+    switch (rng() % 10) {
+    case 0: case 1: case 2: case 3:
+        return (unsigned char)plain[rng() % (sizeof plain - 1)];
+    case 4: case 5:
+        return CTRL | ('@' + (int)(rng() % 32));
+    case 6:
+        return CTLX | CTRL | ('@' + (int)(rng() % 32));
+    case 7:
+        return CTLX | ('!' + (int)(rng() % 90));
+    case 8:
+        return META | ('!' + (int)(rng() % 90));
+    default: {
+        static const char fn[] = "<PZBLF>NVCD";
+        return SPEC | fn[rng() % (sizeof fn - 1)];
+    }
+    }
+}
+
+// Prefixed keys are typed as the terminal sends them.
+void add_typed(ScriptTerminal& term, int k) {
+    if (k & CTLX) {
+        term.add_key(CTRL | 'X');
+        k &= ~CTLX;
+    } else if (k & META) {
+        term.add_key(CTRL | '[');
+        k &= ~META;
+    }
+    term.add_key(k);
+}
+
+void check_consistent(Editor& e) {
+    for (Screen* sp = e.screen_list; sp; sp = sp->scr_next)
+        for (Window* wp = sp->first_window; wp; wp = wp->win_next) {
+            Buffer* bp = wp->buffer;
+            ASSERT_NE(bp, nullptr);
+            bool found = wp->dot_line == bp->header;
+            for (TextLine* lp = bp->header->succ; !found && lp != bp->header; lp = lp->succ)
+                found = lp == wp->dot_line;
+            ASSERT_TRUE(found) << "dot outside its buffer";
+            int len = wp->dot_line == bp->header ? 0 : wp->dot_line->used_len;
+            ASSERT_GE(wp->dot_off, 0);
+            ASSERT_LE(wp->dot_off, len);
+        }
+    ASSERT_EQ(e.cur_buffer, e.cur_window->buffer);
+}
+
+class RandomKeys : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomKeys, NeitherCrashNorHang) {
+    char tmpl[] = "/tmp/qvkeysXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string old_home = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", tmpl, 1);
+    ASSERT_EQ(chdir(tmpl), 0);
+    {
+        std::mt19937 rng(GetParam());
+        TestEditor t;
+        t.set_text("first line\n\tsecond {line}\n" + DOT + "third (line)\n\nlast\n");
+        t.editor().set.popwait = FALSE;
+        t.term().hide_typeahead(true);
+        for (int round = 0; round < 60; ++round) {
+            for (int i = 0; i < 100; ++i) {
+                int k = random_key(rng);
+                if (!excluded(k)) add_typed(t.term(), k);
+            }
+            // an exit command ends the loop early: run on until every key is read
+            for (int tries = 0; t.term().keys_left() > 0 && tries < 1000; ++tries) {
+                t.run();
+                t.editor().set.gflags &= ~0x04;
+            }
+            ASSERT_EQ(t.term().keys_left(), 0u);
+            check_consistent(t.editor());
+            if (::testing::Test::HasFatalFailure()) break;
+        }
+    }
+    ASSERT_EQ(chdir(cwd), 0);
+    if (old_home.empty()) unsetenv("HOME");
+    else setenv("HOME", old_home.c_str(), 1);
+    std::string cmd = std::string("rm -rf '") + tmpl + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomKeys, ::testing::Range(1, 41));
+
+}  // namespace
