@@ -112,16 +112,18 @@ void BM_ScanLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanLines)->Arg(10)->Unit(benchmark::kMillisecond);
 
-// The whole read into a buffer (freeing the lines is not timed).
+// The whole read into a fresh buffer (making and freeing the editor is not
+// timed).
 void BM_ReadFile(benchmark::State& state) {
-    BenchEditor be;
     const std::string& name = bench_file(static_cast<int>(state.range(0)));
-    Buffer* bp = ed->cur_buffer;
     for (auto _ : state) {
-        file_read_into(bp, name.c_str(), false);
         state.PauseTiming();
-        bp->buf_flags &= ~B_CHANGED;
-        buffer_clear(bp);
+        {
+            BenchEditor be;
+            state.ResumeTiming();
+            file_read_into(ed->cur_buffer, name.c_str(), false);
+            state.PauseTiming();
+        }
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(state.range(0)) * 1000 * 1000);

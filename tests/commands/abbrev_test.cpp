@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string S(const std::string& s) {
-    std::string r;
-    for (char c : s) r += c == '@' ? DOT : std::string(1, c);
-    return r;
-}
 
 // An editor whose buffer is in ABBREV mode, with a few abbreviations.
 struct AbbrevEditor : TestEditor {

@@ -12,16 +12,6 @@
 
 namespace {
 
-// Test text with '@' for the dot and '*' for mark 0.
-std::string S(const std::string& s) {
-    std::string r;
-    for (char c : s) {
-        if (c == '@') r += DOT;
-        else if (c == '*') r += MARK;
-        else r += c;
-    }
-    return r;
-}
 
 struct Case {
     const char* name;

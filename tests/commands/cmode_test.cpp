@@ -10,11 +10,6 @@
 
 namespace {
 
-std::string S(const std::string& s) {
-    std::string r;
-    for (char c : s) r += c == '@' ? DOT : std::string(1, c);
-    return r;
-}
 
 struct Case {
     const char* name;

@@ -12,23 +12,7 @@
 
 namespace {
 
-// Test text with '@' for the dot and '*' for mark 0.
-std::string S(const std::string& s) {
-    std::string r;
-    for (char c : s) {
-        if (c == '@') r += DOT;
-        else if (c == '*') r += MARK;
-        else r += c;
-    }
-    return r;
-}
 
-int cmd(CommandFn fn, int f, int n) {
-    ed->cmd_flags = 0;
-    int r = fn(f, n);
-    ed->prev_cmd_flags = ed->cmd_flags;
-    return r;
-}
 
 std::string kill_buffer(int i) {
     char buf[512];

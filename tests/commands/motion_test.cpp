@@ -10,14 +10,6 @@
 
 namespace {
 
-// Runs one command as the loop does: fresh history bits, kept afterwards as
-// the previous command's.
-int cmd(CommandFn fn, int f, int n) {
-    ed->cmd_flags = 0;
-    int r = fn(f, n);
-    ed->prev_cmd_flags = ed->cmd_flags;
-    return r;
-}
 
 std::string line(int len, char c = 'x') { return std::string(len, c); }
 

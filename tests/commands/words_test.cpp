@@ -14,25 +14,7 @@
 
 namespace {
 
-// Test text with '@' for the dot and '*' for mark 0.
-std::string S(const std::string& s) {
-    std::string r;
-    for (char c : s) {
-        if (c == '@') r += DOT;
-        else if (c == '*') r += MARK;
-        else r += c;
-    }
-    return r;
-}
 
-// Runs one command as the loop does: fresh history bits, kept afterwards as
-// the previous command's.
-int cmd(CommandFn fn, int f, int n) {
-    ed->cmd_flags = 0;
-    int r = fn(f, n);
-    ed->prev_cmd_flags = ed->cmd_flags;
-    return r;
-}
 
 struct Case {
     const char* name;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/editor.h"
 #include "terminal/script_terminal.h"
@@ -48,6 +49,13 @@ private:
     ScriptTerminal* term_;
     Editor* ed_;
 };
+
+// Test text written with '@' for the dot and '*' for mark 0.
+std::string S(const std::string& s);
+
+// Runs one command as the loop does: fresh history bits, kept afterwards as
+// the previous command's.
+int cmd(CommandFn fn, int f, int n);
 
 // Parses key text into raw key codes as typed (see TestEditor::keys).
 std::vector<int> parse_key_text(const std::string& keytext);

@@ -11,12 +11,6 @@
 
 namespace {
 
-int cmd(CommandFn fn, int f, int n) {
-    ed->cmd_flags = 0;
-    int r = fn(f, n);
-    ed->prev_cmd_flags = ed->cmd_flags;
-    return r;
-}
 
 std::string kill_str(int i) {
     std::string s(kill_length(i) + 1, '\0');
