@@ -31,6 +31,17 @@ struct PtyOptions {
     bool ignore_hangup = false;      // start with SIGHUP ignored, as under nohup
 };
 
+// Options to run program on a terminal of that type and size.
+inline PtyOptions pty_options(const std::string& program, const std::string& term, int rows = 24,
+                              int cols = 80) {
+    PtyOptions o;
+    o.program = program;
+    o.term = term;
+    o.rows = rows;
+    o.cols = cols;
+    return o;
+}
+
 class PtySession {
 public:
     explicit PtySession(const PtyOptions& opt = PtyOptions());

@@ -9,12 +9,7 @@
 namespace {
 
 PtyOptions options(const std::string& term, int rows = 24, int cols = 80) {
-    PtyOptions o;
-    o.program = ORMLE_BINARY;
-    o.term = term;
-    o.rows = rows;
-    o.cols = cols;
-    return o;
+    return pty_options(ORMLE_BINARY, term, rows, cols);
 }
 
 // The editor is up when its mode line is on the row above the message line.
