@@ -14,6 +14,7 @@
 #include "macro/tokens.h"
 #include "macro/values.h"
 #include "text/buffer.h"
+#include "system/complete.h"
 
 bool procedure_buffer_name(char* out, const char* name) {
     size_t len = std::strlen(name);
@@ -121,9 +122,9 @@ int execute_named_command(int f, int n) {
         m.executing_line = true;
         return s;
     }
-    int s = get_reply(": ", name, sizeof name);
+    int s = TRUE;
+    CommandFn fn = ask_command_name(": ", &s);
     if (s == ABORTED) return s;
-    CommandFn fn = s == TRUE ? find_command(name) : nullptr;
     if (!fn) {
         msg_write("%s", "[No such function]");
         return FALSE;
