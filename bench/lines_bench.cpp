@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/editor.h"
 #include "core/loop.h"
@@ -63,22 +64,31 @@ std::string make_line(std::mt19937& rng) {
     return s;
 }
 
+// The files made so far, removed at exit.
+struct BenchFiles {
+    std::vector<std::string> names;
+    ~BenchFiles() {
+        for (const std::string& n : names) std::remove(n.c_str());
+    }
+};
+BenchFiles made;
+
 // A file of about mb megabytes, made once per size.
-const std::string& bench_file(int mb) {
-    static std::string names[1024];
-    std::string& name = names[mb & 1023];
-    if (!name.empty()) return name;
+std::string bench_file(int mb) {
     const char* tmp = std::getenv("TMPDIR");
-    name = std::string(tmp && *tmp ? tmp : "/tmp") + "/ormle_lines_bench_" + std::to_string(getpid()) + "_" +
-           std::to_string(mb) + ".txt";
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/ormle_lines_bench_" +
+                       std::to_string(getpid()) + "_" + std::to_string(mb) + ".txt";
+    for (const std::string& n : made.names)
+        if (n == name) return name;
     std::FILE* f = std::fopen(name.c_str(), "w");
     if (!f) std::abort();
+    made.names.push_back(name);
     std::mt19937 rng(20240611);
-    std::string pool[4096];
+    std::vector<std::string> pool(4096);
     for (auto& l : pool) l = make_line(rng);
     long long total = 0, want = static_cast<long long>(mb) * 1000 * 1000;
     while (total < want) {
-        const std::string& l = pool[rng() % 4096];
+        const std::string& l = pool[rng() % pool.size()];
         std::fwrite(l.data(), 1, l.size(), f);
         std::fputc('\n', f);
         total += static_cast<long long>(l.size()) + 1;
@@ -87,17 +97,10 @@ const std::string& bench_file(int mb) {
     return name;
 }
 
-struct FileRemover {
-    ~FileRemover() {
-        for (int mb : {10, 100}) std::remove(bench_file(mb).c_str());
-    }
-};
-FileRemover remover;
-
 // Only the file layer: every line found and handed out, nothing built.
 void BM_ScanLines(benchmark::State& state) {
     BenchEditor be;
-    const std::string& name = bench_file(static_cast<int>(state.range(0)));
+    const std::string name = bench_file(static_cast<int>(state.range(0)));
     long lines = 0;
     for (auto _ : state) {
         fio_open_read(name.c_str());
@@ -115,7 +118,7 @@ BENCHMARK(BM_ScanLines)->Arg(10)->Unit(benchmark::kMillisecond);
 // The whole read into a fresh buffer (making and freeing the editor is not
 // timed).
 void BM_ReadFile(benchmark::State& state) {
-    const std::string& name = bench_file(static_cast<int>(state.range(0)));
+    const std::string name = bench_file(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -149,7 +152,7 @@ BENCHMARK(BM_NumberAtEnd)->Unit(benchmark::kMicrosecond);
 // Freeing every line of a read buffer, as quitting does.
 void BM_FreeLines(benchmark::State& state) {
     BenchEditor be;
-    const std::string& name = bench_file(10);
+    const std::string name = bench_file(10);
     Buffer* bp = ed->cur_buffer;
     for (auto _ : state) {
         state.PauseTiming();

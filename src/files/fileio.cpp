@@ -28,12 +28,11 @@
 #include "text/undo.h"
 
 constexpr int LINE_START = 128;
-// Files are read in blocks of this size; a line wholly inside a block is
-// handed out where it lies, a longer one is gathered in the line buffer.
-constexpr int BLOCK = 128 * 1024;
-// Bytes scanned for line ends at a time; the block has this much slack
-// after its end so that a scan never leaves it.
+constexpr int BLOCK = FIO_BLOCK;
+// Bytes whose line ends one word of the break bitmap marks.
 constexpr int SCAN = 64;
+static_assert(BLOCK % SCAN == 0, "a scan never runs past the block");
+constexpr int BREAK_WORDS = BLOCK / SCAN;
 
 FilesState::~FilesState() {
     if (stream) std::fclose(stream);
@@ -51,7 +50,6 @@ int fio_open_read(const char* fname) {
     fs.at_eof = false;
     fs.read_line_end = -1;
     fs.block_pos = fs.block_end = 0;
-    fs.scan_base = -1;
     fs.stream_done = false;
     return FIO_OK;
 }
@@ -76,6 +74,7 @@ int fio_close() {
     fs.line_size = 0;
     mem_free(fs.block);
     fs.block = nullptr;
+    fs.breaks = nullptr;
     fs.block_pos = fs.block_end = 0;
     if (!fs.stream) return FIO_OK;
     int r = std::fclose(fs.stream);
@@ -134,34 +133,28 @@ static uint64_t break_mask(const unsigned char* p) {
 #endif
 }
 
+// Marks the line ends of the whole block afresh (after each read).
+static void mark_breaks() {
+    FilesState& fs = ed->files;
+    int words = (fs.block_end + SCAN - 1) / SCAN;
+    for (int w = 0; w < words; ++w) fs.breaks[w] = break_mask(fs.block + w * SCAN);
+    // the bytes past the end are initialised (cleared once) and masked off
+    if (int tail = fs.block_end % SCAN) fs.breaks[words - 1] &= (uint64_t{1} << tail) - 1;
+}
+
 // The first line feed or carriage return at or after the block position,
-// or the block end. The bytes are scanned SCAN at a time, each only once
-// while the block stays where it is.
+// or the block end.
 static int next_break() {
     FilesState& fs = ed->files;
     int pos = fs.block_pos;
-    if (fs.scan_base < 0 || pos < fs.scan_base) fs.scan_base = -1;
-    for (;;) {
-        if (fs.scan_base >= 0 && pos < fs.scan_base + SCAN) {
-            uint64_t m = fs.scan_mask >> (pos - fs.scan_base);
-            if (m) {
-                int t = pos + __builtin_ctzll(m);
-                return t < fs.block_end ? t : fs.block_end;
-            }
-            pos = fs.scan_base + SCAN;
-        }
-        if (pos >= fs.block_end) return fs.block_end;
-        // bytes past the end are initialised (cleared once) and masked off
-        fs.scan_base = pos;
-        fs.scan_mask = break_mask(fs.block + pos);
-        int valid = fs.block_end - pos;
-        if (valid < SCAN) {
-            fs.scan_mask &= (uint64_t{1} << valid) - 1;
-            fs.scan_base = -1;  // rescanned once more bytes are read
-            if (fs.scan_mask) return pos + __builtin_ctzll(fs.scan_mask);
-            return fs.block_end;
-        }
-    }
+    if (pos >= fs.block_end) return fs.block_end;
+    int w = pos / SCAN;
+    int last = (fs.block_end - 1) / SCAN;
+    uint64_t m = fs.breaks[w] >> (pos % SCAN);
+    if (m) return pos + __builtin_ctzll(m);
+    while (++w <= last)
+        if ((m = fs.breaks[w]) != 0) return w * SCAN + __builtin_ctzll(m);
+    return fs.block_end;
 }
 
 // Moves the untaken bytes to the front of the block and reads more after
@@ -175,12 +168,12 @@ static void refill() {
         if (keep > 0) std::memmove(fs.block, fs.block + shift, (size_t)keep);
         fs.block_pos = 0;
         fs.block_end = keep;
-        fs.scan_base = -1;
     }
     size_t want = (size_t)(BLOCK - fs.block_end);
     size_t got = want ? std::fread(fs.block + fs.block_end, 1, want, fs.stream) : 0;
     fs.block_end += (int)got;
     if (got < want) fs.stream_done = true;
+    mark_breaks();
 }
 
 // Takes the terminator at t (a line feed, a carriage return, or both) and
@@ -261,9 +254,12 @@ int fio_get_line(unsigned char** line, int* len) {
     *len = 0;
     if (fs.at_eof || !fs.stream) return FIO_EOF;
     if (!fs.block) {
-        fs.block = static_cast<unsigned char*>(mem_get(BLOCK + SCAN));  // holds the NUL of a last line too
+        // the bytes, room for the NUL after a last line, and the bitmap
+        size_t bytes = (size_t)BLOCK + sizeof(uint64_t);
+        fs.block = static_cast<unsigned char*>(mem_get(bytes + sizeof(uint64_t) * BREAK_WORDS));
         if (!fs.block) return FIO_MEMORY;
-        std::memset(fs.block, 0, BLOCK + SCAN);
+        std::memset(fs.block, 0, bytes);
+        fs.breaks = reinterpret_cast<uint64_t*>(fs.block + bytes);
     }
     for (;;) {
         int t = next_break();

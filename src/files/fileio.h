@@ -13,12 +13,16 @@ enum : int {
     FIO_MEMORY = 4,      // out of memory
 };
 
+// Bytes read from a file at a time: a line that fits within one such block
+// is handed out where it lies, a longer one is gathered in the line buffer.
+constexpr int FIO_BLOCK = 128 * 1024;
+
 int fio_open_read(const char* fname);
 int fio_open_write(const char* fname, const char* mode);   // "w" or "a"
 int fio_close();
-// Next line into the line buffer (NUL-terminated); *line and *len describe
-// it. A line feed, a carriage return, or a carriage return followed by a line
-// feed ends a line.
+// Next line (NUL-terminated); *line and *len describe it until the next
+// call. A line feed, a carriage return, or a carriage return followed by a
+// line feed ends a line.
 int fio_get_line(unsigned char** line, int* len);
 int fio_put_line(const unsigned char* bytes, int len);
 bool fio_exists(const char* fname);

@@ -241,19 +241,9 @@ TextLine* line_alloc(int n) {
     return lp;
 }
 
-TextLine* line_alloc_packed(LinePack* pk, int n) {
-    if (n < 0 || n > MAX_LINE) {
-        out_of_memory();
-        return nullptr;
-    }
-    auto* lp = static_cast<TextLine*>(linepool_get(pk, sizeof(TextLine) + static_cast<size_t>(n)));
-    if (!lp) {
-        out_of_memory();
-        return nullptr;
-    }
-    lp->succ = lp->pred = lp;
-    lp->alloc_len = lp->used_len = n;
-    return lp;
+TextLine* line_alloc_failed() {
+    out_of_memory();
+    return nullptr;
 }
 
 void line_count_add(Buffer* bp, long delta) {

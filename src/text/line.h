@@ -1,12 +1,14 @@
 // Lines and the primitives that change text at the current window's dot.
 #pragma once
 
+#include <cstdint>
+
 #include "core/records.h"
 #include "text/linepool.h"
 
 TextLine* line_alloc(int n);
 // line_alloc from the packed chunks of a run (the file reader's lines).
-TextLine* line_alloc_packed(LinePack* pk, int n);
+inline TextLine* line_alloc_packed(LinePack* pk, int n);
 // Adds delta to bp's line count while it is known.
 void line_count_add(Buffer* bp, long delta);
 void line_free(TextLine* lp);
@@ -26,3 +28,15 @@ int line_join();
 int line_append(Buffer* bp, const char* text);
 int line_append_bytes(Buffer* bp, const unsigned char* text, int len);
 int line_replace(const char* text);
+
+// Shows "%%Out of memory"; null.
+TextLine* line_alloc_failed();
+
+inline TextLine* line_alloc_packed(LinePack* pk, int n) {
+    if (n < 0 || n > INT32_MAX - 15) return line_alloc_failed();
+    auto* lp = static_cast<TextLine*>(linepool_get(pk, sizeof(TextLine) + static_cast<size_t>(n)));
+    if (!lp) return line_alloc_failed();
+    lp->succ = lp->pred = lp;
+    lp->alloc_len = lp->used_len = n;
+    return lp;
+}

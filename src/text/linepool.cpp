@@ -25,13 +25,6 @@
 #define POOL_IS_POISONED(p) ((void)(p), false)
 #endif
 
-struct PoolChunk {
-    size_t size;  // bytes of the whole chunk, this header included
-    size_t used;  // bytes handed out, this header included
-    size_t live;  // lines handed out and not yet freed
-    bool open;    // a run may still add lines
-};
-
 namespace {
 
 constexpr size_t ALIGN = 8;
@@ -131,34 +124,35 @@ void close_chunk(PoolTable& t, PoolChunk* c) {
 
 PoolTable::~PoolTable() { std::free(chunks); }
 
-void* linepool_get(LinePack* pk, size_t size) {
+void* linepool_get_more(LinePack* pk, size_t size) {
     PoolTable* t = table();
     size_t need = round_up(size ? size : 1);
     if (!t || need < size) return mem_get(size);
-    PoolChunk* c = pk->open;
-    if (!c || c->size - c->used < need) {
+    if (static_cast<size_t>(pk->limit - pk->next) < need) {
         size_t csize = pk->next_size ? pk->next_size : CHUNK_MIN;
         if (need > (csize - HEAD) / LARGE_SHARE) return mem_get(size);
-        auto* nc = static_cast<PoolChunk*>(mem_get(csize));
-        if (!nc) return mem_get(size);  // a small block may still be had
+        void* blk = mem_get(csize);
+        if (!blk) return mem_get(size);  // a small block may still be had
+        auto* nc = static_cast<PoolChunk*>(blk);
         nc->size = csize;
-        nc->used = HEAD;
         nc->live = 0;
         nc->open = true;
         if (!add_chunk(*t, nc)) {
-            std::free(nc);
+            std::free(blk);
             return mem_get(size);
         }
         if (csize >= PREFAULT_MIN) prefault(nc, csize);
         POOL_POISON(reinterpret_cast<char*>(nc) + HEAD, csize - HEAD);
-        if (c) close_chunk(*t, c);
-        pk->open = c = nc;
+        if (pk->open) close_chunk(*t, pk->open);
+        pk->open = nc;
+        pk->next = reinterpret_cast<char*>(nc) + HEAD;
+        pk->limit = reinterpret_cast<char*>(nc) + csize;
         pk->next_size = csize * 2 < CHUNK_MAX ? csize * 2 : CHUNK_MAX;
     }
-    char* p = reinterpret_cast<char*>(c) + c->used;
+    char* p = pk->next;
     POOL_UNPOISON(p, need);
-    c->used += need;
-    ++c->live;
+    pk->next += need;
+    ++pk->open->live;
     return p;
 }
 
@@ -166,6 +160,7 @@ void linepool_finish(LinePack* pk) {
     PoolTable* t = table();
     if (t && pk->open) close_chunk(*t, pk->open);
     pk->open = nullptr;
+    pk->next = pk->limit = nullptr;
     pk->next_size = 0;
 }
 

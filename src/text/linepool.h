@@ -13,13 +13,21 @@
 
 #include "core/records.h"
 
-struct PoolChunk;
+// The head of a chunk; its lines follow it.
+struct PoolChunk {
+    size_t size;  // bytes of the chunk, this head included
+    size_t live;  // lines handed out and not yet freed
+    bool open;    // a run may still add lines
+};
 
-// One run of packing (one file read): the chunk being filled and the size
-// of the next one. Chunks grow from small to large within a run, so a short
-// file takes little memory and a long one few chunks.
+// One run of packing (one file read): the chunk being filled, its free
+// stretch [next, limit), and the size of the next chunk. Chunks grow from
+// small to large within a run, so a short file takes little memory and a
+// long one few chunks.
 struct LinePack {
     PoolChunk* open = nullptr;
+    char* next = nullptr;
+    char* limit = nullptr;
     size_t next_size = 0;
 };
 
@@ -39,7 +47,19 @@ struct PoolTable {
 // size bytes (a TextLine and its text) from pk's chunks, or from a plain
 // allocation when the request is large or no chunk can be had; null when
 // memory is exhausted. Starting a chunk may give up undo history (mem_get).
-void* linepool_get(LinePack* pk, size_t size);
+void* linepool_get_more(LinePack* pk, size_t size);
+inline void* linepool_get(LinePack* pk, size_t size) {
+#if !defined(__SANITIZE_ADDRESS__)  // there every line is unpoisoned on the way out
+    size_t need = (size + 7) & ~size_t{7};
+    if (need >= size && static_cast<size_t>(pk->limit - pk->next) >= need) {
+        void* p = pk->next;
+        pk->next += need;
+        ++pk->open->live;
+        return p;
+    }
+#endif
+    return linepool_get_more(pk, size);
+}
 // Ends a run: a chunk that got no lines (or lost them all) is released.
 void linepool_finish(LinePack* pk);
 

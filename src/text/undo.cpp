@@ -221,11 +221,11 @@ int32_t line_number(Buffer* bp, TextLine* lp) {
     for (;;) {
         if (s == lp) { found = sn; break; }
         if (s == hp) {
-            // not a line of bp, or lp is the header: the header's number
-            // (and now the count is known)
-            if (lp == hp) found = sn;
+            // the whole ring is counted; lp is the header or no line of bp,
+            // which gets the header's number
             bp->line_count = sn - 1;
             if (lp != hp) return sn;
+            found = sn;
             break;
         }
         s = s->succ;
@@ -246,6 +246,7 @@ int32_t line_number(Buffer* bp, TextLine* lp) {
             else --en;
         }
     }
+    if (lp == hp) bp->line_count = found - 1;
     bp->lnum_line = lp;
     bp->lnum = found;
     return found;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <random>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
@@ -22,6 +23,8 @@
 #include "support/harness.h"
 #include "text/buffer.h"
 #include "text/line.h"
+#include "text/linepool.h"
+#include "text/mem.h"
 #include "text/undo.h"
 
 namespace fs = std::filesystem;
@@ -157,6 +160,143 @@ TEST_F(FileTest, RereadClearsTruncated) {
     cur()->buf_flags |= B_TRUNCATED;
     ASSERT_EQ(file_read_into(cur(), path("f").c_str(), true), TRUE);
     EXPECT_EQ(cur()->buf_flags & B_TRUNCATED, 0);
+}
+
+// The lines of a file by the reading rules: a line feed, a carriage return,
+// or a carriage return and a line feed end a line; a last line may lack one.
+std::string lines_by_the_rules(const std::string& b, long* count, int* first_end) {
+    std::string out, cur;
+    *count = 0;
+    *first_end = LINE_END_LF;
+    bool seen = false;
+    for (size_t i = 0; i < b.size(); ++i) {
+        char c = b[i];
+        if (c != '\n' && c != '\r') {
+            cur += c;
+            continue;
+        }
+        int kind = LINE_END_LF;
+        if (c == '\r') {
+            kind = LINE_END_CR;
+            if (i + 1 < b.size() && b[i + 1] == '\n') {
+                kind = LINE_END_CRLF;
+                ++i;
+            }
+        }
+        if (!seen) *first_end = kind;
+        seen = true;
+        out += cur + "\n";
+        cur.clear();
+        ++*count;
+    }
+    if (!cur.empty()) {
+        out += cur + "\n";
+        ++*count;
+    }
+    return out;
+}
+
+TEST_F(FileTest, LinesAcrossBlockBoundariesReadWhole) {
+    const size_t B = FIO_BLOCK;
+    std::string x1(B - 1, 'x');
+    std::mt19937 rng(7);
+    std::string mixed;  // lines of every length, with every line end, and NULs
+    while (mixed.size() < 3 * B) {
+        size_t len = rng() % 3 == 0 ? rng() % 3000 : rng() % 90;
+        for (size_t k = 0; k < len; ++k) mixed += "ab c\0"[rng() % 5];
+        mixed += rng() % 4 == 0 ? (rng() % 2 ? "\r" : "\r\n") : "\n";
+    }
+    std::string cr_only;
+    while (cr_only.size() < 2 * B) cr_only += "cr line\r";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"CR LF split by the block end, the line filling the block", x1 + "\r\ny\n"},
+        {"CR LF split by the block end after other lines", "a\n" + std::string(B - 3, 'x') + "\r\ny\n"},
+        {"a lone CR at the block end", "a\n" + std::string(B - 3, 'x') + "\rz\n"},
+        {"a lone CR at the end of the file and of the block", x1 + "\r"},
+        {"a line exactly one block long", std::string(B, 'x') + "\r\nnext"},
+        {"a line of two and a half blocks", std::string(5 * B / 2, 'q') + "\r\nend"},
+        {"a long line whose CR LF straddles the next block end", std::string(2 * B - 1, 'q') + "\r\nz\n"},
+        {"a long last line without an end", "a\n" + std::string(3 * B, 'w')},
+        {"lines ending in CR alone", cr_only},
+        {"a random mix", mixed},
+    };
+    for (const Case& c : cases) {
+        put("f", c.bytes);
+        long count;
+        int first_end;
+        std::string want = lines_by_the_rules(c.bytes, &count, &first_end);
+        ASSERT_EQ(file_read_into(cur(), path("f").c_str(), true), TRUE) << c.what;
+        EXPECT_TRUE(t.text_of(cur()) == want) << c.what;
+        EXPECT_EQ(t.message(), "[Read " + std::to_string(count) + (count > 1 ? " lines]" : " line]")) << c.what;
+        EXPECT_EQ(cur()->line_count, count) << c.what;
+        EXPECT_EQ(buffer_line_end(cur()), first_end) << c.what;
+        EXPECT_EQ(t.editor().files.line_buf, nullptr) << c.what;  // closed and given back
+    }
+}
+
+TEST_F(FileTest, ReadLinesArePackedAndMoveOutWhenTheyGrow) {
+    put("f", "abc\ndef\n\n");
+    ASSERT_EQ(file_read_into(cur(), path("f").c_str(), true), TRUE);
+    Buffer* bp = cur();
+    EXPECT_EQ(bp->line_count, 3);
+    EXPECT_EQ(line_number(bp, bp->header), 4);
+    TextLine* first = bp->header->succ;
+    EXPECT_TRUE(linepool_holds(first));
+    EXPECT_EQ(first->alloc_len, 3);  // exactly the text, as line_alloc gives
+    EXPECT_EQ(linepool_chunk_count(), 1);
+    // typing into a packed line gives it a block of its own
+    Window* wp = t.editor().cur_window;
+    wp->dot_line = first;
+    wp->dot_off = 3;
+    ASSERT_EQ(line_insert(1, 'X'), TRUE);
+    EXPECT_FALSE(linepool_holds(wp->dot_line));
+    EXPECT_EQ(wp->dot_line->alloc_len, 16);
+    EXPECT_EQ(t.text_of(bp), "abcX\ndef\n\n");
+    // a join that fits stays in the packed line; freeing every line frees the chunk
+    wp->dot_line = bp->header->succ->succ;
+    wp->dot_off = 3;
+    ASSERT_EQ(line_join(), TRUE);
+    EXPECT_EQ(t.text_of(bp), "abcX\ndef\n");
+    EXPECT_EQ(bp->line_count, 2);
+    EXPECT_EQ(undo(FALSE, 1), TRUE);  // the join and the typing
+    EXPECT_EQ(t.text_of(bp), "abc\ndef\n\n");
+    bp->buf_flags &= ~B_CHANGED;
+    ASSERT_EQ(buffer_clear(bp), TRUE);
+    EXPECT_EQ(linepool_chunk_count(), 0);
+    // reading another file into the buffer frees the old lines' chunk too
+    ASSERT_EQ(file_read_into(bp, path("f").c_str(), true), TRUE);
+    put("g", "1\n2\n");
+    ASSERT_EQ(file_read_into(bp, path("g").c_str(), true), TRUE);
+    EXPECT_EQ(linepool_chunk_count(), 1);
+    EXPECT_EQ(bp->line_count, 2);
+}
+
+TEST_F(FileTest, InsertedLinesAreCountedAndPacked) {
+    put("ins", "X\nY\nZ\n");
+    t.set_text("one\n" + DOT + "two\n");
+    ASSERT_EQ(file_insert(path("ins").c_str()), TRUE);
+    Buffer* bp = cur();
+    EXPECT_EQ(t.text_of(bp), "one\nX\nY\nZ\ntwo\n");
+    EXPECT_EQ(bp->line_count, 5);
+    EXPECT_TRUE(linepool_holds(bp->header->succ->succ));
+    EXPECT_EQ(undo(FALSE, 1), TRUE);
+    EXPECT_EQ(t.text_of(bp), "one\ntwo\n");
+    EXPECT_EQ(bp->line_count, 2);
+}
+
+TEST_F(FileTest, NoMemoryForReadingIsReported) {
+    put("f", "a\nb\n");
+    t.editor().mem.fail_count = 1;  // the read-ahead block
+    ASSERT_EQ(file_read_into(cur(), path("f").c_str(), true), TRUE);
+    t.editor().mem.fail_count = 0;
+    EXPECT_EQ(t.message(), "[OUT OF MEMORY, Read 0 line]");
+    EXPECT_TRUE(cur()->buf_flags & B_TRUNCATED);
+    EXPECT_EQ(cur()->line_count, 0);
+    ASSERT_EQ(file_read_into(cur(), path("f").c_str(), true), TRUE);
+    EXPECT_EQ(t.text_of(cur()), "a\nb\n");
 }
 
 // ---- names --------------------------------------------------------------------

@@ -523,6 +523,8 @@ TEST_F(LineTest, LineNumberCacheStaysRightThroughRandomEdits) {
         if (bp()->lnum_line) {
             ASSERT_EQ(bp()->lnum, true_number(bp(), bp()->lnum_line)) << "step " << step;
         }
+        // the count stays known and right
+        ASSERT_EQ(bp()->line_count, true_number(bp(), bp()->header) - 1) << "step " << step;
         // every position lies in the text
         for (Window* w : {wp(), w2.w}) {
             ASSERT_TRUE(in_ring(bp(), w->dot_line)) << "step " << step;
@@ -533,6 +535,105 @@ TEST_F(LineTest, LineNumberCacheStaysRightThroughRandomEdits) {
         TextLine* probe = nth_line(bp(), 1 + static_cast<int>(rng() % (lines + 1)));
         ASSERT_EQ(line_number(bp(), probe), true_number(bp(), probe)) << "step " << step;
     }
+}
+
+// ---- the line count -----------------------------------------------------------------
+
+TEST_F(LineTest, LineCountFollowsEveryChangeOfTheRing) {
+    t.set_text("ab\ncd\n\n");
+    Buffer* b = bp();
+    auto check = [&](int want, const char* what) {
+        EXPECT_EQ(b->line_count, want) << what;
+        EXPECT_EQ(true_number(b, b->header) - 1, want) << what;
+        EXPECT_EQ(line_number(b, b->header), want + 1) << what;
+    };
+    check(3, "set_text");
+    dot(1, 1);
+    ASSERT_EQ(line_split(), TRUE);
+    check(4, "split");
+    dot(1, 1);
+    ASSERT_EQ(line_join(), TRUE);
+    check(3, "join");
+    dot(3, 0);
+    ASSERT_EQ(line_join(), TRUE);  // the trailing empty line goes
+    check(2, "join at the end");
+    dot(3, 0);  // the header
+    ASSERT_EQ(line_insert(2, 'x'), TRUE);
+    check(3, "typing at the end");
+    ASSERT_EQ(line_delete(-4, false), TRUE);  // back over the line break
+    check(2, "deleting a line break backwards");
+    ASSERT_EQ(line_insert_str("p\rq\rr"), TRUE);
+    check(4, "string with breaks");
+    ASSERT_EQ(line_append(b, "tail"), TRUE);
+    check(5, "append");
+    ASSERT_EQ(undo_one(), TRUE);
+    check(3, "undo of the string");
+    line_free(L(1));  // the first line: its owner is known
+    check(2, "free of the first line");
+    b->buf_flags &= ~B_CHANGED;
+    ASSERT_EQ(buffer_clear(b), TRUE);
+    check(0, "clear");
+    ASSERT_EQ(line_append(b, "one"), TRUE);
+    check(1, "append to an empty buffer");
+}
+
+TEST_F(LineTest, AnUnknownCountIsLearnedAgain) {
+    t.set_text("a\nb\nc\nd\n");
+    Buffer* other = buffer_find("other", true, 0);
+    line_append(other, "x");
+    line_append(other, "y");
+    ASSERT_EQ(other->line_count, 2);
+    // a line in the middle of a ring: no owner known, so no count is trusted
+    line_free(L(2));
+    EXPECT_EQ(bp()->line_count, -1);
+    EXPECT_EQ(other->line_count, -1);
+    EXPECT_EQ(line_number(bp(), L(3)), 3);
+    EXPECT_EQ(line_number(bp(), bp()->header), 4);
+    EXPECT_EQ(bp()->line_count, 3);
+    EXPECT_EQ(line_number(other, other->header), 3);
+    EXPECT_EQ(other->line_count, 2);
+    // once known it is kept by the next changes
+    dot(4, 0);
+    ASSERT_EQ(line_insert(1, 'z'), TRUE);
+    EXPECT_EQ(bp()->line_count, 4);
+    // a line of another buffer has the number one past the end
+    EXPECT_EQ(line_number(bp(), other->header->succ), 5);
+}
+
+TEST_F(LineTest, NarrowingForgetsTheCountAndWideningToo) {
+    t.set_text("a\n" + MARK + "b\nc\n" + DOT + "d\ne\n");
+    Buffer* b = bp();
+    ASSERT_EQ(narrow_to_region(FALSE, 1), TRUE);
+    EXPECT_EQ(b->line_count, -1);
+    EXPECT_EQ(line_number(b, b->header), 3);
+    EXPECT_EQ(b->line_count, 2);
+    ASSERT_EQ(widen_from_region(FALSE, 1), TRUE);
+    EXPECT_EQ(b->line_count, -1);
+    EXPECT_EQ(line_number(b, b->header), 6);
+    EXPECT_EQ(b->line_count, 5);
+    EXPECT_EQ(line_number(b, L(4)), 4);
+}
+
+TEST_F(LineTest, NumbersNearTheEndComeFromTheCount) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "l\n";
+    t.set_text(text);
+    Buffer* b = bp();
+    // no cache: the end and lines near it are found from the header
+    for (int n : {2001, 2000, 1999, 1500, 1001, 1000, 2, 1}) {
+        b->lnum_line = nullptr;
+        TextLine* lp = L(n);
+        EXPECT_EQ(line_number(b, lp), n);
+    }
+    // and undo finds its line from there too: a change on the last line
+    dot(2000, 0);
+    ASSERT_EQ(line_insert(1, 'q'), TRUE);
+    EXPECT_EQ(b->undo_list->undo_line, 2000);
+    b->lnum_line = nullptr;
+    wp()->dot_line = L(1);
+    ASSERT_EQ(undo_one(), TRUE);
+    EXPECT_EQ(wp()->dot_line, L(2000));
+    EXPECT_EQ(line_str(L(2000)), "l");
 }
 
 }  // namespace

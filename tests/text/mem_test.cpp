@@ -1,12 +1,17 @@
 // The allocation wrappers: undo history is given up, oldest first, from the
-// least recently selected buffer when the system allocator fails.
+// least recently selected buffer when the system allocator fails; lines packed
+// into chunks are freed and resized through the same wrappers.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/editor.h"
 #include "support/harness.h"
 #include "text/buffer.h"
+#include "text/line.h"
+#include "text/linepool.h"
 #include "text/mem.h"
 #include "text/undo.h"
 
@@ -111,6 +116,182 @@ TEST_F(MemTest, FreeingTheOnlyRecordEmptiesTheList) {
     EXPECT_EQ(a->undo_list, nullptr);
     EXPECT_EQ(a->undo_count, 0);
     EXPECT_FALSE(undo_free_oldest(a));
+}
+
+// ---- packed lines -----------------------------------------------------------------
+
+// n packed lines of the given text lengths, each filled with its index.
+std::vector<TextLine*> pack_lines(LinePack* pk, const std::vector<int>& lens) {
+    std::vector<TextLine*> v;
+    for (size_t i = 0; i < lens.size(); ++i) {
+        TextLine* lp = line_alloc_packed(pk, lens[i]);
+        if (!lp) break;
+        std::memset(lp->text(), static_cast<int>('a' + i % 26), static_cast<size_t>(lens[i]));
+        v.push_back(lp);
+    }
+    return v;
+}
+
+TEST_F(MemTest, PackedLinesAreAlignedAndFreedChunkByChunk) {
+    LinePack pk;
+    // enough short lines for several chunks
+    std::vector<int> lens;
+    for (int i = 0; i < 6000; ++i) lens.push_back(i % 41);
+    std::vector<TextLine*> lines = pack_lines(&pk, lens);
+    linepool_finish(&pk);
+    ASSERT_EQ(lines.size(), lens.size());
+    int chunks = linepool_chunk_count();
+    ASSERT_GE(chunks, 2);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        TextLine* lp = lines[i];
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(lp) % alignof(TextLine), 0u);
+        EXPECT_TRUE(linepool_holds(lp));
+        EXPECT_EQ(lp->alloc_len, lens[i]);
+        EXPECT_EQ(lp->used_len, lens[i]);
+        if (lens[i]) {
+            EXPECT_EQ(lp->text()[lens[i] - 1], 'a' + i % 26) << i;  // no overlap
+        }
+    }
+    // the first chunk goes once all of its lines are freed, not before
+    size_t i = 0;
+    while (linepool_chunk_count() == chunks) {
+        ASSERT_LT(i, lines.size());
+        mem_free(lines[i]);
+        lines[i++] = nullptr;
+    }
+    EXPECT_EQ(linepool_chunk_count(), chunks - 1);
+    EXPECT_TRUE(linepool_holds(lines[i]));  // the next line lives on in its chunk
+    // freed in any order, the rest go too
+    for (size_t k = lines.size(); k-- > i;) mem_free(lines[k]);
+    EXPECT_EQ(linepool_chunk_count(), 0);
+}
+
+TEST_F(MemTest, AnOpenChunkStaysUntilItsRunEnds) {
+    LinePack pk;
+    TextLine* a = line_alloc_packed(&pk, 5);
+    ASSERT_NE(a, nullptr);
+    mem_free(a);
+    EXPECT_EQ(linepool_chunk_count(), 1);  // the run may still add lines
+    TextLine* b = line_alloc_packed(&pk, 5);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(linepool_holds(b));
+    linepool_finish(&pk);
+    EXPECT_EQ(linepool_chunk_count(), 1);
+    mem_free(b);
+    EXPECT_EQ(linepool_chunk_count(), 0);
+    // a run that got no line leaves nothing behind
+    LinePack empty;
+    linepool_finish(&empty);
+    EXPECT_EQ(linepool_chunk_count(), 0);
+}
+
+TEST_F(MemTest, ResizingAPackedLineMovesItWhenItGrows) {
+    LinePack pk;
+    std::vector<TextLine*> lines = pack_lines(&pk, {10, 7, 10});
+    linepool_finish(&pk);
+    ASSERT_EQ(lines.size(), 3u);
+    TextLine* mid = lines[1];
+    // no growth: it stays in place
+    EXPECT_EQ(mem_resize(mid, sizeof(TextLine) + 3), mid);
+    // growth: a block of its own with the old bytes
+    auto* grown = static_cast<TextLine*>(mem_resize(mid, sizeof(TextLine) + 4000));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_NE(grown, mid);
+    EXPECT_FALSE(linepool_holds(grown));
+    EXPECT_EQ(grown->used_len, 7);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(grown->text()), 7), "bbbbbbb");
+    grown->text()[3999] = 'z';  // all of it is usable
+    // the neighbours are untouched
+    EXPECT_EQ(lines[0]->text()[9], 'a');
+    EXPECT_EQ(lines[2]->text()[0], 'c');
+    // a failed move (no history to give up) leaves the packed line where it was
+    ed->mem.fail_count = 1;
+    EXPECT_EQ(mem_resize(lines[0], sizeof(TextLine) + 4000), nullptr);
+    ed->mem.fail_count = 0;
+    EXPECT_TRUE(linepool_holds(lines[0]));
+    EXPECT_EQ(lines[0]->text()[0], 'a');
+    mem_free(grown);
+    mem_free(lines[0]);
+    EXPECT_EQ(linepool_chunk_count(), 1);
+    mem_free(lines[2]);
+    EXPECT_EQ(linepool_chunk_count(), 0);
+}
+
+TEST_F(MemTest, PlainBlocksAreUntouchedByThePool) {
+    LinePack pk;
+    TextLine* packed = line_alloc_packed(&pk, 8);
+    linepool_finish(&pk);
+    auto* p = static_cast<char*>(mem_get(16));
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(linepool_holds(p));
+    std::memcpy(p, "plain", 6);
+    p = static_cast<char*>(mem_resize(p, 1 << 16));
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p, "plain");
+    mem_free(p);
+    mem_free(nullptr);
+    EXPECT_EQ(linepool_chunk_count(), 1);  // the packed line is unaffected
+    mem_free(packed);
+    EXPECT_EQ(linepool_chunk_count(), 0);
+}
+
+TEST_F(MemTest, FreeingAPackedLineTwiceIsCaught) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "freed packed lines are marked only under the address sanitizer";
+#endif
+    LinePack pk;
+    TextLine* a = line_alloc_packed(&pk, 8);
+    TextLine* b = line_alloc_packed(&pk, 8);
+    linepool_finish(&pk);
+    mem_free(a);
+    EXPECT_DEATH(mem_free(a), "freed twice");
+    mem_free(b);
+}
+
+TEST_F(MemTest, LargeLinesGetBlocksOfTheirOwn) {
+    LinePack pk;
+    TextLine* big = line_alloc_packed(&pk, 1 << 20);
+    ASSERT_NE(big, nullptr);
+    EXPECT_FALSE(linepool_holds(big));
+    EXPECT_EQ(big->alloc_len, 1 << 20);
+    TextLine* small = line_alloc_packed(&pk, 3);
+    linepool_finish(&pk);
+    EXPECT_TRUE(linepool_holds(small));
+    mem_free(big);
+    mem_free(small);
+    EXPECT_EQ(linepool_chunk_count(), 0);
+}
+
+TEST_F(MemTest, AChunkThatCannotBeHadShedsHistoryOrFallsBackToAPlainBlock) {
+    // history to give up: the chunk is had after one record goes
+    Buffer* a = with_history("a", 2, 1);
+    LinePack pk;
+    ed->mem.fail_count = 1;
+    TextLine* lp = line_alloc_packed(&pk, 4);
+    ASSERT_NE(lp, nullptr);
+    EXPECT_TRUE(linepool_holds(lp));
+    EXPECT_EQ(a->undo_count, 1);
+    linepool_finish(&pk);
+    mem_free(lp);
+
+    // none left: the chunk fails, and the line is a plain block
+    a->last_used = 0;
+    LinePack pk2;
+    ed->mem.fail_count = 1;
+    lp = line_alloc_packed(&pk2, 4);
+    ASSERT_NE(lp, nullptr);
+    EXPECT_FALSE(linepool_holds(lp));
+    EXPECT_EQ(lp->used_len, 4);
+    EXPECT_EQ(linepool_chunk_count(), 0);
+
+    // nothing at all: null and the message
+    ed->mem.fail_count = 2;
+    EXPECT_EQ(line_alloc_packed(&pk2, 4), nullptr);
+    EXPECT_EQ(ed->mem.fail_count, 0);
+    EXPECT_EQ(t.message(), "%Out of memory");
+    linepool_finish(&pk2);
+    mem_free(lp);
+    EXPECT_EQ(linepool_chunk_count(), 0);
 }
 
 }  // namespace
