@@ -2,6 +2,8 @@
 // inserting.
 #include "files/fileio.h"
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <string>
 
 #include "core/editor.h"
@@ -46,7 +49,19 @@ int fio_open_read(const char* fname) {
     FilesState& fs = ed->files;
     if (fs.stream) fio_close();
     fs.stream = std::fopen(fname, "r");
-    if (!fs.stream) return FIO_NOT_FOUND;
+    if (!fs.stream) {
+        // only a file that is not there is a new file: one that cannot be
+        // read must not turn into an empty buffer a save would write back
+        if (errno == ENOENT) return FIO_NOT_FOUND;
+        msg_write("%%Cannot read %s: %s", fname, std::strerror(errno));
+        return FIO_ERROR;
+    }
+    struct stat st;
+    if (fstat(fileno(fs.stream), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fio_close();
+        msg_write("%%Cannot read %s: it is a directory", fname);
+        return FIO_ERROR;
+    }
     fs.at_eof = false;
     fs.read_line_end = -1;
     fs.block_pos = fs.block_end = 0;
@@ -417,6 +432,9 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         new_file = true;
         msg_write("%s", "[New file]");
         remember_line_end(bp, LINE_END_LF);
+    } else if (status == FIO_ERROR) {
+        // nothing was read: saving this empty buffer asks first
+        bp->buf_flags |= B_TRUNCATED;
     } else {
         msg_write("%s", "[Reading file]");
         unsigned char* text;
@@ -532,10 +550,12 @@ int file_insert(const char* fname) {
 
     bp->buf_flags |= B_CHANGED;
     bp->buf_flags &= ~B_INVISIBLE;
-    if (fio_open_read(fname) == FIO_NOT_FOUND) {
+    int opened = fio_open_read(fname);
+    if (opened == FIO_NOT_FOUND) {
         msg_write("%s", "[No such file]");
         return FALSE;
     }
+    if (opened != FIO_OK) return FALSE;
     msg_write("%s", "[Inserting file]");
     int s = reset_file_cipher();
     if (s != TRUE) {

@@ -60,11 +60,25 @@ TEST_F(BadInput, ADirectoryIsNoFileToEdit) {
     std::string p = dir + "/sub";
     int s = file_visit(p.c_str(), false);
     EXPECT_NE(s, TRUE);
-    EXPECT_FALSE(t.message().empty());
+    EXPECT_EQ(t.message(), "%Cannot read " + p + ": it is a directory");
+    // the empty buffer is not saved over anything without a question
+    EXPECT_TRUE(t.editor().cur_buffer->buf_flags & B_TRUNCATED);
+    EXPECT_EQ(file_insert(p.c_str()), FALSE);
     // nothing was written over the directory
     struct stat st;
     ASSERT_EQ(stat(p.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(BadInput, AnUnreadableFileIsNoNewFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    std::string p = write("secret", "keep me\n");
+    ASSERT_EQ(chmod(p.c_str(), 0200), 0);
+    EXPECT_EQ(file_visit(p.c_str(), false), FALSE);
+    EXPECT_EQ(t.message(), "%Cannot read " + p + ": Permission denied");
+    EXPECT_TRUE(t.editor().cur_buffer->buf_flags & B_TRUNCATED);
+    ASSERT_EQ(chmod(p.c_str(), 0600), 0);
+    EXPECT_EQ(slurp(p), "keep me\n");
 }
 
 TEST_F(BadInput, NamesWithADashOrSpacesAreFiles) {
