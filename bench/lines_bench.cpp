@@ -7,6 +7,8 @@
 // bytes, about 31 on average, as bench/whole_program.py makes them.
 #include <benchmark/benchmark.h>
 
+#include "bench_editor.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,23 +29,6 @@
 #include "text/undo.h"
 
 namespace {
-
-struct BenchEditor {
-    ScriptTerminal term{24, 80};
-    Editor* e = new Editor;
-    BenchEditor() {
-        ed = e;
-        ed->term = &term;
-        vs_alloc();
-        editor_init("main");
-    }
-    ~BenchEditor() {
-        ed = e;
-        editor_free();
-        delete e;
-        ed = nullptr;
-    }
-};
 
 std::string make_line(std::mt19937& rng) {
     static const char* const words[] = {"int", "return", "if", "else", "for", "while", "static",

@@ -7,6 +7,8 @@
 // ORMLE_BENCH_LOOPS sets the number of passes (default 1,000,000).
 #include <benchmark/benchmark.h>
 
+#include "bench_editor.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -21,23 +23,6 @@
 #include "text/line.h"
 
 namespace {
-
-struct BenchEditor {
-    ScriptTerminal term{24, 80};
-    Editor* e = new Editor;
-    BenchEditor() {
-        ed = e;
-        ed->term = &term;
-        vs_alloc();
-        editor_init("main");
-    }
-    ~BenchEditor() {
-        ed = e;
-        editor_free();
-        delete e;
-        ed = nullptr;
-    }
-};
 
 long loop_count() {
     const char* v = std::getenv("ORMLE_BENCH_LOOPS");

@@ -4,6 +4,8 @@
 // 10-line buffer: the record's line number comes from the per-buffer cache.
 #include <benchmark/benchmark.h>
 
+#include "bench_editor.h"
+
 #include <cstring>
 #include <string>
 
@@ -15,24 +17,6 @@
 #include "text/undo.h"
 
 namespace {
-
-// A fresh editor on a scripted terminal, as the tests build it.
-struct BenchEditor {
-    ScriptTerminal term{24, 80};
-    Editor* e = new Editor;
-    BenchEditor() {
-        ed = e;
-        ed->term = &term;
-        vs_alloc();
-        editor_init("main");
-    }
-    ~BenchEditor() {
-        ed = e;
-        editor_free();
-        delete e;
-        ed = nullptr;
-    }
-};
 
 constexpr int LINE_LEN = 512;  // the dot walks it in LINE_LEN keystrokes
 
