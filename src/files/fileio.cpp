@@ -390,6 +390,35 @@ static void kbd_open() {
     if (ed->term) ed->term->kbd_open();
 }
 
+// Reads the open file's lines into new lines linked after *at, in order,
+// leaving *at on the last one: the status that ended the reading, with the
+// lines and characters read.
+static int read_lines_after(TextLine** atp, long* count, long long* chars) {
+    TextLine* at = *atp;
+    int status;
+    unsigned char* text;
+    int len;
+    LinePack pack;
+    while ((status = fio_get_line(&text, &len)) == FIO_OK) {
+        TextLine* lp = line_alloc_packed(&pack, len);
+        if (!lp) {
+            status = FIO_MEMORY;
+            break;
+        }
+        if (len > 0) std::memcpy(lp->text(), text, (size_t)len);
+        lp->pred = at;
+        lp->succ = at->succ;
+        at->succ->pred = lp;
+        at->succ = lp;
+        at = lp;
+        ++*count;
+        *chars += (long long)len + 1;
+    }
+    linepool_finish(&pack);
+    *atp = at;
+    return status;
+}
+
 int file_read_into(Buffer* bp, const char* fname, bool lock) {
     // fname may be bp's own file_name: work on a copy
     char name[NFILEN];
@@ -437,24 +466,9 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         bp->buf_flags |= B_TRUNCATED;
     } else {
         msg_write("%s", "[Reading file]");
-        unsigned char* text;
-        int len;
-        LinePack pack;
-        while ((status = fio_get_line(&text, &len)) == FIO_OK) {
-            TextLine* lp = line_alloc_packed(&pack, len);
-            if (!lp) {
-                status = FIO_MEMORY;
-                break;
-            }
-            if (len > 0) std::memcpy(lp->text(), text, (size_t)len);
-            TextLine* hp = bp->header;
-            lp->succ = hp;
-            lp->pred = hp->pred;
-            hp->pred->succ = lp;
-            hp->pred = lp;
-            ++count;
-        }
-        linepool_finish(&pack);
+        long long chars = 0;
+        TextLine* last = bp->header->pred;
+        status = read_lines_after(&last, &count, &chars);
         remember_line_end(bp, ed->files.read_line_end);
         fio_close();
         bp->lnum_line = nullptr;
@@ -569,26 +583,7 @@ int file_insert(const char* fname) {
     TextLine* at = before;
     long count = 0;
     long long chars = 0;
-    int status;
-    unsigned char* text;
-    int len;
-    LinePack pack;
-    while ((status = fio_get_line(&text, &len)) == FIO_OK) {
-        TextLine* lp = line_alloc_packed(&pack, len);
-        if (!lp) {
-            status = FIO_MEMORY;
-            break;
-        }
-        if (len > 0) std::memcpy(lp->text(), text, (size_t)len);
-        lp->pred = at;
-        lp->succ = at->succ;
-        at->succ->pred = lp;
-        at->succ = lp;
-        at = lp;
-        ++count;
-        chars += (long long)len + 1;
-    }
-    linepool_finish(&pack);
+    int status = read_lines_after(&at, &count, &chars);
     fio_close();
     bp->lnum_line = nullptr;
     line_count_add(bp, count);
@@ -618,12 +613,6 @@ int file_insert(const char* fname) {
     wp->win_flags |= W_FULL | W_MODELINE;
     wp->dot_line = at->succ;
     wp->dot_off = 0;
-    bp->saved_dot_line = wp->dot_line;
-    bp->saved_dot_off = wp->dot_off;
-    for (int i = 0; i < NMARKS; ++i) {
-        bp->saved_mark_line[i] = wp->mark_line[i];
-        bp->saved_mark_off[i] = wp->mark_off[i];
-    }
-    bp->saved_first_col = wp->first_col;
+    save_window_into(bp, wp);
     return status == FIO_ERROR ? FALSE : TRUE;
 }
