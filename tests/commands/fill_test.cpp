@@ -46,7 +46,7 @@ TEST(Wrap, TypingPastTheFillColumn) {
     }
 }
 
-TEST(Wrap, TheSpecCaseAtColumn75) {
+TEST(Wrap, BreaksAtColumn75) {
     TestEditor t;
     t.set_text("");
     ed->cur_buffer->modes |= WRAP;
