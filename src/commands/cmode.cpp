@@ -112,7 +112,9 @@ int fence_blink(int c) {
         wp->dot_line = p.line;
         wp->dot_off = p.off;
         wp->win_flags |= W_MOVED;
-        for (int i = 0; i < ed->term->pause; ++i) update_display(false);
+        // a waiting key ends the pause: the updates would draw nothing more
+        for (int i = 0; i < ed->term->pause && !ed->term->input_waiting(); ++i)
+            update_display(false);
         wp->dot_line = dot.line;
         wp->dot_off = dot.off;
         wp->win_flags |= W_MOVED;

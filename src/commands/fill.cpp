@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commands/charclass.h"
+#include "commands/motion.h"
 #include "commands/words.h"
 #include "core/commands.h"
 #include "core/editor.h"
@@ -226,6 +227,11 @@ int fill_paragraph(int, int) {
     return s;
 }
 
+// At the end of the buffer's text: nothing after it can be deleted.
+static bool past_text(const TextLine* lp, int off) {
+    return lp == ed->cur_buffer->header || at_buffer_edge(lp, off, false);
+}
+
 int kill_paragraph(int, int n) {
     if (n <= 0) return TRUE;
     if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
@@ -236,6 +242,10 @@ int kill_paragraph(int, int n) {
         wp->mark_off[0] = wp->dot_off;
         previous_paragraph(FALSE, 1);
         wp->dot_off = 0;
+        // both ends past the last text that can go: another round would
+        // only start an empty kill over the ones just made
+        if (past_text(wp->mark_line[0], wp->mark_off[0]) && past_text(wp->dot_line, wp->dot_off))
+            break;
         int s = kill_region(FALSE, 1);
         if (s != TRUE) return s;
         line_delete(2, true);

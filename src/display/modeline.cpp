@@ -7,6 +7,7 @@
 #include "display/redisplay.h"
 #include "display/vscreen.h"
 #include "terminal/terminal.h"
+#include "text/undo.h"
 
 bool mode_line_time(char* out) {
     out[0] = 0;
@@ -29,14 +30,6 @@ static void put_number(long v) {
     char buf[24];
     std::snprintf(buf, sizeof buf, "%ld", v);
     put_text(buf);
-}
-
-// 1-based number of the dot's line.
-static long dot_line_number(const Window* w) {
-    const TextLine* hdr = w->buffer->header;
-    long n = 1;
-    for (const TextLine* lp = hdr->succ; lp != w->dot_line && lp != hdr; lp = lp->succ) ++n;
-    return n;
 }
 
 void mode_line(Window* w) {
@@ -87,7 +80,8 @@ void mode_line(Window* w) {
     }
     if (ed->set.posflag && current) {
         put_text("L:");
-        put_number(dot_line_number(w));
+        // the buffer's cache keeps this cheap deep in a long buffer
+        put_number(line_number(b, w->dot_line));
         put_text(" C:");
         put_number(display_column(w->dot_line, w->dot_off));
         vs_put(' ');

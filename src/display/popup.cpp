@@ -49,7 +49,7 @@ static void put_page_row(int row, const unsigned char* text, int len) {
     ScreenRow* v = vrow(row);
     if (!v) return;
     vs_move(row, 0);
-    for (int i = 0; i < len; ++i) vs_put(text[i]);
+    vs_put_text(text, len);
     vs_clear_rest();
     v->req_fg = ed->global_fg;
     v->req_bg = ed->global_bg;

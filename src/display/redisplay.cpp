@@ -139,22 +139,25 @@ void move_cursor(int row, int col) {
 
 // ---- writing into the virtual screen ----------------------------------------------
 
-// Columns stay far from int overflow whatever $hardtab holds.
+// Columns stay far from int overflow whatever $hardtab holds and however
+// long a line is: past the cap they stop growing.
 constexpr int64_t COL_CAP = int64_t(1) << 30;
 
 int display_advance(int col, unsigned char c) {
     int tab = ed->set.hardtab;
+    int64_t next;
     if (c == '\t' && tab > 0) {
-        int64_t next = (int64_t)col + tab - col % tab;
-        if (next > COL_CAP) next = col < COL_CAP ? COL_CAP : (int64_t)col + 1;
-        return (int)next;
+        next = (int64_t)col + tab - col % tab;
+    } else {
+        int w = 0;
+        if (ed->set.disphigh && c > 0x7F) {
+            w = 2;
+            c = (unsigned char)(c - 0x80);
+        }
+        next = (int64_t)col + w + ((c < 0x20 || c == 0x7F) ? 2 : 1);
     }
-    int w = 0;
-    if (ed->set.disphigh && c > 0x7F) {
-        w = 2;
-        c = (unsigned char)(c - 0x80);
-    }
-    return col + w + ((c < 0x20 || c == 0x7F) ? 2 : 1);
+    if (next > COL_CAP) next = col < COL_CAP ? COL_CAP : col;
+    return (int)next;
 }
 
 int display_column(const TextLine* lp, int off) {
@@ -234,6 +237,17 @@ void vs_put(int ci) {
     vs_put_plain(c);
 }
 
+void vs_put_text(const unsigned char* t, int len) {
+    int cols = vs_cols();
+    for (int i = 0; i < len; ++i) {
+        if (ed->disp.vs_col >= cols) {
+            vs_store(t[i]);   // marks the continuation; the rest cannot show
+            return;
+        }
+        vs_put(t[i]);
+    }
+}
+
 void vs_clear_rest() {
     DisplayState& D = ed->disp;
     ScreenRow* v = vrow(D.vs_row);
@@ -253,17 +267,7 @@ static void draw_line_row(int row, const TextLine* lp, int hidden, int fg, int b
     if (!v || row >= vs_rows()) return;
     v->row_flags |= V_CHANGED;
     vs_move(row, hidden);
-    if (lp) {
-        const unsigned char* t = lp->text();
-        int cols = vs_cols();
-        for (int i = 0; i < lp->used_len; ++i) {
-            if (ed->disp.vs_col >= cols) {
-                vs_store(t[i]);   // marks the continuation; the rest cannot show
-                break;
-            }
-            vs_put(t[i]);
-        }
-    }
+    if (lp) vs_put_text(lp->text(), lp->used_len);
     v->req_fg = fg;
     v->req_bg = bg;
     vs_clear_rest();

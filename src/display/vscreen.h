@@ -35,6 +35,9 @@ ScreenRow* prow(int row);
 
 void vs_move(int row, int hidden);   // writing position, `hidden` columns hidden
 void vs_put(int c);
+// The bytes of a line from the writing position, stopping once past the
+// right edge (which then shows '$'): a long line costs only what shows.
+void vs_put_text(const unsigned char* text, int len);
 void vs_clear_rest();
 
 // Column after byte c drawn at column col (tabs counted from column 0).

@@ -21,6 +21,16 @@ static int ask_file(const char* prompt, char* buf) {
     return ask_name(prompt, ed->cur_buffer->file_name, buf, NFILEN);
 }
 
+// Asks before a write that would leave text out of the file; "[Aborted]"
+// and false on any answer but yes.
+static bool confirm_write(const char* question) {
+    if (yes_no(question) == TRUE) return true;
+    msg_write("%s", "[Aborted]");
+    return false;
+}
+
+constexpr const char* NARROWED_QUESTION = "Narrowed Buffer..write it out";
+
 int read_file(int, int) {
     if (ed->loop.restricted_mode) return refuse_restricted();
     char name[NFILEN];
@@ -74,9 +84,12 @@ int write_file(int, int) {
     char name[NFILEN];
     int s = ask_file("Write file: ", name);
     if (s != TRUE) return s == ABORTED ? ABORTED : FALSE;
+    Buffer* bp = ed->cur_buffer;
+    // the hidden lines would be missing from the file the buffer is then
+    // bound to, with nothing left marked changed
+    if ((bp->buf_flags & B_NARROWED) && !confirm_write(NARROWED_QUESTION)) return FALSE;
     s = file_write(name, "w");
     if (s == TRUE) {
-        Buffer* bp = ed->cur_buffer;
         std::strcpy(bp->file_name, name);
         bp->buf_flags &= ~B_CHANGED;
         mark_all_modelines();
@@ -105,18 +118,8 @@ int save_file(int, int) {
         msg_write("%s", "No file name");
         return FALSE;
     }
-    if (bp->buf_flags & B_TRUNCATED) {
-        if (yes_no("Truncated file..write it out") != TRUE) {
-            msg_write("%s", "[Aborted]");
-            return FALSE;
-        }
-    }
-    if (bp->buf_flags & B_NARROWED) {
-        if (yes_no("Narrowed Buffer..write it out") != TRUE) {
-            msg_write("%s", "[Aborted]");
-            return FALSE;
-        }
-    }
+    if ((bp->buf_flags & B_TRUNCATED) && !confirm_write("Truncated file..write it out")) return FALSE;
+    if ((bp->buf_flags & B_NARROWED) && !confirm_write(NARROWED_QUESTION)) return FALSE;
     char name[NFILEN];
     std::strcpy(name, bp->file_name);
     int s = file_write(name, "w");

@@ -508,6 +508,11 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
 // ---- visiting ------------------------------------------------------------------------------
 
 int file_visit(const char* fname, bool lock) {
+    // refused before a buffer is made for it
+    if (std::strlen(fname) >= NFILEN) {
+        msg_write("%%File name too long");
+        return FALSE;
+    }
     for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) {
         if ((bp->buf_flags & B_INVISIBLE) || std::strcmp(bp->file_name, fname) != 0) continue;
         buffer_switch(bp);

@@ -20,6 +20,7 @@
 #include "system/complete.h"
 #include "text/line.h"
 #include "text/mem.h"
+#include "text/region.h"
 #include "text/undo.h"
 
 Buffer* buffer_find(const char* name, bool create, int flags) {
@@ -97,14 +98,6 @@ int buffer_switch(Buffer* bp) {
     ed->cur_buffer = bp;
     bp->last_used = ed->use_counter;
 
-    if (bp->is_active != 1) {
-        // its file is read on first selection (the status is only shown)
-        file_read_into(bp, bp->file_name, !(bp->modes & VIEW));
-        bp->saved_dot_line = bp->header->succ;
-        bp->saved_dot_off = 0;
-        bp->is_active = 1;
-    }
-
     wp->buffer = bp;
     wp->top_line = bp->header;
     wp->win_flags |= W_REFRAME | W_FULL | W_MODELINE;
@@ -121,17 +114,17 @@ int buffer_switch(Buffer* bp) {
         restore_window_from(wp, bp);
     }
 
+    if (bp->is_active != 1) {
+        // Its file is read on first selection (the status is only shown),
+        // once the window shows it: the read hook edits at the window's dot.
+        bp->is_active = 1;
+        file_read_into(bp, bp->file_name, !(bp->modes & VIEW));
+        bp->saved_dot_line = bp->header->succ;
+        bp->saved_dot_off = 0;
+    }
+
     run_hook(HOOK_BUF, FALSE, 1);
     return TRUE;
-}
-
-// Frees a chain of lines cut off by narrowing (linked through succ, ended by
-// null).
-static void free_cut_chain(TextLine*& chain) {
-    while (TextLine* lp = chain) {
-        chain = lp->succ;
-        mem_free(lp);
-    }
 }
 
 int buffer_clear(Buffer* bp) {
@@ -149,8 +142,7 @@ int buffer_clear(Buffer* bp) {
     while (hp->succ != hp) line_free(hp->succ);
     // All text goes, the lines hidden by narrowing too: they would come back
     // around the next text on widening.
-    free_cut_chain(bp->cut_above);
-    free_cut_chain(bp->cut_below);
+    free_cut_lines(bp);
     bp->buf_flags &= ~B_NARROWED;
     bp->lnum_line = nullptr;
     bp->line_count = 0;
@@ -179,8 +171,7 @@ static void free_buffer_record(Buffer* bp) {
         hp->succ = lp->succ;
         mem_free(lp);
     }
-    free_cut_chain(bp->cut_above);
-    free_cut_chain(bp->cut_below);
+    free_cut_lines(bp);
     mem_free(hp);
     forget_buffer_file_state(bp);
     mem_free(bp);
@@ -273,6 +264,13 @@ int select_buffer(int f, int) {
 int next_buffer(int f, int n) {
     int count = f ? n : 1;
     if (count <= 0) return FALSE;
+    // After the first step the steps go round the visible buffers (with
+    // one alone the second step fails): a count past one round is reduced
+    // instead of walked.
+    int visible = 0;
+    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next)
+        if (!(bp->buf_flags & B_INVISIBLE)) ++visible;
+    if (visible >= 2 && count > visible) count = 1 + (count - 1) % visible;
     while (count-- > 0) {
         Buffer* bp = next_visible_buffer();
         if (!bp) return FALSE;

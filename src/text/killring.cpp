@@ -1,6 +1,8 @@
 // The kill ring and the yank commands.
 #include "text/killring.h"
 
+#include <climits>
+
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/loop.h"
@@ -128,20 +130,32 @@ int yank(int, int n) {
     k.yanked_count = 0;
     if (!k.kill_head[k.kill_index]) return TRUE;
 
+    // The kill goes in as one text, not a byte at a time: a line then grows
+    // once per copy instead of once per 16 bytes, which would copy a long
+    // killed line over and over.
+    long len = kill_length(k.kill_index);
+    auto* text = len <= INT_MAX ? static_cast<unsigned char*>(mem_get(static_cast<size_t>(len))) : nullptr;
+    if (!text) {
+        msg_write("%%Out of memory");
+        return FALSE;
+    }
+    long at = 0;
+    for_each_kill_byte(k.kill_index, [&](unsigned char c) {
+        text[at++] = c;
+        return true;
+    });
+
     Window* wp = ed->cur_window;
     TextLine* before = wp->dot_line->pred;
     int start_off = wp->dot_off;
 
     int status = TRUE;
     for (int rep = 0; rep < n && status == TRUE; ++rep) {
-        k.yanked_count = 0;
-        for_each_kill_byte(k.kill_index, [&](unsigned char c) {
-            status = c == '\r' ? line_split() : line_insert(1, c);
-            if (status != TRUE) return false;
-            ++k.yanked_count;   // counts only what is really in the text
-            return true;
-        });
+        long done = 0;
+        status = line_insert_bytes(text, static_cast<int>(len), &done);
+        k.yanked_count = done;   // counts only what is really in the text
     }
+    mem_free(text);
 
     if (ed->set.yankflag) {
         TextLine* lp = before->succ;

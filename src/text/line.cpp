@@ -324,7 +324,8 @@ int line_insert_run(const unsigned char* s, int len) {
     return st;
 }
 
-int line_insert_bytes(const unsigned char* s, int len) {
+int line_insert_bytes(const unsigned char* s, int len, long* inserted) {
+    if (inserted) *inserted = 0;
     if (!s || len <= 0) return TRUE;
     if (in_view()) return refuse_in_view();
     Buffer* bp = ed->cur_buffer;
@@ -356,6 +357,7 @@ int line_insert_bytes(const unsigned char* s, int len) {
         i = j;
     }
     ed->undo.undo_replaying = was_replaying;
+    if (inserted) *inserted = done;
     if (done > 0) line_mark_changed(split ? W_FULL : W_LINE_EDIT);
     if (st != TRUE) msg_write("%%Can not insert string");
     if (rec && done > 0) {

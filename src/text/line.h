@@ -15,8 +15,10 @@ void line_free(TextLine* lp);
 void line_mark_changed(int flag);
 int line_insert(int n, int c);
 int line_insert_str(const char* s);
-// line_insert_str for a counted text, which may hold NUL bytes.
-int line_insert_bytes(const unsigned char* s, int len);
+// line_insert_str for a counted text, which may hold NUL bytes. When
+// inserted is given it receives the bytes that went in (line breaks
+// included), also when the insertion stops short.
+int line_insert_bytes(const unsigned char* s, int len, long* inserted = nullptr);
 // Inserts len bytes literally into the dot's line (a byte 13 stays a byte;
 // no undo record). Replay of deleted text uses it.
 int line_insert_run(const unsigned char* s, int len);

@@ -104,17 +104,12 @@ char* region_text(char* out) {
     return out;
 }
 
-static void start_kill() {
-    if (!(ed->prev_cmd_flags & C_KILL)) kill_next();
-    ed->cmd_flags |= C_KILL;
-}
-
 int kill_region(int, int) {
     if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
     Region r;
     int s = compute_region(&r);
     if (s != TRUE) return s;
-    start_kill();
+    kill_begin();
     undo_push(UNDO_CPOS, 0, nullptr);
     ed->cur_window->dot_line = r.start_line;
     ed->cur_window->dot_off = r.start_off;
@@ -126,7 +121,7 @@ int copy_region(int, int) {
     Region r;
     int s = compute_region(&r);
     if (s != TRUE) return s;
-    start_kill();
+    kill_begin();
     TextLine* hp = ed->cur_buffer->header;
     TextLine* lp = r.start_line;
     int off = r.start_off;
@@ -338,8 +333,9 @@ int undent_region(int f, int n) {
         for (int k = 0; k < count; ++k) {
             wp->dot_off = 0;
             TextLine* lp = wp->dot_line;
-            if (lp != ed->cur_buffer->header && lp->used_len > 0 && lp->text()[0] == '\t')
-                line_delete(1, false);
+            // once no tab leads, further passes change nothing
+            if (lp == ed->cur_buffer->header || lp->used_len == 0 || lp->text()[0] != '\t') break;
+            line_delete(1, false);
         }
         next_line(FALSE, 1);
     }

@@ -1,6 +1,7 @@
 // C-mode typing: closing braces, preprocessor lines, the matching fence.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "commands/cmode.h"
@@ -85,6 +86,17 @@ TEST(Cmode, FenceBlinkShowsTheMatchAndRestoresTheDot) {
             EXPECT_EQ(t.term().cursor_col(), 2);
         }
     }
+}
+
+TEST(Cmode, FenceBlinkEndsWhenAKeyIsTyped) {
+    // however long $tpause asks for, typing on ends the pause at once (the
+    // updates would draw nothing while a key waits)
+    TestEditor t;
+    t.set_text(S("x(a\n)@\n"));
+    ed->term->pause = INT_MAX;
+    t.keys("b");
+    EXPECT_EQ(fence_blink(')'), TRUE);
+    EXPECT_EQ(t.text(), S("x(a\n)@\n"));
 }
 
 TEST(Cmode, FenceBlinkLooksOnlyInsideTheWindow) {

@@ -1,6 +1,7 @@
 // Word wrap, paragraph fill and killing paragraphs.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -236,6 +237,28 @@ TEST(KillParagraph, OneTwoAndNone) {
         ed->cur_buffer->modes |= VIEW;
         EXPECT_EQ(cmd(kill_paragraph, FALSE, 1), FALSE);
         EXPECT_EQ(t.text(true, true), S(in));
+    }
+}
+
+TEST(KillParagraph, ACountBeyondTheParagraphsStopsWhenNothingIsLeft) {
+    // once the buffer holds nothing more to kill, further rounds would only
+    // push empty kills over the text just killed (and run for a count as
+    // large as INT_MAX)
+    for (int n : {3, 100, INT_MAX}) {
+        TestEditor t;
+        t.set_text(S("aaa\nb@bb\n\nccc\n"));
+        EXPECT_EQ(cmd(kill_paragraph, TRUE, n), TRUE) << n;
+        EXPECT_EQ(t.text(), S("@")) << n;
+        int k = ed->kill.kill_index;
+        EXPECT_EQ(kill_buffer(k), "ccc\r") << n;
+        EXPECT_EQ(kill_buffer((k + NKILL - 1) % NKILL), "aaa\rbbb\r\r") << n;
+    }
+    {
+        // a blank line that is never a paragraph
+        TestEditor t;
+        t.set_text(S("  @\n"));
+        EXPECT_EQ(cmd(kill_paragraph, TRUE, INT_MAX), TRUE);
+        EXPECT_EQ(t.text(false), "  \n");
     }
 }
 

@@ -128,6 +128,18 @@ TEST_F(Pager, KeyEndingThePagerIsRecordedOnce) {
     EXPECT_EQ(t.term().keys_left(), 0u);
 }
 
+// A line wider than the terminal shows its start and '$' in the last
+// column, as the windows show it.
+TEST_F(Pager, LongLineEndsWithADollar) {
+    Buffer* bp = buffer_find("[List]", true, B_INVISIBLE);
+    std::string wide(100000, 'w');
+    t.set_text(bp, "a\tb" + wide + "\t\x01z\nnext\n");
+    EXPECT_EQ(show_popup(bp), TRUE);
+    EXPECT_EQ(t.row(0), "a       b" + std::string(70, 'w') + "$");
+    EXPECT_EQ(t.row(1), "next");
+    EXPECT_EQ(t.row(2), DASHES);
+}
+
 TEST_F(Pager, ListBufferInAWindowIsResetAndViewed) {
     Buffer* bp = e().cur_buffer;
     t.set_text("one\ntw" + DOT + "o\nthree\n");

@@ -1,6 +1,7 @@
 // Redisplay on the scripted terminal: what the rows show after an update.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -85,6 +86,32 @@ TEST_F(Redisplay, ModeLineOptionalParts) {
     char now[8];
     ASSERT_TRUE(mode_line_time(now));
     EXPECT_EQ(std::strlen(now), 5u);
+}
+
+// The position report asks the buffer's line-number cache, so a keystroke
+// deep in a long buffer does not count every line above the dot again.
+TEST_F(Redisplay, PositionReportUsesTheLineNumberCache) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "line\n";
+    t.set_text(text);
+    Buffer* b = e().cur_buffer;
+    e().set.posflag = TRUE;
+    move_dot(4998, 2);
+    show();
+    EXPECT_EQ(t.row(MODE_ROW), fill_to("==== Quorvane 4.04 L:4999 C:2 () == main ==", '='));
+    EXPECT_EQ(b->lnum_line, w()->dot_line);
+    EXPECT_EQ(b->lnum, 4999);
+
+    move_dot(4999, 0);
+    w()->win_flags |= W_MODELINE;
+    show();
+    EXPECT_EQ(t.row(MODE_ROW), fill_to("==== Quorvane 4.04 L:5000 C:0 () == main ==", '='));
+    // the end of the buffer is the line after the last
+    w()->dot_line = b->header;
+    w()->dot_off = 0;
+    w()->win_flags |= W_MOVED | W_MODELINE;
+    show();
+    EXPECT_EQ(t.row(MODE_ROW), fill_to("==== Quorvane 4.04 L:5001 C:0 () == main ==", '='));
 }
 
 // A second window below the first, as a split would leave them.
@@ -186,6 +213,25 @@ TEST_F(Redisplay, HugeTabWidthNeitherHangsNorOverflows) {
     show();
     EXPECT_NE(t.row(MODE_ROW).find("[<"), std::string::npos);
     EXPECT_LT(t.term().cursor_col(), 79);
+}
+
+// Columns saturate instead of overflowing, for every kind of byte: a line
+// of some hundred million control characters would get there otherwise.
+TEST_F(Redisplay, DisplayColumnsSaturate) {
+    e().set.disphigh = TRUE;
+    const int big = INT_MAX - 2;
+    for (unsigned char c : {(unsigned char)'a', (unsigned char)0x01, (unsigned char)0x9B,
+                            (unsigned char)'\t'}) {
+        int next = display_advance(big, c);
+        EXPECT_GE(next, 1 << 30) << (int)c;
+        EXPECT_LE(next, big) << (int)c;
+        EXPECT_EQ(display_advance(next, c), next) << (int)c;   // no further growth
+    }
+    // ordinary columns are untouched
+    EXPECT_EQ(display_advance(5, 'a'), 6);
+    EXPECT_EQ(display_advance(5, 0x01), 7);
+    EXPECT_EQ(display_advance(5, 0x9B), 9);
+    EXPECT_EQ(display_advance(5, '\t'), 8);
 }
 
 TEST_F(Redisplay, LongLinesScrollTheWholeWindow) {

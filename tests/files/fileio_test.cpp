@@ -25,6 +25,7 @@
 #include "text/line.h"
 #include "text/linepool.h"
 #include "text/mem.h"
+#include "text/region.h"
 #include "text/undo.h"
 
 namespace fs = std::filesystem;
@@ -372,6 +373,15 @@ TEST_F(FileTest, VisitOfSameNameElsewhereProposesDigit) {
     EXPECT_EQ(t.text_of(cur()), "other\n");
 }
 
+TEST_F(FileTest, VisitOfTooLongANameMakesNoBuffer) {
+    std::string name = "/" + std::string(NFILEN, 'd') + "/x.c";
+    Buffer* before = cur();
+    EXPECT_EQ(file_visit(name.c_str(), true), FALSE);
+    EXPECT_EQ(t.message(), "%File name too long");
+    EXPECT_EQ(cur(), before);
+    EXPECT_EQ(buffer_find("x.c", false, 0), nullptr);
+}
+
 TEST_F(FileTest, VisitOfMissingFileGivesEmptyNamedBuffer) {
     EXPECT_EQ(file_visit(path("new.txt").c_str(), true), FALSE);
     EXPECT_STREQ(cur()->buf_name, "new.txt");
@@ -669,6 +679,25 @@ TEST_F(FilePrompts, WriteFileRenamesAndViewFileViews) {
     ASSERT_EQ(change_file_name(FALSE, 1), TRUE);
     EXPECT_STREQ(cur()->file_name, "");
     EXPECT_EQ(cur()->modes & VIEW, 0);
+}
+
+TEST_F(FilePrompts, WriteFileOfANarrowedBufferAsksFirst) {
+    // the hidden lines would be missing from the file, and the buffer no
+    // longer counted as changed
+    t.set_text("hidden\n" + DOT + "shown\n" + MARK + "below\n");
+    ASSERT_EQ(narrow_to_region(FALSE, 1), TRUE);
+    cur()->buf_flags |= B_CHANGED;
+    reply(path("out"));
+    t.term().add_key('n');
+    EXPECT_EQ(write_file(FALSE, 1), FALSE);
+    EXPECT_EQ(t.message(), "[Aborted]");
+    EXPECT_FALSE(fs::exists(path("out")));
+    EXPECT_NE(cur()->buf_flags & B_CHANGED, 0);
+
+    reply(path("out"));
+    t.term().add_key('y');
+    EXPECT_EQ(write_file(FALSE, 1), TRUE);
+    EXPECT_EQ(get("out"), "shown\n");
 }
 
 TEST_F(FilePrompts, InsertFileWithYankflagLeavesDotOnFirstLine) {

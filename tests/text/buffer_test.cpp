@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -172,6 +173,30 @@ TEST(Buffers, InactiveBufferIsReadOnFirstSelection) {
     std::filesystem::remove_all(tmpl);
 }
 
+// A read hook edits the buffer being read: it types a line of its own.
+int hook_types(int, int) { return line_insert_str("hook"); }
+
+TEST(Buffers, ReadHookOnFirstSelectionEditsTheBufferRead) {
+    TestEditor t;
+    t.set_text(DOT + "main text\n");
+    Buffer* main = t.editor().cur_buffer;
+    char tmpl[] = "/tmp/ormle_buf_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string file = std::string(tmpl) + "/later.txt";
+    std::ofstream(file) << "first\n";
+    Buffer* bp = buffer_find("later.txt", true, 0);
+    std::strcpy(bp->file_name, file.c_str());
+    bp->is_active = 0;
+    t.editor().loop.hooks[HOOK_READ] = KeyBinding{0, BIND_COMMAND, hook_types, nullptr};
+
+    ASSERT_EQ(buffer_switch(bp), TRUE);
+    EXPECT_EQ(t.text_of(main), "main text\n");
+    EXPECT_EQ(lines_of(bp), (std::vector<std::string>{"hook", "first"}));
+    EXPECT_EQ(t.editor().cur_window->buffer, bp);
+    EXPECT_EQ(t.editor().cur_window->dot_line, bp->header->succ);
+    std::filesystem::remove_all(tmpl);
+}
+
 TEST(Buffers, NextBufferSkipsInvisibleAndWraps) {
     TestEditor t;
     EXPECT_EQ(next_visible_buffer(), nullptr);
@@ -184,6 +209,10 @@ TEST(Buffers, NextBufferSkipsInvisibleAndWraps) {
     EXPECT_STREQ(t.editor().cur_buffer->buf_name, "a");
     ASSERT_EQ(next_buffer(TRUE, 2), TRUE);    // b, then main
     EXPECT_STREQ(t.editor().cur_buffer->buf_name, "main");
+    // a huge count goes round the three visible buffers without walking
+    // every step: INT_MAX = 1 + 3k, one step past main
+    ASSERT_EQ(next_buffer(TRUE, INT_MAX), TRUE);
+    EXPECT_STREQ(t.editor().cur_buffer->buf_name, "a");
 }
 
 TEST(Buffers, ClearAsksAndFreesEverything) {

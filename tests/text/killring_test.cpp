@@ -8,6 +8,7 @@
 #include "core/commands.h"
 #include "support/harness.h"
 #include "text/line.h"
+#include "text/undo.h"
 
 namespace {
 
@@ -422,3 +423,48 @@ TEST(KillToEndOfLine, KeysChainThroughTheCommandLoop) {
     EXPECT_EQ(t.text(), "cdd" + DOT + "\n");
     EXPECT_EQ(kill_str((ed->kill.kill_index + NKILL - 1) % NKILL), "ab\r");
 }
+
+namespace {
+
+TEST(Yank, LongKillWithBreaksComesBackWholeAndUndoesInOneStep) {
+    TestEditor t;
+    std::string body = std::string(1000, 'x') + "\r" + std::string(600, 'y') + "\r" + std::string(300, 'z');
+    t.set_text("a" + DOT + "b\n");
+    put_kill(body);
+    ed->cur_buffer->undo_list = nullptr;
+    undo_push(UNDO_CMND, 1, nullptr);
+    EXPECT_EQ(cmd(yank, TRUE, 2), TRUE);
+    std::string text = body;
+    for (char& c : text)
+        if (c == '\r') c = '\n';
+    EXPECT_EQ(t.text(), "a" + text + text + DOT + "b\n");
+    EXPECT_EQ(ed->kill.yanked_count, (long)body.size());
+    EXPECT_EQ(cmd(undo, FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(false), "ab\n");
+
+    // the last copy only goes on yank-pop
+    put_kill("new");
+    t.set_text("a" + DOT + "b\n");
+    EXPECT_EQ(cmd(yank, FALSE, 1), TRUE);
+    ed->kill.kill_index = (ed->kill.kill_index + NKILL - 1) % NKILL;   // the long kill again
+    EXPECT_EQ(cmd(yank, FALSE, 1), TRUE);
+    EXPECT_EQ(cmd(yank_pop, FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(), "anewnew" + DOT + "b\n");
+}
+
+TEST(Yank, OutOfMemoryCountsOnlyWhatWentIn) {
+    // what yank-pop would take back is what the insertion really put in
+    TestEditor t;
+    t.set_text("ab" + DOT + "\n");
+    ASSERT_EQ(line_insert(1, 'c'), TRUE);   // the line now has room to spare
+    ed->set.undoflag = FALSE;
+    ed->mem.fail_count = 1000;
+    long done = -1;
+    const char text[] = "xy\rzz";
+    EXPECT_EQ(line_insert_bytes(reinterpret_cast<const unsigned char*>(text), 5, &done), FALSE);
+    ed->mem.fail_count = 0;
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(t.text(), "abcxy" + DOT + "\n");
+}
+
+}  // namespace

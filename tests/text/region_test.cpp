@@ -1,6 +1,8 @@
 // The region, the commands on it, narrowing and widening.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "core/commands.h"
 #include "support/harness.h"
 #include "text/region.h"
@@ -119,6 +121,14 @@ TEST(Region, IndentAndUndent) {
     t.set_text(DOT + "\t x\n\t\ty" + MARK + "\n");
     EXPECT_EQ(undent_region(TRUE, 3), TRUE);
     EXPECT_EQ(t.text(false), " x\ny\n");
+}
+
+TEST(Region, UndentWithAHugeCountStopsAtTheText) {
+    // the count is at most how many tabs go, not passes over each line
+    TestEditor t;
+    t.set_text(DOT + "\t\tone\ntwo\n\tthree" + MARK + "\n");
+    EXPECT_EQ(undent_region(TRUE, INT_MAX), TRUE);
+    EXPECT_EQ(t.text(false), "one\ntwo\nthree\n");
 }
 
 }  // namespace
