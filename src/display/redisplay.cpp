@@ -210,6 +210,8 @@ void vs_put(int ci) {
         if (abs_next > COL_CAP) abs_next = pos < COL_CAP ? COL_CAP : pos + 1;
         int64_t next = abs_next - D.tab_offset;
         int cols = vs_cols();
+        // the blanks left of the visible part show nothing: jump over them
+        if (D.vs_col < 0) D.vs_col = (int)(next < 0 ? next : 0);
         // blanks inside the visible part; one step covers the rest
         while (D.vs_col < next && D.vs_col < cols) vs_store(' ');
         if (D.vs_col < next) {
@@ -409,14 +411,14 @@ static void place_cursor() {
     D.cursor_col = display_column(w->dot_line, w->dot_off) - w->first_col;
 
     int jump = ed->set.hjump < 1 ? 1 : ed->set.hjump;
-    while (D.cursor_col < 0) {
-        if (w->first_col < jump) {
-            D.cursor_col += w->first_col;
-            w->first_col = 0;
-        } else {
-            D.cursor_col += jump;
-            w->first_col -= jump;
-        }
+    if (D.cursor_col < 0) {
+        // as many steps of $hjump to the left as bring the dot in view,
+        // taken at once; the line's start is as far as it goes
+        int64_t steps = (-(int64_t)D.cursor_col + jump - 1) / jump;
+        int64_t back = steps * jump;
+        if (back > w->first_col) back = w->first_col;
+        D.cursor_col += (int)back;
+        w->first_col -= (int)back;
         w->win_flags |= W_FULL | W_MODELINE;
     }
     if (ed->set.hscroll && cols >= 2 && D.cursor_col >= cols - 1) {

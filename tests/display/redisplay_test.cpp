@@ -484,3 +484,21 @@ TEST_F(Redisplay, RebuildAfterASizeChange) {
 }
 
 }  // namespace
+
+TEST(RedisplayHugeTabs, HugeTabStopsAndScrollDoNotHang) {
+    // a tab stop or a sideways scroll near the int limit is one jump, not
+    // billions of hidden cells
+    for (int which = 0; which < 3; ++which) {
+        TestEditor t;
+        t.set_text("a\tb\tc\n" + DOT + "\tx\n");
+        if (which == 0) t.editor().set.hardtab = 2147483647;
+        if (which == 1) t.editor().cur_window->first_col = 2147483000;
+        if (which == 2) {
+            t.editor().set.hardtab = 1 << 29;
+            t.editor().cur_window->first_col = (1 << 30) - 5;
+        }
+        t.editor().cur_window->win_flags |= W_FULL;
+        update_display(true);
+        EXPECT_FALSE(t.row(t.editor().term->rows - 1).empty());
+    }
+}
