@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -66,9 +67,38 @@ struct RestorePoint {
 RestorePoint restore_point;
 volatile sig_atomic_t restore_armed = 0;
 
+// The handler also writes a byte to this pipe, so a wait for a key wakes
+// up even when the signal came just before the wait began.
+int wake_pipe[2] = {-1, -1};
+
 void on_window_change(int) {
+    int saved_errno = errno;
     resize_pending = 1;
     resize_generation = (resize_generation + 1) & 0x3fffffff;
+    if (wake_pipe[1] >= 0) {
+        char b = 1;
+        ssize_t r = write(wake_pipe[1], &b, 1);  // a full pipe is awake already
+        (void)r;
+    }
+    errno = saved_errno;
+}
+
+void open_wake_pipe() {
+    if (wake_pipe[0] >= 0) return;
+    if (pipe(wake_pipe) != 0) {
+        wake_pipe[0] = wake_pipe[1] = -1;
+        return;
+    }
+    for (int fd : wake_pipe) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+}
+
+void drain_wake_pipe() {
+    char buf[64];
+    while (wake_pipe[0] >= 0 && read(wake_pipe[0], buf, sizeof buf) > 0) {
+    }
 }
 
 void on_fatal_signal(int sig) {
@@ -77,6 +107,7 @@ void on_fatal_signal(int sig) {
 }
 
 void install_handlers() {
+    open_wake_pipe();
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);
@@ -462,6 +493,16 @@ int TermcapTerminal::read_first_byte() {
         if (resize_hook_ && resize_pending && hooked_generation_ != resize_generation) {
             hooked_generation_ = resize_generation;
             resize_hook_();
+        }
+        // wait for a byte or a size change, whichever comes first
+        if (wake_pipe[0] >= 0) {
+            struct pollfd p[2] = {{in_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+            int n = poll(p, 2, -1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n > 0 && (p[1].revents & POLLIN)) {
+                drain_wake_pipe();
+                if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            }
         }
         unsigned char b;
         ssize_t r = read(in_fd_, &b, 1);
