@@ -57,7 +57,8 @@ void break_lines(const unsigned char* text, bool* brk, long len, long fillcol) {
 
 // Inserts the filled text at the dot through the recorded primitives, the
 // chosen blanks as line breaks and any other byte (a carriage return too)
-// as itself, then ends it with a line break.
+// as itself. The dot is on a line of its own, so that nothing after it is
+// moved for each line put in.
 int insert_filled(const unsigned char* text, const bool* brk, long len) {
     long i = 0;
     while (i < len) {
@@ -72,7 +73,7 @@ int insert_filled(const unsigned char* text, const bool* brk, long len) {
         if (s != TRUE) return s;
         i = j + 1;
     }
-    return line_split();
+    return TRUE;
 }
 
 bool in_set(const char* set, unsigned char c) {
@@ -217,9 +218,19 @@ int fill_paragraph(int, int) {
     // The filled text goes in first and the old lines are deleted after it,
     // both through the recorded primitives: a failure part way loses no
     // text, and undo puts the paragraph back.
+    // The break comes first, leaving an empty line before the paragraph
+    // for the filled text: inserting in front of the old lines would move
+    // all of the first line's text again for every line made.
     wp->dot_line = first;
     wp->dot_off = 0;
-    int s = insert_filled(text, brk, len);
+    int s = line_split();
+    if (s == TRUE) {
+        wp->dot_line = first->pred;
+        wp->dot_off = 0;
+        s = insert_filled(text, brk, len);
+        wp->dot_line = first;
+        wp->dot_off = 0;
+    }
     if (s == TRUE) s = line_delete(total, false);
     if (s == TRUE) s = move_back_by(d);
     unscroll();

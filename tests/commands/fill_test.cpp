@@ -9,6 +9,7 @@
 #include "core/commands.h"
 #include "support/harness.h"
 #include "text/killring.h"
+#include "text/line.h"
 #include "text/undo.h"
 
 namespace {
@@ -269,4 +270,42 @@ TEST(KillParagraph, UndoAndTheLastParagraph) {
     EXPECT_EQ(t.text(), S("aa\n\n@"));
     t.type("^_");
     EXPECT_EQ(t.text(false), "aa\n\nbb\ncc\n");
+}
+
+TEST(Fill, OddFillColumnsAndBlankLinesUndoExactly) {
+    for (int fc : {-1, 1, 2, 7, INT_MAX, INT_MIN}) {
+        for (const char* in : {"aaa bbb\nccc @ddd eee\n\t\tfff  ggg\n", "   \n  @ \n\t\n", "@ a\n", " \t @\n",
+                               "a\n\n\n@\n", "@\n\n", "x@\n"}) {
+            TestEditor t;
+            ed->set.fillcol = fc;
+            t.set_text(S(in));
+            t.type("M-q");
+            t.type("^_");
+            EXPECT_EQ(t.text(), S(in)) << fc << " " << in;
+        }
+    }
+}
+
+TEST(Fill, AParagraphThatIsOneHugeLine) {
+    TestEditor t;
+    t.set_text("");
+    std::string big;
+    for (int i = 0; i < 200000; ++i) big += "abcd ";
+    big.pop_back();
+    ASSERT_EQ(line_append(ed->cur_buffer, big.c_str()), TRUE);
+    Window* wp = ed->cur_window;
+    wp->dot_line = ed->cur_buffer->header->succ;
+    wp->dot_off = 500007;
+    const std::string in = t.text();
+    t.type("M-q");
+    // 14 words of 5 to a line of 72, the dot on the same character
+    std::string want;
+    for (int i = 0; i < 200000; ++i) {
+        if (i == 100001) want += "ab" + DOT + "cd";
+        else want += "abcd";
+        want += (i + 1) % 14 == 0 || i == 199999 ? "\n" : " ";
+    }
+    EXPECT_TRUE(t.text() == want);
+    t.type("^_");
+    EXPECT_TRUE(t.text() == in);
 }
