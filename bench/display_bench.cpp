@@ -101,15 +101,16 @@ TextLine* nth_line(int n) {
     return lp;
 }
 
-// One character typed at the end of a line, then taken away again
-// (the removal is not counted).
-void BM_TypeAtEndOfLine(benchmark::State& state) {
+// One character typed on line 5 at offset off (-1: the end of the line),
+// then taken away again (the removal is not counted).
+void type_one_character(benchmark::State& state, int off) {
     Session s(200);
     Window* w = ed->cur_window;
     w->dot_line = nth_line(5);
-    w->dot_off = w->dot_line->used_len;
+    w->dot_off = off < 0 ? w->dot_line->used_len : off;
     w->win_flags |= W_MOVED;
     update_display(true);
+    int span = w->dot_line->used_len - w->dot_off + 1;   // the new character and what moves right
     long bytes = 0, moves = 0, erases = 0, others = 0, iters = 0;
     for (auto _ : state) {
         s.term->reset();
@@ -127,37 +128,13 @@ void BM_TypeAtEndOfLine(benchmark::State& state) {
         state.ResumeTiming();
     }
     s.report(state, iters, bytes, moves, erases, others);
+    if (off >= 0) state.counters["span"] = span;
 }
+
+void BM_TypeAtEndOfLine(benchmark::State& state) { type_one_character(state, -1); }
 BENCHMARK(BM_TypeAtEndOfLine);
 
-// One character typed in the middle of a line.
-void BM_TypeInMiddleOfLine(benchmark::State& state) {
-    Session s(200);
-    Window* w = ed->cur_window;
-    w->dot_line = nth_line(5);
-    w->dot_off = 20;
-    w->win_flags |= W_MOVED;
-    update_display(true);
-    int span = w->dot_line->used_len - 20 + 1;   // the new character and what moves right
-    long bytes = 0, moves = 0, erases = 0, others = 0, iters = 0;
-    for (auto _ : state) {
-        s.term->reset();
-        line_insert(1, 'x');
-        update_display(false);
-        bytes += s.term->bytes_out();
-        moves += s.term->moves;
-        erases += s.term->erases;
-        others += s.term->reverses + s.term->colours;
-        ++iters;
-        state.PauseTiming();
-        --w->dot_off;
-        line_delete(1, false);
-        update_display(false);
-        state.ResumeTiming();
-    }
-    s.report(state, iters, bytes, moves, erases, others);
-    state.counters["span"] = span;
-}
+void BM_TypeInMiddleOfLine(benchmark::State& state) { type_one_character(state, 20); }
 BENCHMARK(BM_TypeInMiddleOfLine);
 
 // A page forward: every text row changes.

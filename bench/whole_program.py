@@ -244,6 +244,15 @@ class PtySession:
     def wait_output(self, what, since):
         return self.wait_for(what, since, lambda b: len(b) > 0)
 
+    def timed(self, data, what, cond=None):
+        """Sends data and returns the time until the output it caused (or
+        the output that satisfies cond) has arrived and settled."""
+        since = self.mark()
+        t_send = self.send(data)
+        if cond is None:
+            return self.wait_output(what, since) - t_send
+        return self.wait_for(what, since, cond) - t_send
+
     def finish(self, prompt=None, answer=None):
         """Reads to the end of output, answering `prompt` once; reaps the child.
         Returns True when the prompt was seen (and answered)."""
@@ -345,20 +354,11 @@ class Ormle(Program):
         r = {}
         try:
             t_open = self.first_screen(s) - s.t0
-            m = s.mark()
-            t_send = s.send(b"\x16")  # ^V: one page forward, at the start
-            r["page"] = s.wait_output("the next page", m) - t_send
-            m = s.mark()
-            t_send = s.send(b"\x1b>")  # M->
-            t = s.wait_for("the last line after ESC >", m, lambda b: LAST_MARK in b)
-            r["end"] = t - t_send
+            r["page"] = s.timed(b"\x16", "the next page")  # ^V: one page forward, at the start
+            r["end"] = s.timed(b"\x1b>", "the last line after ESC >", lambda b: LAST_MARK in b)  # M->
             r["open_end"] = t_open + r["end"]
-            m = s.mark()
-            t_send = s.send(b"x")
-            r["key_end"] = s.wait_output("the echo of a key at the end", m) - t_send
-            m = s.mark()
-            t_send = s.send(b"y")
-            r["key_end2"] = s.wait_output("the echo of a second key at the end", m) - t_send
+            r["key_end"] = s.timed(b"x", "the echo of a key at the end")
+            r["key_end2"] = s.timed(b"y", "the echo of a second key at the end")
             s.send(b"\x18\x03")
             if not s.finish(LEAVE_PROMPT, b"y"):
                 self.note("quitting a changed buffer did not ask \"Leave anyway\"")
@@ -371,16 +371,9 @@ class Ormle(Program):
         r = {}
         try:
             self.first_screen(s)
-            m = s.mark()
-            t_send = s.send(b"x")
-            r["key_start"] = s.wait_output("the echo of a key on line 1", m) - t_send
-            m = s.mark()
-            t_send = s.send(b"y")
-            r["key_start2"] = s.wait_output("the echo of a second key on line 1", m) - t_send
-            m = s.mark()
-            t_send = s.send(b"\x18\x13")  # ^X^S
-            t = s.wait_for("\"[Wrote\" after ^X^S", m, lambda b: WROTE in b)
-            r["save"] = t - t_send
+            r["key_start"] = s.timed(b"x", "the echo of a key on line 1")
+            r["key_start2"] = s.timed(b"y", "the echo of a second key on line 1")
+            r["save"] = s.timed(b"\x18\x13", "\"[Wrote\" after ^X^S", lambda b: WROTE in b)  # ^X^S
             s.send(b"\x18\x03")
             if s.finish(LEAVE_PROMPT, b"y"):
                 self.note("asked \"Leave anyway\" after a save (answered y)")
@@ -417,23 +410,14 @@ class Vim(Program):
         r = {}
         try:
             t_open = self.first_screen(s) - s.t0
-            m = s.mark()
-            t_send = s.send(b"\x06")  # ^F
-            r["page"] = s.wait_output("the next page", m) - t_send
-            m = s.mark()
-            t_send = s.send(b"G")
-            t = s.wait_for("the last line after G", m, lambda b: LAST_MARK in b)
-            r["end"] = t - t_send
+            r["page"] = s.timed(b"\x06", "the next page")  # ^F
+            r["end"] = s.timed(b"G", "the last line after G", lambda b: LAST_MARK in b)
             r["open_end"] = t_open + r["end"]
             m = s.mark()
             s.send(b"o")
             s.wait_output("insert mode", m)
-            m = s.mark()
-            t_send = s.send(b"x")
-            r["key_end"] = s.wait_output("the echo of a key at the end", m) - t_send
-            m = s.mark()
-            t_send = s.send(b"y")
-            r["key_end2"] = s.wait_output("the echo of a second key at the end", m) - t_send
+            r["key_end"] = s.timed(b"x", "the echo of a key at the end")
+            r["key_end2"] = s.timed(b"y", "the echo of a second key at the end")
             m = s.mark()
             s.send(b"\x1b")
             s.wait_output("normal mode", m)
@@ -451,19 +435,12 @@ class Vim(Program):
             m = s.mark()
             s.send(b"i")
             s.wait_output("insert mode", m)
-            m = s.mark()
-            t_send = s.send(b"x")
-            r["key_start"] = s.wait_output("the echo of a key on line 1", m) - t_send
-            m = s.mark()
-            t_send = s.send(b"y")
-            r["key_start2"] = s.wait_output("the echo of a second key on line 1", m) - t_send
+            r["key_start"] = s.timed(b"x", "the echo of a key on line 1")
+            r["key_start2"] = s.timed(b"y", "the echo of a second key on line 1")
             m = s.mark()
             s.send(b"\x1b")
             s.wait_output("normal mode", m)
-            m = s.mark()
-            t_send = s.send(b":w\r")
-            t = s.wait_for("\"written\" after :w", m, lambda b: b"written" in b)
-            r["save"] = t - t_send
+            r["save"] = s.timed(b":w\r", "\"written\" after :w", lambda b: b"written" in b)
             s.send(b":q\r")
             s.finish()
             self.check_saved(file)
