@@ -1,16 +1,13 @@
-// The command-name table, the key-binding table and key text.
+// The key-binding table and key text. The command-name table is in
+// core/commands.h.
 #pragma once
 
+#include "core/commands.h"
 #include "core/records.h"
-
-constexpr int NCOMMANDS = 166;
-extern const CommandName command_table[NCOMMANDS + 1];
 
 void bindings_init();   // installs the default bindings
 KeyBinding* find_binding(KeyCode c);
 const char* binding_name(const KeyBinding* b);
-CommandFn find_command(const char* name);
-const char* command_name_of(CommandFn fn);  // first table name, or null
 char* key_to_text(KeyCode c, char* buf);    // buf of at least 16 bytes
 KeyCode text_to_key(char* text);
 const char* key_binding_name(char* text);

@@ -10,7 +10,13 @@ static int not_yet_available() {
     return FALSE;
 }
 
-#define PLACEHOLDER(name) \
-    int name(int, int) { return not_yet_available(); }
-#include "core/placeholders.def"
-#undef PLACEHOLDER
+#define COMMAND_BUILT(fn)
+#define COMMAND_ALIAS(fn)
+#define COMMAND_PLACEHOLDER(fn) \
+    int fn(int, int) { return not_yet_available(); }
+#define COMMAND(name, fn, state) COMMAND_##state(fn)
+#include "core/commands.def"
+#undef COMMAND
+#undef COMMAND_PLACEHOLDER
+#undef COMMAND_ALIAS
+#undef COMMAND_BUILT
