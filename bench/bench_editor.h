@@ -1,5 +1,5 @@
-// A fresh editor on a scripted terminal for the benchmarks, built as the
-// tests build it.
+// A fresh editor on a scripted terminal for the benchmarks, opened as the
+// tests and the program open it.
 #pragma once
 
 #include "core/editor.h"
@@ -9,18 +9,11 @@
 
 struct BenchEditor {
     ScriptTerminal term{24, 80};
-    Editor* e = new Editor;
-    BenchEditor() {
-        ed = e;
-        ed->term = &term;
-        vs_alloc();
-        editor_init("main");
-    }
+    Editor* e = editor_open(&term);
+    BenchEditor() = default;
     ~BenchEditor() {
-        ed = e;
-        editor_free();
-        delete e;
-        ed = nullptr;
+        EditorScope use(e);
+        editor_close();
     }
     BenchEditor(const BenchEditor&) = delete;
     BenchEditor& operator=(const BenchEditor&) = delete;

@@ -57,11 +57,7 @@ struct Session {
     Editor* editor;
     explicit Session(int nlines) {
         term = new CountingTerminal;
-        editor = new Editor;
-        ed = editor;
-        ed->term = term;
-        vs_alloc();
-        editor_init("main");
+        editor = editor_open(term);
         ed->set.timeflag = FALSE;
         ed->set.posflag = FALSE;
         ed->set.undoflag = FALSE;
@@ -81,10 +77,11 @@ struct Session {
         term->reset();
     }
     ~Session() {
-        editor_free();
-        delete editor;
+        {
+            EditorScope use(editor);
+            editor_close();
+        }
         delete term;
-        ed = nullptr;
     }
     void report(benchmark::State& state, long iters, long bytes, long moves, long erases, long others) {
         double n = iters ? (double)iters : 1.0;

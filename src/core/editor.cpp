@@ -1,4 +1,14 @@
+// The running editor: how it comes up and goes away, and the guards that
+// make another editor or buffer current for a while.
 #include "core/editor.h"
+
+#include <cstdio>
+
+#include "core/loop.h"
+#include "core/startup.h"
+#include "display/redisplay.h"
+#include "macro/startup_vars.h"
+#include "terminal/terminal.h"
 
 Editor* ed = nullptr;
 
@@ -6,3 +16,58 @@ const char* const mode_names[NUM_MODES] = {"WRAP",  "CMODE", "SPELL", "EXACT",
                                            "VIEW",  "OVER",  "MAGIC", "CRYPT",
                                            "ASAVE", "REP",   "ABBREV"};
 const char mode_letters[] = "WCSEVOMYARB";
+
+// Called by the driver while it waits for a key, once per size change.
+static void resize_while_waiting() {
+    if (ed->term->take_resize()) apply_terminal_resize();
+    update_display(false);
+}
+
+Editor* editor_open(Terminal* t) {
+    if (!t) return nullptr;
+    Editor* before = ed;
+    Editor* e = new Editor;
+    e->term = t;
+    ed = e;
+    auto fail = [&] {
+        delete e;
+        ed = before;
+        return nullptr;
+    };
+    // the driver says why it cannot open
+    if (t->open() != TRUE) return fail();
+    t->kbd_open();
+    t->reverse(false);
+    if (vs_alloc() != TRUE) {
+        t->close();
+        std::fprintf(stderr, "%s\n", "Out of memory for the screen images");
+        return fail();
+    }
+    if (editor_init("main") != TRUE) {
+        t->close();
+        std::fprintf(stderr, "ormle: out of memory at start-up\n");
+        editor_free();
+        return fail();
+    }
+    macro_vars_init();
+    t->set_resize_hook(resize_while_waiting);
+    return e;
+}
+
+void editor_close() {
+    if (!ed) return;
+    if (ed->term) ed->term->close();
+    editor_free();
+    delete ed;
+    ed = nullptr;
+}
+
+BufferScope::BufferScope(Buffer* bp) : buffer_(ed->cur_buffer), window_(ed->cur_window) {
+    ed->cur_buffer = bp;
+}
+
+BufferScope::~BufferScope() {
+    for (Window* wp = ed->window_list; wp; wp = wp->win_next)
+        if (wp == window_) ed->cur_window = wp;
+    ed->cur_buffer = ed->cur_window ? ed->cur_window->buffer : buffer_;
+}

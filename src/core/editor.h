@@ -52,3 +52,43 @@ struct Editor {
 
 // The running editor.
 extern Editor* ed;
+
+// The one way an editor comes up and goes away. editor_open makes a new
+// editor on t (not owned) the running one: it opens the terminal, allocates
+// the screen images and builds the core state and the macro language's.
+// On failure it returns null, having said why on the standard error, with
+// nothing left open and `ed` as it was.
+Editor* editor_open(Terminal* t);
+// Closes the running editor's terminal and frees the editor; none runs
+// afterwards. The terminal object stays its owner's.
+void editor_close();
+
+// Makes e the running editor for a scope and puts the one before back
+// afterwards; none runs afterwards when the scope closed that one.
+class EditorScope {
+public:
+    explicit EditorScope(Editor* e) : before_(ed), mine_(e) { ed = e; }
+    ~EditorScope() { ed = (ed == nullptr && before_ == mine_) ? nullptr : before_; }
+    EditorScope(const EditorScope&) = delete;
+    EditorScope& operator=(const EditorScope&) = delete;
+
+private:
+    Editor* before_;
+    Editor* mine_;
+};
+
+// Makes bp the current buffer for a scope, for routines that work on the
+// current buffer. Afterwards the window current before is current again
+// (while it still exists) and so is the buffer it shows, or the buffer
+// current before when there is no window.
+class BufferScope {
+public:
+    explicit BufferScope(Buffer* bp);
+    ~BufferScope();
+    BufferScope(const BufferScope&) = delete;
+    BufferScope& operator=(const BufferScope&) = delete;
+
+private:
+    Buffer* buffer_;
+    Window* window_;
+};

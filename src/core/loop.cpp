@@ -504,18 +504,13 @@ int exit_ormle(int f, int n) {
 }
 
 int quick_exit(int f, int n) {
-    Buffer* old = ed->cur_buffer;
     for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) {
         if (!buffer_is_modified(bp)) continue;
-        ed->cur_buffer = bp;
+        BufferScope on(bp);
         msg_write("[Saving %s]", bp->file_name);
         int s = save_file(f, n);
-        if (s != TRUE) {
-            ed->cur_buffer = old;
-            return s;
-        }
+        if (s != TRUE) return s;
     }
-    ed->cur_buffer = old;
     exit_ormle(f, n);
     return TRUE;
 }

@@ -54,12 +54,6 @@ void apply_terminal_resize() {
     ed->disp.redraw_all_pending = true;
 }
 
-// Called by the driver while it waits for a key, once per size change.
-static void resize_while_waiting() {
-    if (ed->term->take_resize()) apply_terminal_resize();
-    update_display(false);
-}
-
 int run_startup_file(const char* name) {
     char fname[NFILEN];
     if (!name || !*name) {
@@ -214,42 +208,19 @@ int editor_session() {
 }
 
 [[noreturn]] static void leave(int status) {
-    if (ed && ed->term) {
-        ed->term->close();
-    }
-    if (ed) {
-        editor_free();
-        Terminal* t = ed->term;
-        delete ed;
-        ed = nullptr;
-        delete t;
-    }
+    Terminal* t = ed ? ed->term : nullptr;
+    editor_close();
+    delete t;
     std::exit(status);
 }
 
 [[noreturn]] void start_editor(int argc, char** argv) {
-    ed = new Editor;
     Terminal* t = make_termcap_terminal();
-    ed->term = t;
-    if (!t || vs_alloc() != TRUE) {
-        // the driver has said why on the standard error
-        delete ed;
-        ed = nullptr;
+    if (!editor_open(t)) {
+        // the driver or editor_open has said why on the standard error
         delete t;
         std::exit(1);
     }
-    if (editor_init("main") != TRUE) {
-        ed->term->close();
-        std::fprintf(stderr, "ormle: out of memory at start-up\n");
-        editor_free();
-        delete ed;
-        ed = nullptr;
-        delete t;
-        std::exit(1);
-    }
-    macro_vars_init();
-    termcap_set_resize_hook(t, resize_while_waiting);
     parse_command_line(argc, argv);
-
     leave(editor_session());
 }

@@ -93,15 +93,7 @@ static bool make_images(int nrows, int ncols, int vflags) {
 
 int vs_alloc() {
     Terminal* t = ed->term;
-    if (t->open() != TRUE) return FALSE;
-    t->kbd_open();
-    t->reverse(false);
-    if (!make_images(t->max_rows + 1, t->max_cols, 0)) {
-        t->close();
-        std::fprintf(stderr, "%s\n", "Out of memory for the screen images");
-        return FALSE;
-    }
-    return TRUE;
+    return make_images(t->max_rows + 1, t->max_cols, 0) ? TRUE : FALSE;
 }
 
 void vs_free() {

@@ -3,7 +3,7 @@
 
 #include "core/records.h"
 
-int vs_alloc();         // opens the terminal and allocates both images
+int vs_alloc();         // allocates both images for the open terminal
 void vs_free();
 void update_display(bool force);
 void mark_all_modelines();

@@ -431,10 +431,11 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
 
     // refused before anything is cleared
     if (bp->modes & CRYPT) {
-        Buffer* keep = ed->cur_buffer;
-        ed->cur_buffer = bp;
-        int s = reset_file_cipher();
-        ed->cur_buffer = keep;
+        int s;
+        {
+            BufferScope on(bp);
+            s = reset_file_cipher();
+        }
         if (s != TRUE) return s;
     }
 

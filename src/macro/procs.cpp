@@ -387,10 +387,11 @@ int run_command_file_from(const char* path, int found) {
     }
     bp->modes = VIEW;
     // current just for the reading: the reader works on the current buffer
-    Buffer* prev = ed->cur_buffer;
-    ed->cur_buffer = bp;
-    int s = file_read_into(bp, fname, false);
-    ed->cur_buffer = ed->cur_window ? ed->cur_window->buffer : prev;
+    int s;
+    {
+        BufferScope on(bp);
+        s = file_read_into(bp, fname, false);
+    }
     if (s != TRUE) return s;
 
     s = run_procedure_buffer(bp);

@@ -178,9 +178,6 @@ int term_install_raw_settings() {
     return t ? t->install_raw_settings() : TRUE;
 }
 
-void termcap_set_resize_hook(Terminal* t, void (*hook)()) {
-    if (auto* tc = dynamic_cast<TermcapTerminal*>(t)) tc->set_resize_hook(hook);
-}
 
 // ---- geometry ----------------------------------------------------------------------
 

@@ -48,10 +48,7 @@ public:
     // writes "is" and installs the settings found at open.
     int restore_line_settings();
     int install_raw_settings();
-    // Called while read_key waits for a key and a size change arrives, so
-    // the screen can be redrawn before the next key (it should call
-    // take_resize). The wait goes on afterwards: a size change is no key.
-    void set_resize_hook(void (*hook)()) { resize_hook_ = hook; }
+    void set_resize_hook(void (*hook)()) override { resize_hook_ = hook; }
     // Input ended (hangup): read_key only answers the abort key now.
     bool terminal_gone() const { return in_gone_; }
     bool is_gone() const override { return in_gone_; }
@@ -113,5 +110,3 @@ void termcap_emergency_restore();
 // running editor's terminal (TRUE on a terminal without line settings).
 int term_restore_line_settings();
 int term_install_raw_settings();
-// set_resize_hook on t when it is the termcap driver (nothing otherwise).
-void termcap_set_resize_hook(Terminal* t, void (*hook)());

@@ -50,6 +50,10 @@ public:
     // then reads the new size into the geometry
     virtual bool take_resize() { return false; }
     virtual void apply_new_size() {}
+    // Called while read_key waits for a key and a size change arrives, so
+    // the screen can be redrawn before the next key (it should call
+    // take_resize). The wait goes on afterwards: a size change is no key.
+    virtual void set_resize_hook(void (*)()) {}
     // the terminal hung up: no more keys will come
     virtual bool is_gone() const { return false; }
     // $palette

@@ -28,21 +28,15 @@ namespace {
 
 struct FuzzEditor {
     ScriptTerminal term{24, 80};
-    Editor* e = new Editor;
+    Editor* e = editor_open(&term);
     FuzzEditor() {
-        ed = e;
-        ed->term = &term;
-        vs_alloc();
-        editor_init("main");
         ed->loop.restricted_mode = true;
         ed->macro.step_budget = 4000;
         ed->macro.arg_limit = 64;
     }
     ~FuzzEditor() {
-        ed = e;
-        editor_free();
-        delete e;
-        ed = nullptr;
+        EditorScope use(e);
+        editor_close();
     }
 };
 

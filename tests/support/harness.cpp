@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,19 +13,19 @@
 
 TestEditor::TestEditor(int rows, int cols) {
     term_ = new ScriptTerminal(rows, cols);
-    ed_ = new Editor;
-    ed = ed_;
-    ed->term = term_;
-    vs_alloc();
-    if (editor_init("main") != TRUE) ADD_FAILURE() << "editor_init failed";
+    ed_ = editor_open(term_);
+    if (!ed_) {
+        ADD_FAILURE() << "editor_open failed";
+        std::abort();
+    }
 }
 
 TestEditor::~TestEditor() {
-    ed = ed_;
-    editor_free();
-    delete ed_;
+    {
+        EditorScope use(ed_);
+        editor_close();
+    }
     delete term_;
-    ed = nullptr;
 }
 
 void TestEditor::set_text(const std::string& text) { set_text(ed_->cur_buffer, text); }
