@@ -83,7 +83,7 @@ int refuse_restricted() {
 int quit(int status) {
     ed->loop.quit_requested = true;
     ed->loop.exit_status = status;
-    ed->set.gflags |= 0x04;
+    ed->set.gflags |= GF_EXIT;
     return TRUE;
 }
 
@@ -186,10 +186,21 @@ void kbd_record(KeyCode k) {
     }
 }
 
+// No key can come any more: the session ends, and every routine still
+// reading keys is answered with the abort key so that it gives up. A
+// terminal that hung up ends it for good (the exit hook cannot keep it).
+static KeyCode input_lost(KeyRead why) {
+    ed->loop.quit_requested = true;
+    if (why == KeyRead::hung_up) ed->set.gflags |= GF_EXIT;
+    return ed->loop.abort_key;
+}
+
 KeyCode get_key() {
     KeyCode k;
     if (kbd_next_key(&k)) return k;
     k = ed->term->read_key();
+    KeyRead how = ed->term->last_read();
+    if (how != KeyRead::key) k = input_lost(how);
     kbd_record(k);
     return k;
 }

@@ -5,6 +5,13 @@
 
 #include "core/records.h"
 
+// The bits of $gflags.
+enum : int {
+    GF_FIRST_FILE = 0x01,   // at start-up the first file named becomes current
+    GF_NO_REDRAW = 0x02,    // full redraws are suppressed
+    GF_EXIT = 0x04,         // the command loop ends (an exit hook may clear it)
+};
+
 struct Settings {
     // display
     int discmd = TRUE;
@@ -54,7 +61,7 @@ struct Settings {
     char rval[128] = "0";
     int lastkey = 0;
     int32_t seed = 1;
-    int gflags = 1;
+    int gflags = GF_FIRST_FILE;   // GF_* bits
     int xpos = 0, ypos = 0;
     char os[16] = "UNIX";
 };

@@ -50,7 +50,7 @@ void apply_terminal_resize() {
     wp->text_rows = t->rows - 1 > 0 ? t->rows - 1 : 1;
     wp->win_flags |= W_FULL | W_MODELINE | W_REFRAME;
     t->move(0, 0);
-    t->erase_page();
+    erase_terminal_page();
     ed->disp.redraw_all_pending = true;
 }
 
@@ -165,7 +165,7 @@ int parse_command_line(int argc, char** argv) {
     Buffer* mainb = buffer_find("main", false, 0);
     if (file_count == 0) {
         if (mainb) mainb->modes |= ed->global_modes;
-    } else if (ed->set.gflags & 0x01) {
+    } else if (ed->set.gflags & GF_FIRST_FILE) {
         buffer_switch(first);
         first->modes |= ed->global_modes;
         ed->disp.redraw_all_pending = true;
@@ -201,9 +201,9 @@ int editor_session() {
         int status = edit_loop();
         ed->loop.quit_requested = false;
         run_hook(HOOK_EXIT, FALSE, 1);
-        if (ed->set.gflags & 0x04) return status;
+        if (ed->set.gflags & GF_EXIT) return status;
         // with the terminal gone there is nothing left to keep running for
-        if (ed->term->is_gone()) return status;
+        if (ed->term->hung_up()) return status;
     }
 }
 

@@ -534,6 +534,13 @@ static void redraw_shifted_rows() {
     }
 }
 
+void erase_terminal_page() {
+    Terminal* t = ed->term;
+    t->page_fg = ed->global_fg;
+    t->page_bg = ed->global_bg;
+    t->erase_page();
+}
+
 static void full_redraw() {
     DisplayState& D = ed->disp;
     int rows = vs_rows();
@@ -550,7 +557,7 @@ static void full_redraw() {
         p->row_flags &= ~P_GARBAGE;
     }
     move_cursor(0, 0);
-    ed->term->erase_page();
+    erase_terminal_page();
     D.redraw_all_pending = false;
     D.message_shown = false;
     msg_erase();
@@ -667,7 +674,7 @@ void update_display(bool force) {
     compute_highlight();
     redraw_shifted_rows();
     if (D.redraw_all_pending) {
-        if (ed->set.gflags & 0x02)
+        if (ed->set.gflags & GF_NO_REDRAW)
             D.redraw_all_pending = false;
         else
             full_redraw();

@@ -3,6 +3,8 @@
 
 #include "core/records.h"
 
+// Clears the terminal in the global colours.
+void erase_terminal_page();
 int vs_alloc();         // allocates both images for the open terminal
 void vs_free();
 void update_display(bool force);

@@ -92,7 +92,7 @@ bool debug_step(Execution& x, const char* text) {
             return true;
         }
         if (k == ed->loop.abort_key) return false;
-        if (ed->term->is_gone()) return false;
+        if (ed->term->hung_up()) return false;
         switch (k) {
         case ' ':
             return true;

@@ -249,10 +249,29 @@ int write_deskcolor(const char* v) {
     return TRUE;
 }
 
+// "KEYMAP keyname sequence" enters a key sequence into the terminal's key
+// map; anything else goes to the driver.
+static void apply_palette(const char* value) {
+    if (std::strncmp(value, "KEYMAP ", 7) != 0) {
+        ed->term->palette(value);
+        return;
+    }
+    const char* name = value + 7;
+    const char* sp = std::strchr(name, ' ');
+    if (!sp || sp == name || sp[1] == 0) return;
+    char keyname[64];
+    size_t len = (size_t)(sp - name);
+    if (len >= sizeof keyname) return;
+    std::memcpy(keyname, name, len);
+    keyname[len] = 0;
+    if (ed->term->map_key_sequence(sp + 1, text_to_key(keyname)) == KeySeqResult::full)
+        msg_write("%s", "No more room for key entries.");
+}
+
 const char* read_palette() { return ed->set.palette; }
 int write_palette(const char* v) {
     copy_cut(ed->set.palette, sizeof ed->set.palette, v);
-    ed->term->palette(ed->set.palette);
+    apply_palette(ed->set.palette);
     return TRUE;
 }
 

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/editor.h"
-
 ScriptTerminal::ScriptTerminal(int total_rows, int width) {
     max_rows = total_rows - 1;
     rows = total_rows - 1;
@@ -63,6 +61,7 @@ int ScriptTerminal::open() {
 int ScriptTerminal::get_char() { return read_key(); }
 
 KeyCode ScriptTerminal::read_key() {
+    last_read_ = KeyRead::key;
     if (!pushed_.empty()) {
         KeyCode k = pushed_.front();
         pushed_.pop_front();
@@ -79,11 +78,8 @@ KeyCode ScriptTerminal::read_key() {
         std::fprintf(stderr, "ScriptTerminal: keys read long after the script ended\n");
         std::abort();
     }
-    if (ed) {
-        ed->loop.quit_requested = true;
-        return ed->loop.abort_key;
-    }
-    return CTRL | 'G';
+    last_read_ = KeyRead::input_ended;
+    return NO_KEY;
 }
 
 void ScriptTerminal::put_char(int c) {

@@ -1,7 +1,7 @@
 // An in-memory terminal for tests: a grid of cells with reverse video and
 // colour per cell, a cursor, and a queue of scripted keys. When the script
-// runs out it asks the editor to quit and answers every further read with
-// the abort key, so nothing waits for a key that will never come.
+// runs out every read answers NO_KEY and reports the input as ended, so the
+// editor quits and nothing waits for a key that will never come.
 #pragma once
 
 #include <deque>
@@ -63,6 +63,7 @@ public:
     // by a full redisplay, as when a person types slowly.
     void hide_typeahead(bool on) { hide_typeahead_ = on; }
     void push_back_key(KeyCode k) override { pushed_.push_back(k); }
+    KeyRead last_read() const override { return last_read_; }
     bool take_resize() override;
     void apply_new_size() override;
 
@@ -76,6 +77,7 @@ private:
     int beeps_ = 0;
     long bytes_out_ = 0;
     long ended_reads_ = 0;
+    KeyRead last_read_ = KeyRead::key;
     bool resize_pending_ = false;
     bool hide_typeahead_ = false;
     int new_rows_ = 0, new_cols_ = 0;

@@ -15,10 +15,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "core/bindings.h"
-#include "core/editor.h"
-#include "display/message.h"
-
 // Last, and only here: ncurses' termcap interface.
 #include <termcap.h>
 
@@ -123,8 +119,12 @@ void install_handlers() {
     }
 }
 
+// The driver a capability is being sent for: tputs calls back without a
+// context argument, so send and move set this for the length of the call.
+TermcapTerminal* tputs_driver = nullptr;
+
 int tputs_out(int c) {
-    if (ed && ed->term) ed->term->put_char(c);
+    if (tputs_driver) tputs_driver->put_char(c);
     return c;
 }
 
@@ -166,16 +166,6 @@ void termcap_emergency_restore() {
         restore_armed = 0;
         tcsetattr(restore_point.fd, TCSANOW, &restore_point.saved);
     }
-}
-
-int term_restore_line_settings() {
-    auto* t = ed ? dynamic_cast<TermcapTerminal*>(ed->term) : nullptr;
-    return t ? t->restore_line_settings() : TRUE;
-}
-
-int term_install_raw_settings() {
-    auto* t = ed ? dynamic_cast<TermcapTerminal*>(ed->term) : nullptr;
-    return t ? t->install_raw_settings() : TRUE;
 }
 
 
@@ -318,7 +308,6 @@ int TermcapTerminal::install_raw_settings() {
     restore_point.fd = in_fd_;
     restore_point.saved = *saved_;
     restore_armed = 1;
-    if (ed) std::snprintf(ed->set.os, sizeof ed->set.os, "%s", "UNIX");
     return TRUE;
 }
 
@@ -334,8 +323,15 @@ int TermcapTerminal::restore_line_settings() {
 
 // ---- output --------------------------------------------------------------------------
 
+void TermcapTerminal::put_cap(const char* s) {
+    TermcapTerminal* outer = tputs_driver;
+    tputs_driver = this;
+    tputs(s, 1, tputs_out);
+    tputs_driver = outer;
+}
+
 void TermcapTerminal::send(const std::string& cap) {
-    if (!cap.empty()) tputs(cap.c_str(), 1, tputs_out);
+    if (!cap.empty()) put_cap(cap.c_str());
 }
 
 void TermcapTerminal::write_direct(const unsigned char* s, size_t len) {
@@ -373,7 +369,7 @@ bool TermcapTerminal::flush() {
 void TermcapTerminal::move(int row, int col) {
     if (!cm_.empty()) {
         const char* s = tgoto(cm_.c_str(), col, row);
-        if (s) tputs(s, 1, tputs_out);
+        if (s) put_cap(s);
     } else if (row == 0 && col == 0) {
         // no cursor addressing: home is all this terminal can reach
         send(ho_);
@@ -383,8 +379,8 @@ void TermcapTerminal::move(int row, int col) {
 void TermcapTerminal::erase_eol() { send(ce_); }
 
 void TermcapTerminal::erase_page() {
-    set_fg(ed ? ed->global_fg : 7);
-    set_bg(ed ? ed->global_bg : 0);
+    set_fg(page_fg);
+    set_bg(page_bg);
     if (!cl_.empty()) {
         send(cl_);
         return;
@@ -444,31 +440,16 @@ void TermcapTerminal::palette(const char* value) {
         colour_[slot] = p + 1;
         return;
     }
-    if (starts_with(value, "KEYMAP ")) {
-        const char* name = value + 7;
-        const char* sp = std::strchr(name, ' ');
-        if (!sp || sp == name || sp[1] == 0) return;
-        char keyname[64];
-        size_t len = (size_t)(sp - name);
-        if (len >= sizeof keyname) return;
-        std::memcpy(keyname, name, len);
-        keyname[len] = 0;
-        add_key_sequence(sp + 1, text_to_key(keyname));
-    }
+}
+
+KeySeqResult TermcapTerminal::map_key_sequence(const char* seq, KeyCode code) {
+    if (!seq) return KeySeqResult::ignored;
+    return map_.add((const unsigned char*)seq, (int)std::strlen(seq), code);
 }
 
 int TermcapTerminal::add_key_sequence(const char* seq, KeyCode code) {
-    if (!seq) return FALSE;
-    switch (map_.add((const unsigned char*)seq, (int)std::strlen(seq), code)) {
-    case KeySeqResult::added:
-    case KeySeqResult::exists:
-        return TRUE;
-    case KeySeqResult::full:
-        msg_write("%s", "No more room for key entries.");
-        return FALSE;
-    default:
-        return FALSE;
-    }
+    KeySeqResult r = map_key_sequence(seq, code);
+    return r == KeySeqResult::added || r == KeySeqResult::exists ? TRUE : FALSE;
 }
 
 // ---- input -----------------------------------------------------------------------------
@@ -571,15 +552,8 @@ void TermcapTerminal::fill_input_queue() {
     }
 }
 
-int TermcapTerminal::terminal_lost_key() {
-    if (!ed) return CTRL | 'G';
-    // end the session: a quit request the exit path cannot miss
-    ed->loop.quit_requested = true;
-    ed->set.gflags |= 0x04;
-    return ed->loop.abort_key;
-}
-
 int TermcapTerminal::get_char() {
+    last_read_ = KeyRead::key;
     if (pushed_count_ > 0) {
         KeyCode k = pushed_[pushed_head_];
         pushed_head_ = (pushed_head_ + 1) % NPUSHED;
@@ -589,7 +563,10 @@ int TermcapTerminal::get_char() {
     if (q_read_ == q_write_) {
         flush();
         if (!in_gone_) fill_input_queue();
-        if (q_read_ == q_write_) return terminal_lost_key();
+        if (q_read_ == q_write_) {
+            last_read_ = KeyRead::hung_up;
+            return NO_KEY;
+        }
     }
     int v = input_queue_[q_read_++];
     if (q_read_ == q_write_) q_read_ = q_write_ = 0;
@@ -601,6 +578,13 @@ KeyCode TermcapTerminal::read_key() {
     int low = v & 0xFF;
     if (low < 0x20 || low == 0x7F) v = (v ^ 0x40) | CTRL;
     return v;
+}
+
+void TermcapTerminal::bracketed_paste(bool on) {
+    if (!opened_ || out_gone_) return;
+    const char* seq = on ? "\033[?2004h" : "\033[?2004l";
+    for (const char* p = seq; *p; ++p) put_char((unsigned char)*p);
+    flush();
 }
 
 void TermcapTerminal::push_back_key(KeyCode k) {

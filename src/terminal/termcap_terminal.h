@@ -38,20 +38,21 @@ public:
     KeyCode read_key() override;
     bool input_waiting() override;
     void push_back_key(KeyCode k) override;
+    KeyRead last_read() const override { return last_read_; }
+    // Input ended (hangup): read_key only answers NO_KEY now.
+    bool hung_up() const override { return in_gone_; }
+    KeySeqResult map_key_sequence(const char* seq, KeyCode code) override;
+    // Restore writes "is" and installs the settings found at open.
+    int restore_line_settings() override;
+    int install_raw_settings() override;
+    void bracketed_paste(bool on) override;
     bool take_resize() override;
     void apply_new_size() override;
-    void palette(const char* value) override;
+    void palette(const char* value) override;   // CLRMAP entries
 
-    // Enters a byte sequence into the key map; TRUE when it is there.
+    // map_key_sequence as TRUE when the sequence is in the map.
     int add_key_sequence(const char* seq, KeyCode code);
-    // Lifting and re-installing raw mode around shell commands: restore
-    // writes "is" and installs the settings found at open.
-    int restore_line_settings();
-    int install_raw_settings();
     void set_resize_hook(void (*hook)()) override { resize_hook_ = hook; }
-    // Input ended (hangup): read_key only answers the abort key now.
-    bool terminal_gone() const { return in_gone_; }
-    bool is_gone() const override { return in_gone_; }
     // Bytes the terminal holds unread, or 1 for queued keys ($pending).
     int pending_input();
     const KeySeqMap& key_map() const { return map_; }
@@ -69,7 +70,7 @@ private:
     int read_following_byte();
     void fill_input_queue();
     void queue_append(int v);
-    int terminal_lost_key();
+    void put_cap(const char* s);
     void set_geometry(int lines, int columns);
 
     int in_fd_, out_fd_;
@@ -91,6 +92,7 @@ private:
     int input_queue_[NINPUT];
     int q_read_ = 0, q_write_ = 0;
     bool in_gone_ = false;
+    KeyRead last_read_ = KeyRead::key;
     // keys handed back for re-reading, oldest first
     static constexpr int NPUSHED = 64;
     KeyCode pushed_[NPUSHED] = {};
@@ -106,7 +108,3 @@ Terminal* make_termcap_terminal();
 // Restores the line settings if raw mode is in force (for fatal exits);
 // async-signal-safe.
 void termcap_emergency_restore();
-// Shell commands and suspension: lift and re-install raw mode on the
-// running editor's terminal (TRUE on a terminal without line settings).
-int term_restore_line_settings();
-int term_install_raw_settings();

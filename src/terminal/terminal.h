@@ -1,13 +1,26 @@
 // The terminal: its geometry and its operations. The editor above this
 // interface runs unchanged on the real termcap driver and on the scripted
-// in-memory terminal of the tests.
+// in-memory terminal of the tests. Everything the editor needs of a
+// terminal is here; a driver reads and writes no editor state, and tells
+// what happened (a size change, a hangup) as a state the editor asks for.
 #pragma once
 
 #include "core/records.h"
+#include "terminal/keyseq.h"
+
+// How the last read_key went.
+enum class KeyRead {
+    key,           // a key came
+    input_ended,   // no key will come: the input ran out (a test script)
+    hung_up,       // no key will come: the terminal went away
+};
 
 class Terminal {
 public:
     virtual ~Terminal() = default;
+
+    // What read_key answers when no key can come (the abort key's default).
+    static constexpr KeyCode NO_KEY = CTRL | 'G';
 
     // geometry
     int max_rows = 120;   // rows above the message line the images can hold
@@ -22,6 +35,10 @@ public:
 
     bool can_erase_eol = true;
     bool can_reverse = false;
+    // the colours a driver with colours clears the page to (the editor
+    // keeps them at its global colours)
+    int page_fg = 7;
+    int page_bg = 0;
 
     // operations
     virtual int open() = 0;       // TRUE on success
@@ -41,21 +58,38 @@ public:
     virtual void set_fg(int c) = 0;
     virtual void set_bg(int c) = 0;
 
-    // key input: a decoded KeyCode, type-ahead, and one key pushed back
+    // Key input: a decoded KeyCode, type-ahead, and keys pushed back. When
+    // no key can come any more read_key answers NO_KEY and last_read says
+    // why; the editor's key reader asks after every read and decides what
+    // ends.
     virtual KeyCode read_key() = 0;
     virtual bool input_waiting() = 0;
     virtual void push_back_key(KeyCode k) = 0;
+    virtual KeyRead last_read() const { return KeyRead::key; }
+    // The terminal went away: no key will ever come, and output is dropped.
+    virtual bool hung_up() const { return false; }
+    // Enters a byte sequence the terminal sends for a key into the key map.
+    // A terminal without a key map takes nothing (ignored).
+    virtual KeySeqResult map_key_sequence(const char*, KeyCode) { return KeySeqResult::ignored; }
 
-    // window-size changes: true once per pending change; apply_new_size
-    // then reads the new size into the geometry
+    // Line settings: lifted for a shell command or a suspension and put
+    // back afterwards (restore writes the initialisation string first).
+    // TRUE when done, and on a terminal without line settings.
+    virtual int restore_line_settings() { return TRUE; }
+    virtual int install_raw_settings() { return TRUE; }
+    // Asks the terminal to mark pasted text (bracketed paste) or to stop.
+    virtual void bracketed_paste(bool) {}
+
+    // Window-size changes: true once per pending change; apply_new_size
+    // then reads the new size into the geometry.
     virtual bool take_resize() { return false; }
     virtual void apply_new_size() {}
     // Called while read_key waits for a key and a size change arrives, so
     // the screen can be redrawn before the next key (it should call
     // take_resize). The wait goes on afterwards: a size change is no key.
     virtual void set_resize_hook(void (*)()) {}
-    // the terminal hung up: no more keys will come
-    virtual bool is_gone() const { return false; }
-    // $palette
+
+    // $palette: colour maps ("CLRMAP n sequence") and whatever else the
+    // driver understands
     virtual void palette(const char*) {}
 };

@@ -21,6 +21,8 @@
 #include <unistd.h>
 
 #include "core/editor.h"
+#include "core/loop.h"
+#include "macro/envvars.h"
 #include "support/harness.h"
 #include "support/pty.h"
 #include "terminal/termcap_terminal.h"
@@ -88,6 +90,9 @@ protected:
         return s;
     }
 
+    // $palette as a macro sets it, on the editor around the driver
+    void set_palette(const char* value) { env_write(env_index("palette"), value); }
+
     std::vector<KeyCode> keys(int n) {
         std::vector<KeyCode> v;
         for (int i = 0; i < n; ++i) v.push_back(t_->read_key());
@@ -106,7 +111,6 @@ constexpr KeyCode ESC = CTRL | '[';
 }  // namespace
 
 TEST_F(Driver, OpenInstallsRawModeAndCloseRestoresTheLine) {
-    std::snprintf(ed->set.os, sizeof ed->set.os, "%s", "none");
     ASSERT_EQ(t_->open(), TRUE);
     std::string out = output();
     EXPECT_NE(out.find("\033[?1h\033="), std::string::npos) << "keypad transmit";
@@ -118,7 +122,6 @@ TEST_F(Driver, OpenInstallsRawModeAndCloseRestoresTheLine) {
     EXPECT_EQ(t_->scroll_size, 64);
     EXPECT_TRUE(t_->can_reverse);
     EXPECT_TRUE(t_->can_erase_eol);
-    EXPECT_STREQ(ed->set.os, "UNIX");
 
     struct termios raw;
     tcgetattr(slave_, &raw);
@@ -315,11 +318,13 @@ TEST_F(Driver, AHangupEndsTheEditorInsteadOfSpinning) {
     ed->loop.quit_requested = false;
     ::close(master_);
     master_ = -1;
-    EXPECT_EQ(t_->read_key(), ed->loop.abort_key);
+    // the driver reports the hangup; the editor's key reader ends the session
+    EXPECT_EQ(get_key(), ed->loop.abort_key);
     EXPECT_TRUE(ed->loop.quit_requested);
-    EXPECT_TRUE(ed->set.gflags & 0x04);
-    EXPECT_TRUE(t_->terminal_gone());
-    EXPECT_EQ(t_->read_key(), ed->loop.abort_key);
+    EXPECT_TRUE(ed->set.gflags & GF_EXIT);
+    EXPECT_TRUE(t_->hung_up());
+    EXPECT_EQ(t_->read_key(), Terminal::NO_KEY);
+    EXPECT_EQ(t_->last_read(), KeyRead::hung_up);
     EXPECT_FALSE(t_->input_waiting());
     t_->put_char('x');
     EXPECT_FALSE(t_->flush());
@@ -445,9 +450,10 @@ TEST_F(Driver, PaletteReplacesColourStrings) {
 
 TEST_F(Driver, PaletteAddsKeySequences) {
     open_driver();
-    t_->palette("KEYMAP FN7 \033[99~");
-    t_->palette("KEYMAP ^A \033[98~");
-    t_->palette("KEYMAP FN8 \033OA");   // exists: keeps the old code
+    // key names are the editor's: it reads them and fills the driver's map
+    set_palette("KEYMAP FN7 \033[99~");
+    set_palette("KEYMAP ^A \033[98~");
+    set_palette("KEYMAP FN8 \033OA");   // exists: keeps the old code
     type("\033[99~\033[98~\033OA");
     EXPECT_EQ(keys(3), (std::vector<KeyCode>{SPEC | '7', CTRL | 'A', SPEC | 'P'}));
 }
