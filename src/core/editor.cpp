@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "core/loop.h"
-#include "core/startup.h"
 #include "display/redisplay.h"
+#include "display/resize.h"
 #include "macro/startup_vars.h"
 #include "terminal/terminal.h"
 

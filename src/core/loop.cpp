@@ -1,5 +1,6 @@
-// Start-up, the command loop, numeric arguments, keyboard macros, hooks and
-// the exit commands.
+// The core state's building and freeing, the command loop, numeric
+// arguments, keyboard macros, hooks and the exit commands. Typing an
+// unbound key is commands/selfinsert.cpp; start-up is core/startup.cpp.
 #include "core/loop.h"
 
 #include <climits>
@@ -8,9 +9,8 @@
 #include <cstring>
 
 #include "commands/abbrev.h"
+#include "commands/selfinsert.h"
 #include "commands/charclass.h"
-#include "commands/cmode.h"
-#include "commands/motion.h"
 #include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
@@ -19,11 +19,11 @@
 #include "macro/startup_vars.h"
 #include "display/message.h"
 #include "display/redisplay.h"
+#include "display/resize.h"
 #include "display/screen.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 #include "text/killring.h"
-#include "text/line.h"
 #include "text/undo.h"
 
 int editor_init(const char* main_name) {
@@ -275,93 +275,16 @@ static KeyCode collect_universal_arg(int* f, int* n) {
 
 // ---- executing a key --------------------------------------------------------------
 
-// One character of the self-insert path, through the C-mode routines.
-static int insert_typed(int c, int n) {
-    Buffer* bp = ed->cur_buffer;
-    if (bp->modes & CMODE) {
-        if (c == '}') return insert_brace(n, c);
-        if (c == '#') return insert_pound();
-    }
-    return line_insert(n, c);
-}
-
 int execute_key(KeyCode c, int f, int n) {
     KeyBinding* b = find_binding(c);
-    if (b) {
-        abbrev_offer();
-        // a prefix only starts a key: it is no command group of its own, so
-        // text typed with a numeric argument undoes with the typing around it
-        if (b->kind == BIND_COMMAND && (b->fn == meta_prefix || b->fn == ctlx_prefix))
-            return b->fn(f, n);
-        ed->cmd_flags = 0;
-        int s = run_binding(b, f, n);
-        ed->prev_cmd_flags = ed->cmd_flags;
-        return s;
-    }
-
-    unsigned char low = (unsigned char)(c & 0xFF);
-    if (c <= 0xFF && is_word_char(low))
-        abbrev_add_char(low);
-    else
-        abbrev_offer();
-
-    Buffer* bp = ed->cur_buffer;
-    if (c == ' ' && (bp->modes & WRAP) && ed->set.fillcol > 0 && n >= 0 &&
-        dot_column() > ed->set.fillcol && !(bp->modes & VIEW))
-        run_hook(HOOK_WRAP, FALSE, 1);
-
-    if (c < 0x20 || c > 0xFF) {
-        ed->term->beep();
-        msg_write("%s", "[Key not bound]");
-        ed->prev_cmd_flags = 0;
-        return FALSE;
-    }
-    if (n <= 0) {
-        ed->prev_cmd_flags = 0;
-        return n == 0 ? TRUE : FALSE;
-    }
+    if (!b) return self_insert(c, n);
+    abbrev_offer();
+    // a prefix only starts a key: it is no command group of its own, so
+    // text typed with a numeric argument undoes with the typing around it
+    if (b->kind == BIND_COMMAND && (b->fn == meta_prefix || b->fn == ctlx_prefix))
+        return b->fn(f, n);
     ed->cmd_flags = 0;
-
-    // the buffer may have changed under the wrap hook
-    bp = ed->cur_buffer;
-    int s = TRUE;
-    if ((bp->modes & (OVER | REP)) && ed->cur_window->dot_off < ed->cur_window->dot_line->used_len &&
-        ed->cur_window->dot_line != bp->header) {
-        for (;;) {
-            Window* wp = ed->cur_window;
-            unsigned char under = wp->dot_line->text()[wp->dot_off];
-            int tab = ed->set.hardtab;
-            bool keep_tab = (bp->modes & OVER) && !(bp->modes & REP) && under == '\t' && tab > 0 &&
-                            dot_column() % tab != tab - 1;
-            if (!keep_tab) {
-                if (bp->modes & VIEW) return refuse_in_view();
-                undo_push(UNDO_CPOS, 0, nullptr);
-                line_delete(1, false);
-            }
-            s = insert_typed(c, 1);
-            --n;
-            wp = ed->cur_window;
-            if (n == 0 || s != TRUE || wp->dot_line == bp->header || wp->dot_off >= wp->dot_line->used_len)
-                break;
-        }
-    }
-    if (n > 0 && s == TRUE) {
-        if ((bp->modes & CMODE) && c == '}')
-            s = insert_brace(n, c);
-        else if ((bp->modes & CMODE) && c == '#')
-            s = insert_pound();
-        else
-            s = line_insert(n, c);
-    }
-    if ((bp->modes & ABBREV) && ed->set.abquick) abbrev_quick();
-    if ((c == '}' || c == ')' || c == ']') && (bp->modes & CMODE)) fence_blink(c);
-    if (bp->modes & ASAVE) {
-        if (--ed->set.acount <= 0) {
-            update_display(false);
-            save_file(FALSE, 0);
-            ed->set.acount = ed->set.asave;
-        }
-    }
+    int s = run_binding(b, f, n);
     ed->prev_cmd_flags = ed->cmd_flags;
     return s;
 }

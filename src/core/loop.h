@@ -1,17 +1,22 @@
-// Start-up, the command loop, keyboard macros, hooks and the exit commands.
+// The command loop, keyboard macros, hooks and the exit commands, with the
+// program's entry points that run the loop (defined in core/startup.cpp).
 #pragma once
 
 #include "core/records.h"
 
+// The program: opens the editor on the real terminal, reads the command
+// line, runs the session and exits with its status (core/startup.cpp).
 [[noreturn]] void start_editor(int argc, char** argv);
-// Builds the core state of a fresh editor (kill rings, hooks, start-up
-// buffers, the first screen). FALSE when that failed.
-int editor_init(const char* main_name);
-void editor_free();   // frees everything editor_init and later work built
 int parse_command_line(int argc, char** argv);
-int edit_loop();
 // The edit loop again and again until the exit hook lets it end.
 int editor_session();
+
+// Builds the core state of a fresh editor (kill rings, hooks, start-up
+// buffers, the first screen). FALSE when that failed. Called by
+// editor_open; editor_free by editor_close.
+int editor_init(const char* main_name);
+void editor_free();   // frees everything editor_init and later work built
+int edit_loop();
 int execute_key(KeyCode c, int f, int n);
 int run_binding(KeyBinding* b, int f, int n);
 int run_hook(int which, int f, int n);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/commands.h"
+#include "core/lookup.h"
 
 const CommandName command_table[NCOMMANDS + 1] = {
 #define COMMAND(name, fn, state) {name, fn},
@@ -33,17 +34,10 @@ static_assert(names_in_byte_order(), "core/commands.def must list the names in b
 }  // namespace
 
 CommandFn find_command(const char* name) {
-    int lo = 0, hi = NCOMMANDS - 1;
-    while (hi >= lo) {
-        int mid = (lo + hi) / 2;
-        int d = std::strncmp(name, command_table[mid].name, 128);
-        if (d == 0) return command_table[mid].fn;
-        if (d < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return nullptr;
+    int i = bisect_by_name(
+        command_table, NCOMMANDS, name, [](const CommandName& c) { return c.name; },
+        [](const char* a, const char* b) { return std::strncmp(a, b, 128); });
+    return i < 0 ? nullptr : command_table[i].fn;
 }
 
 const char* command_name_of(CommandFn fn) {

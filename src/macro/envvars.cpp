@@ -11,6 +11,7 @@
 #include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/lookup.h"
 #include "core/loop.h"
 #include "display/message.h"
 #include "display/redisplay.h"
@@ -539,17 +540,9 @@ const EnvVar env_table[NENVVARS] = {
 }  // namespace
 
 int env_index(const char* name) {
-    int lo = 0, hi = NENVVARS - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int d = std::strcmp(name, env_table[mid].name);
-        if (d == 0) return mid;
-        if (d < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return -1;
+    return bisect_by_name(
+        env_table, NENVVARS, name, [](const EnvVar& e) { return e.name; },
+        [](const char* a, const char* b) { return std::strcmp(a, b); });
 }
 
 const char* env_name(int idx) { return idx >= 0 && idx < NENVVARS ? env_table[idx].name : ""; }

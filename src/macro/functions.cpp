@@ -7,6 +7,7 @@
 #include "commands/charclass.h"
 #include "core/bindings.h"
 #include "core/editor.h"
+#include "core/lookup.h"
 #include "core/loop.h"
 #include "display/message.h"
 #include "display/redisplay.h"
@@ -323,18 +324,11 @@ const Function function_table[NFUNCS] = {
     {"upper", 1, f_upper},     {"xlate", 3, f_xlate},
 };
 
+// Functions are known by their first three letters.
 int find_function(const char* name) {
-    int lo = 0, hi = NFUNCS - 1;
-    while (lo <= hi) {
-        int mid = (lo + hi) / 2;
-        int d = std::strncmp(name, function_table[mid].name, 3);
-        if (d == 0) return mid;
-        if (d < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return -1;
+    return bisect_by_name(
+        function_table, NFUNCS, name, [](const Function& f) { return f.name; },
+        [](const char* a, const char* b) { return std::strncmp(a, b, 3); });
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// Typing a character that no key binding takes: abbreviations, the wrap
+// hook, overwrite and replace modes, C-mode braces, fences and auto-save.
+#include "commands/selfinsert.h"
+
+#include "commands/abbrev.h"
+#include "commands/charclass.h"
+#include "commands/cmode.h"
+#include "commands/motion.h"
+#include "core/commands.h"
+#include "core/editor.h"
+#include "core/loop.h"
+#include "display/message.h"
+#include "display/redisplay.h"
+#include "terminal/terminal.h"
+#include "text/line.h"
+#include "text/undo.h"
+
+// One character of the self-insert path, through the C-mode routines.
+static int insert_typed(int c, int n) {
+    Buffer* bp = ed->cur_buffer;
+    if (bp->modes & CMODE) {
+        if (c == '}') return insert_brace(n, c);
+        if (c == '#') return insert_pound();
+    }
+    return line_insert(n, c);
+}
+
+int self_insert(KeyCode c, int n) {
+    unsigned char low = (unsigned char)(c & 0xFF);
+    if (c <= 0xFF && is_word_char(low))
+        abbrev_add_char(low);
+    else
+        abbrev_offer();
+
+    Buffer* bp = ed->cur_buffer;
+    if (c == ' ' && (bp->modes & WRAP) && ed->set.fillcol > 0 && n >= 0 &&
+        dot_column() > ed->set.fillcol && !(bp->modes & VIEW))
+        run_hook(HOOK_WRAP, FALSE, 1);
+
+    if (c < 0x20 || c > 0xFF) {
+        ed->term->beep();
+        msg_write("%s", "[Key not bound]");
+        ed->prev_cmd_flags = 0;
+        return FALSE;
+    }
+    if (n <= 0) {
+        ed->prev_cmd_flags = 0;
+        return n == 0 ? TRUE : FALSE;
+    }
+    ed->cmd_flags = 0;
+
+    // the buffer may have changed under the wrap hook
+    bp = ed->cur_buffer;
+    int s = TRUE;
+    if ((bp->modes & (OVER | REP)) && ed->cur_window->dot_off < ed->cur_window->dot_line->used_len &&
+        ed->cur_window->dot_line != bp->header) {
+        for (;;) {
+            Window* wp = ed->cur_window;
+            unsigned char under = wp->dot_line->text()[wp->dot_off];
+            int tab = ed->set.hardtab;
+            bool keep_tab = (bp->modes & OVER) && !(bp->modes & REP) && under == '\t' && tab > 0 &&
+                            dot_column() % tab != tab - 1;
+            if (!keep_tab) {
+                if (bp->modes & VIEW) return refuse_in_view();
+                undo_push(UNDO_CPOS, 0, nullptr);
+                line_delete(1, false);
+            }
+            s = insert_typed(c, 1);
+            --n;
+            wp = ed->cur_window;
+            if (n == 0 || s != TRUE || wp->dot_line == bp->header || wp->dot_off >= wp->dot_line->used_len)
+                break;
+        }
+    }
+    if (n > 0 && s == TRUE) {
+        if ((bp->modes & CMODE) && c == '}')
+            s = insert_brace(n, c);
+        else if ((bp->modes & CMODE) && c == '#')
+            s = insert_pound();
+        else
+            s = line_insert(n, c);
+    }
+    if ((bp->modes & ABBREV) && ed->set.abquick) abbrev_quick();
+    if ((c == '}' || c == ')' || c == ']') && (bp->modes & CMODE)) fence_blink(c);
+    if (bp->modes & ASAVE) {
+        if (--ed->set.acount <= 0) {
+            update_display(false);
+            save_file(FALSE, 0);
+            ed->set.acount = ed->set.asave;
+        }
+    }
+    ed->prev_cmd_flags = ed->cmd_flags;
+    return s;
+}
