@@ -27,12 +27,16 @@ namespace {
 
 enum : int { ENV_CUSTOM, ENV_BOOL, ENV_INT };
 
+// What a stored setting changes on the screen.
+enum : int { SHOWS_NONE, SHOWS_WINDOWS, SHOWS_MODELINES };
+
 struct EnvVar {
     const char* name;
     int type;
     int Settings::* field;           // ENV_BOOL, ENV_INT
     const char* (*read)();           // ENV_CUSTOM
     int (*write)(const char* value); // ENV_CUSTOM; null: read-only
+    int shows = SHOWS_NONE;          // ENV_BOOL, ENV_INT: redrawn after a write
 };
 
 char* result() { return ed->macro.env_result; }
@@ -309,31 +313,6 @@ int write_mmove(const char* v) {
     return TRUE;
 }
 
-const char* read_disphigh() { return bool_to_text(ed->set.disphigh); }
-int write_disphigh(const char* v) {
-    ed->set.disphigh = text_to_bool(v);
-    mark_all_windows();
-    return TRUE;
-}
-const char* read_modeflag() { return bool_to_text(ed->set.modeflag); }
-int write_modeflag(const char* v) {
-    ed->set.modeflag = text_to_bool(v);
-    mark_all_windows();
-    return TRUE;
-}
-const char* read_posflag() { return bool_to_text(ed->set.posflag); }
-int write_posflag(const char* v) {
-    ed->set.posflag = text_to_bool(v);
-    mark_all_modelines();
-    return TRUE;
-}
-const char* read_timeflag() { return bool_to_text(ed->set.timeflag); }
-int write_timeflag(const char* v) {
-    ed->set.timeflag = text_to_bool(v);
-    mark_all_modelines();
-    return TRUE;
-}
-
 const char* read_tpause() { return int_to_text(ed->term->pause); }
 int write_tpause(const char* v) {
     ed->term->pause = text_to_int(v);
@@ -347,13 +326,6 @@ int write_hardtab(const char* v) {
     int32_t t = text_to_int(v);
     if (t < 0) return TRUE;
     ed->set.hardtab = t;
-    mark_all_windows();
-    return TRUE;
-}
-
-const char* read_softtab() { return int_to_text(ed->set.softtab); }
-int write_softtab(const char* v) {
-    ed->set.softtab = text_to_int(v);
     mark_all_windows();
     return TRUE;
 }
@@ -511,23 +483,27 @@ const char* read_time() {
 #define I(n) {#n, ENV_INT, &Settings::n, nullptr, nullptr}
 #define C(n) {#n, ENV_CUSTOM, nullptr, read_##n, write_##n}
 #define R(n) {#n, ENV_CUSTOM, nullptr, read_##n, nullptr}
+// a flag or number that changes what windows (W) or mode lines (M) show
+#define BW(n) {#n, ENV_BOOL, &Settings::n, nullptr, nullptr, SHOWS_WINDOWS}
+#define BM(n) {#n, ENV_BOOL, &Settings::n, nullptr, nullptr, SHOWS_MODELINES}
+#define IW(n) {#n, ENV_INT, &Settings::n, nullptr, nullptr, SHOWS_WINDOWS}
 
 // Sorted in byte order: the binary search and describe-variables rely on it.
 const EnvVar env_table[NENVVARS] = {
     B(abbell),   B(abcap),    B(abquick),   I(acount),   I(asave),    C(bufhook),
     C(cbflags),  C(cbufname), C(cfname),    C(cmdhook),  C(cmode),    C(curchar),
     C(curcol),   C(curline),  C(curwidth),  C(curwind),  C(cwline),   B(debug),
-    C(deskcolor), B(diagflag), B(discmd),   B(disinp),   C(disphigh), B(dispundo),
+    C(deskcolor), B(diagflag), B(discmd),   B(disinp),   BW(disphigh), B(dispundo),
     C(exbhook),  C(exithook), C(fcol),      I(fillcol),  B(flicker),  C(fmtlead),
     I(gflags),   C(gmode),    C(hardtab),   C(hilight),  C(hjump),    B(hscrlbar),
     C(hscroll),  C(isterm),   R(kill),      R(language), I(lastkey),  C(lastmesg),
-    C(line),     C(lterm),    R(lwidth),    R(match),    C(mmove),    C(modeflag),
+    C(line),     C(lterm),    R(lwidth),    R(match),    C(mmove),    BW(modeflag),
     B(msflag),   B(newscreen), R(numwind),  C(orgcol),   C(orgrow),   R(os),
     I(overlap),  C(pagelen),  C(palette),   C(paralead), R(pending),  B(popflag),
-    B(popwait),  C(posflag),  R(progname),  R(ram),      C(readhook), R(region),
+    B(popwait),  BM(posflag),  R(progname),  R(ram),      C(readhook), R(region),
     C(replace),  C(rval),     C(scrname),   C(search),   C(searchpnt), C(seed),
-    C(softtab),  C(sres),     B(ssave),     B(sscroll),  B(status),   C(sterm),
-    C(target),   R(time),     C(timeflag),  C(tpause),   C(undoflag), R(version),
+    IW(softtab),  C(sres),     B(ssave),     B(sscroll),  B(status),   C(sterm),
+    C(target),   R(time),     BM(timeflag),  C(tpause),   C(undoflag), R(version),
     B(vscrlbar), C(wchars),   C(wline),     C(wraphook), C(writehook), I(xpos),
     B(yankflag), I(ypos),
 };
@@ -536,6 +512,9 @@ const EnvVar env_table[NENVVARS] = {
 #undef I
 #undef C
 #undef R
+#undef BW
+#undef BM
+#undef IW
 
 }  // namespace
 
@@ -561,8 +540,11 @@ int env_write(int idx, const char* value) {
     if (idx < 0 || idx >= NENVVARS) return TRUE;
     const EnvVar& e = env_table[idx];
     switch (e.type) {
-    case ENV_BOOL: ed->set.*e.field = text_to_bool(value) ? TRUE : FALSE; return TRUE;
-    case ENV_INT: ed->set.*e.field = text_to_int(value); return TRUE;
+    case ENV_BOOL: ed->set.*e.field = text_to_bool(value) ? TRUE : FALSE; break;
+    case ENV_INT: ed->set.*e.field = text_to_int(value); break;
     default: return e.write ? e.write(value) : TRUE;
     }
+    if (e.shows == SHOWS_WINDOWS) mark_all_windows();
+    if (e.shows == SHOWS_MODELINES) mark_all_modelines();
+    return TRUE;
 }
