@@ -8,9 +8,9 @@
 
 #include "commands/cmode.h"
 #include "commands/motion.h"
-#include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/keytext.h"
 #include "core/loop.h"
 #include "display/message.h"
 #include "macro/args.h"

@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/help.h"
+#include "core/keytext.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"

@@ -1,6 +1,7 @@
 // Key codes and their text form ("^X", "M-", "FN", ...), both ways.
+#include "core/keytext.h"
+
 #include "commands/charclass.h"
-#include "core/bindings.h"
 
 char* key_to_text(KeyCode c, char* buf) {
     char* p = buf;

@@ -8,14 +8,14 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/help.h"
 #include "core/loop.h"
 #include "display/message.h"
+#include "display/redisplay.h"
 #include "files/fileio.h"
 #include "files/lock.h"
-#include "display/redisplay.h"
 #include "macro/procs.h"
 #include "macro/startup_vars.h"
 #include "terminal/termcap_terminal.h"

@@ -10,6 +10,7 @@
 #include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/keytext.h"
 #include "core/loop.h"
 #include "display/redisplay.h"
 #include "macro/args.h"

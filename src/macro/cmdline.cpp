@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
 #include "display/message.h"
@@ -13,8 +12,8 @@
 #include "macro/procs.h"
 #include "macro/tokens.h"
 #include "macro/values.h"
-#include "text/buffer.h"
 #include "system/complete.h"
+#include "text/buffer.h"
 
 bool procedure_buffer_name(char* out, const char* name) {
     size_t len = std::strlen(name);

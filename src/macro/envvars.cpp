@@ -11,6 +11,7 @@
 #include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/keytext.h"
 #include "core/lookup.h"
 #include "core/loop.h"
 #include "display/message.h"

@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "commands/abbrev.h"
 #include "commands/charclass.h"
 #include "core/bindings.h"
 #include "core/editor.h"
+#include "core/help.h"
+#include "core/keytext.h"
 #include "core/lookup.h"
 #include "core/loop.h"
 #include "display/message.h"
@@ -15,7 +18,6 @@
 #include "macro/evaluate.h"
 #include "macro/procs.h"
 #include "macro/values.h"
-#include "commands/abbrev.h"
 #include "text/buffer.h"
 #include "text/undo.h"
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/help.h"
 #include "display/message.h"
 #include "files/fileio.h"
 #include "files/nameprompt.h"

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/loop.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/keytext.h"
 #include "core/loop.h"
 #include "display/message.h"
 #include "display/window.h"
