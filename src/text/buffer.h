@@ -1,17 +1,37 @@
-// The buffer list.
+// The buffer list: finding, creating, selecting, clearing and deleting
+// buffers. None of these records undo (buffer_clear drops bp's) or checks
+// VIEW mode; buffer_clear and buffer_delete free lines (every position into
+// them is repaired or goes with the buffer).
 #pragma once
 
 #include "core/records.h"
 
+// The buffer of that name; with create, a new empty one when there is none
+// (flags as its buf_flags, the global modes as its modes). Null when there
+// is none, the name is too long or memory ran out.
 Buffer* buffer_find(const char* name, bool create, int flags);
+// Shows bp in the current window and makes it current, running the
+// buffer-exit hook before and the buffer hook after. The window takes the
+// position bp has in another window, or its saved one; a buffer not read
+// yet reads its file now.
 int buffer_switch(Buffer* bp);
+// Empties bp after asking "Discard changes" when it is modified: every
+// line (those hidden by narrowing too), its saved positions and its undo
+// records. Refuses a buffer a procedure is running from. Frees.
 int buffer_clear(Buffer* bp);
+// Frees bp after asking "Discard changes" when it is modified, with its
+// key bindings, hooks and macro references to it. Refuses a buffer that is
+// shown or current ("Buffer is being displayed") or running. Frees.
 int buffer_delete(Buffer* bp);
+// The next buffer after the current one that is not invisible, round the
+// list; null when there is none but the current.
 Buffer* next_visible_buffer();
+// The invisible buffer of that name, found or made, and emptied.
 Buffer* prepare_list_buffer(const char* name);
+// At exit: frees every buffer without asking.
 void buffer_free_all();
 // The dot, marks and first column moved between a window and the saved
 // fields of its buffer, or from one window to another.
 void save_window_into(Buffer* bp, const Window* wp);
 void restore_window_from(Window* wp, const Buffer* bp);
-void copy_window_position(Window* to, const Window* from);   // at exit: frees every buffer without asking
+void copy_window_position(Window* to, const Window* from);
