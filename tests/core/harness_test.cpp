@@ -1,8 +1,13 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "support/harness.h"
+#include "support/table.h"
+#include "support/tempdir.h"
 
 TEST(Harness, TextRoundTripsWithDotAndMark) {
     TestEditor t;
@@ -24,4 +29,30 @@ TEST(Harness, KeyTextParsesAsTyped) {
     EXPECT_EQ(k[3], '<');
     EXPECT_EQ(k[4], '^');
     EXPECT_EQ(k[5], SPEC | 'P');
+}
+
+TEST(Harness, KeyCaseTablesPlayEachRowOnAFreshEditor) {
+    const KeyCase cases[] = {
+        {"typing", S("ab@\n"), "cd", S("abcd@\n")},
+        {"mark kept", S("*ab@\n"), "^B", S("*a@b\n")},
+        {"message", S("@"), "^X^Y", S("@"), "[Key not bound]"},
+        {"rc runs first", S("@"), "x", S("rc x@\n"), "", "insert-string \"rc \""},
+    };
+    play_key_cases(cases);
+    // a row that does not hold fails, naming its case
+    EXPECT_NONFATAL_FAILURE(play_key_case({"wrong row", S("@"), "x", S("y@\n")}), "wrong row");
+}
+
+TEST(Harness, TempDirIsRemovedWithWhatItHolds) {
+    std::string path;
+    {
+        TempDir dir("ormle_harness");
+        ASSERT_TRUE(dir.ok());
+        path = dir.path();
+        EXPECT_EQ(dir.get(dir.put("a.txt", "bytes\n").substr(path.size() + 1)), "bytes\n");
+        std::filesystem::create_directory(dir.file("locked"));
+        dir.put("locked/inner", "x");
+        std::filesystem::permissions(dir.file("locked"), std::filesystem::perms::owner_read);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
