@@ -12,6 +12,7 @@
 #include "core/bindings.h"
 #include "core/commands.h"
 #include "support/harness.h"
+#include "support/tempdir.h"
 #include "text/buffer.h"
 
 namespace {
@@ -458,14 +459,14 @@ TEST(BindingListCommands, DescribeBindingsAndApropos) {
 class FileSearch : public ::testing::Test {
 protected:
     TestEditor t;
+    TempDir tmp{"bindtest"};
     std::string root;
     std::string saved_home, saved_path, saved_cwd;
     bool had_home = false, had_path = false;
 
     void SetUp() override {
-        char tmpl[] = "/tmp/bindtestXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
+        ASSERT_TRUE(tmp.ok());
+        root = tmp.path();
         for (const char* d : {"home", "x", "y", "cwd"})
             ASSERT_EQ(mkdir((root + "/" + d).c_str(), 0700), 0);
         if (const char* h = getenv("HOME")) had_home = true, saved_home = h;
@@ -481,8 +482,6 @@ protected:
         if (had_home) setenv("HOME", saved_home.c_str(), 1); else unsetenv("HOME");
         if (had_path) setenv("PATH", saved_path.c_str(), 1); else unsetenv("PATH");
         EXPECT_EQ(chdir(saved_cwd.c_str()), 0);
-        std::string cmd = "rm -rf '" + root + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
     }
     void make(const std::string& rel) { std::ofstream(root + "/" + rel) << "x\n"; }
     std::string found(const char* name, bool home_first) {

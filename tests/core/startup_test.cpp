@@ -11,6 +11,7 @@
 
 #include "core/loop.h"
 #include "support/harness.h"
+#include "support/tempdir.h"
 #include "text/buffer.h"
 
 namespace {
@@ -18,9 +19,8 @@ namespace {
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qvcmdXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(tmp.ok());
+        dir = tmp.path();
         if (const char* h = getenv("HOME")) old_home = h;
         setenv("HOME", dir.c_str(), 1);
         ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
@@ -30,8 +30,6 @@ protected:
         ASSERT_EQ(chdir(old_cwd), 0);
         if (old_home.empty()) unsetenv("HOME");
         else setenv("HOME", old_home.c_str(), 1);
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     int parse(std::vector<std::string> args) {
         args.insert(args.begin(), "ormle");
@@ -42,6 +40,7 @@ protected:
         return parse_command_line((int)store.size(), argv.data());
     }
     TestEditor t;
+    TempDir tmp{"qvcmd"};
     std::string dir, old_home;
     char old_cwd[4096];
     std::vector<std::string> store;

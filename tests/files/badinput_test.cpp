@@ -15,19 +15,15 @@
 #include "core/commands.h"
 #include "files/fileio.h"
 #include "support/harness.h"
+#include "support/tempdir.h"
 
 namespace {
 
 class BadInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qvbadXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(tmp.ok());
+        dir = tmp.path();
     }
     std::string write(const std::string& name, const std::string& bytes) {
         std::string p = dir + "/" + name;
@@ -41,6 +37,7 @@ protected:
         return ss.str();
     }
     TestEditor t;
+    TempDir tmp{"qvbad"};
     std::string dir;
 };
 

@@ -21,6 +21,7 @@
 #include "display/message.h"
 #include "files/fileio.h"
 #include "support/harness.h"
+#include "support/tempdir.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/linepool.h"
@@ -35,14 +36,8 @@ namespace {
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/ormle_files_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
+        ASSERT_TRUE(tmp.ok());
+        dir = tmp.path();
     }
     std::string path(const std::string& name) const { return dir + "/" + name; }
     void put(const std::string& name, const std::string& bytes) const {
@@ -63,6 +58,7 @@ protected:
     Buffer* cur() { return t.editor().cur_buffer; }
 
     TestEditor t;
+    TempDir tmp{"ormle_files"};
     std::string dir;
 };
 

@@ -19,6 +19,7 @@
 #include "macro/procs.h"
 #include "macro/variables.h"
 #include "support/harness.h"
+#include "support/tempdir.h"
 #include "text/buffer.h"
 
 namespace {
@@ -40,16 +41,14 @@ void write_text(const std::string& path, const std::string& text, mode_t mode = 
 class Scripts : public ::testing::Test {
 protected:
     TestEditor te;
+    TempDir home_dir{"ormle-home"}, work_dir{"ormle-work"};
     std::string home, work, old_home, old_cwd;
     bool had_home = false;
 
     void SetUp() override {
-        char h[] = "/tmp/ormle-home-XXXXXX";
-        char w[] = "/tmp/ormle-work-XXXXXX";
-        ASSERT_NE(mkdtemp(h), nullptr);
-        ASSERT_NE(mkdtemp(w), nullptr);
-        home = h;
-        work = w;
+        ASSERT_TRUE(home_dir.ok() && work_dir.ok());
+        home = home_dir.path();
+        work = work_dir.path();
         if (const char* o = std::getenv("HOME")) {
             had_home = true;
             old_home = o;
@@ -66,7 +65,6 @@ protected:
             setenv("HOME", old_home.c_str(), 1);
         else
             unsetenv("HOME");
-        std::system(("rm -rf " + home + " " + work).c_str());
     }
     std::string value(const char* name) { return user_value(name); }
     bool buffer_named(const char* name) { return buffer_find(name, false, 0) != nullptr; }

@@ -10,6 +10,7 @@
 
 #include "core/loop.h"
 #include "support/harness.h"
+#include "support/tempdir.h"
 
 namespace {
 
@@ -77,8 +78,9 @@ void check_consistent(Editor& e) {
 class RandomKeys : public ::testing::TestWithParam<int> {};
 
 TEST_P(RandomKeys, NeitherCrashNorHang) {
-    char tmpl[] = "/tmp/qvkeysXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    TempDir tmp("qvkeys");
+    ASSERT_TRUE(tmp.ok());
+    const char* tmpl = tmp.path().c_str();
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     std::string old_home = getenv("HOME") ? getenv("HOME") : "";
@@ -108,8 +110,6 @@ TEST_P(RandomKeys, NeitherCrashNorHang) {
     ASSERT_EQ(chdir(cwd), 0);
     if (old_home.empty()) unsetenv("HOME");
     else setenv("HOME", old_home.c_str(), 1);
-    std::string cmd = std::string("rm -rf '") + tmpl + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomKeys, ::testing::Range(1, 41));

@@ -17,6 +17,7 @@
 #include "core/commands.h"
 #include "files/nameprompt.h"
 #include "support/harness.h"
+#include "support/tempdir.h"
 #include "system/complete.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
@@ -80,21 +81,20 @@ struct Complete : ::testing::Test {
 
 // A fresh directory to work in; the old directory and HOME come back after.
 struct CompleteFiles : Complete {
+    TempDir tmp{"complete_test"};
     std::string old_cwd;
     std::string dir;
     EnvGuard home{"HOME"};
 
     void SetUp() override {
         old_cwd = fs::current_path().string();
-        char tmpl[] = "/tmp/complete_testXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(tmp.ok());
+        dir = tmp.path();
         ASSERT_EQ(chdir(dir.c_str()), 0);
         for (const char* f : {"foo.c", "foo.h", "bar.txt", "sub/inner.txt"}) make(f);
     }
     void TearDown() override {
         EXPECT_EQ(chdir(old_cwd.c_str()), 0);
-        fs::remove_all(dir);
     }
     void make(const std::string& rel) {
         fs::path p = fs::path(dir) / rel;

@@ -11,6 +11,7 @@
 
 #include "core/commands.h"
 #include "support/harness.h"
+#include "support/tempdir.h"
 #include "system/dirlist.h"
 #include "text/buffer.h"
 
@@ -20,14 +21,14 @@ namespace {
 
 struct DirList : ::testing::Test {
     TestEditor t;
+    TempDir tmp{"dirlist_test"};
     std::string old_cwd;
     std::string dir;
 
     void SetUp() override {
         old_cwd = fs::current_path().string();
-        char tmpl[] = "/tmp/dirlist_testXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        ASSERT_TRUE(tmp.ok());
+        dir = tmp.path();
         std::ofstream(dir + "/a.txt") << "a\n";
         std::ofstream(dir + "/b.c") << "b\n";
         fs::create_directory(dir + "/sub");
@@ -38,7 +39,6 @@ struct DirList : ::testing::Test {
     }
     void TearDown() override {
         EXPECT_EQ(chdir(old_cwd.c_str()), 0);
-        fs::remove_all(dir);
     }
 
     // Every entry from dir_first(path) on, sorted.

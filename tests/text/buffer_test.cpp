@@ -16,6 +16,7 @@
 #include "core/loop.h"
 #include "display/message.h"
 #include "support/harness.h"
+#include "support/tempdir.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/mem.h"
@@ -151,9 +152,9 @@ TEST(Buffers, HooksRunOnLeavingAndEntering) {
 
 TEST(Buffers, InactiveBufferIsReadOnFirstSelection) {
     TestEditor t;
-    char tmpl[] = "/tmp/ormle_buf_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string file = std::string(tmpl) + "/later.txt";
+    TempDir tmp("ormle_buf");
+    ASSERT_TRUE(tmp.ok());
+    std::string file = tmp.file("later.txt");
     std::ofstream(file) << "first\nsecond\n";
     Buffer* bp = buffer_find("later.txt", true, 0);
     std::strcpy(bp->file_name, file.c_str());
@@ -170,7 +171,6 @@ TEST(Buffers, InactiveBufferIsReadOnFirstSelection) {
     EXPECT_EQ(bp->is_active, 1);
     EXPECT_EQ(lines_of(bp), (std::vector<std::string>{"first", "second"}));
     EXPECT_EQ(t.text(), DOT + "first\nsecond\n");
-    std::filesystem::remove_all(tmpl);
 }
 
 // A read hook edits the buffer being read: it types a line of its own.
@@ -180,9 +180,9 @@ TEST(Buffers, ReadHookOnFirstSelectionEditsTheBufferRead) {
     TestEditor t;
     t.set_text(DOT + "main text\n");
     Buffer* main = t.editor().cur_buffer;
-    char tmpl[] = "/tmp/ormle_buf_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string file = std::string(tmpl) + "/later.txt";
+    TempDir tmp("ormle_buf");
+    ASSERT_TRUE(tmp.ok());
+    std::string file = tmp.file("later.txt");
     std::ofstream(file) << "first\n";
     Buffer* bp = buffer_find("later.txt", true, 0);
     std::strcpy(bp->file_name, file.c_str());
@@ -194,7 +194,6 @@ TEST(Buffers, ReadHookOnFirstSelectionEditsTheBufferRead) {
     EXPECT_EQ(lines_of(bp), (std::vector<std::string>{"hook", "first"}));
     EXPECT_EQ(t.editor().cur_window->buffer, bp);
     EXPECT_EQ(t.editor().cur_window->dot_line, bp->header->succ);
-    std::filesystem::remove_all(tmpl);
 }
 
 TEST(Buffers, NextBufferSkipsInvisibleAndWraps) {
