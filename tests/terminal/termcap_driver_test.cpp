@@ -417,6 +417,17 @@ TEST_F(Driver, CapabilitiesAreSentThroughTheOutputBuffer) {
     EXPECT_EQ(output(), big);
 }
 
+TEST_F(Driver, BracketedPasteIsAskedForAndEnded) {
+    t_->bracketed_paste(true);   // not open: nothing to ask
+    EXPECT_EQ(output(), "");
+    open_driver();
+    Terminal* t = t_.get();      // reached through the interface alone
+    t->bracketed_paste(true);
+    EXPECT_EQ(output(), "\033[?2004h");
+    t->bracketed_paste(false);
+    EXPECT_EQ(output(), "\033[?2004l");
+}
+
 TEST_F(Driver, PaletteReplacesColourStrings) {
     open_driver();
     // xterm defines no c0..c7: colours send nothing
