@@ -31,7 +31,7 @@ TestEditor::~TestEditor() {
 void TestEditor::set_text(const std::string& text) { set_text(ed_->cur_buffer, text); }
 
 void TestEditor::set_text(Buffer* bp, const std::string& in) {
-    ed = ed_;
+    EditorScope use(ed_);
     // strip the signs, remembering where they were (line index, offset)
     int dot_l = -1, dot_o = 0, mark_l = -1, mark_o = 0;
     std::vector<std::string> lines;
@@ -183,7 +183,7 @@ void TestEditor::keys(const std::string& keytext) {
 }
 
 int TestEditor::run() {
-    ed = ed_;
+    EditorScope use(ed_);
     ed->loop.quit_requested = false;
     return edit_loop();
 }

@@ -14,6 +14,9 @@
 inline const std::string DOT = "\u2038";   // ‸
 inline const std::string MARK = "\u2020";  // †
 
+// Opened with editor_open and closed with editor_close, as the program
+// does; the newest TestEditor is the running one, and set_text and run
+// make theirs the running one for as long as they take.
 class TestEditor {
 public:
     explicit TestEditor(int rows = 24, int cols = 80);
