@@ -14,6 +14,7 @@
 #include "core/loop.h"
 #include "display/message.h"
 #include "display/redisplay.h"
+#include "files/cipher.h"
 #include "files/fileio.h"
 #include "files/lock.h"
 #include "macro/procs.h"
@@ -94,13 +95,13 @@ int parse_command_line(int argc, char** argv) {
                 ++i;
                 break;
             case 'k': {
+                // the field keeps its terminator: at most NKEYLEN - 1 bytes
                 size_t len = std::strlen(value);
-                if (len >= sizeof key) {
-                    msg_write("%%Encryption key too long");
-                } else {
-                    std::memcpy(key, value, len + 1);
-                    crypt = true;
-                }
+                size_t keep = len < sizeof key ? len : sizeof key - 1;
+                if (keep < len) msg_write("%%Encryption key cut to %d characters", (int)keep);
+                std::memcpy(key, value, keep);
+                key[keep] = 0;
+                crypt = true;   // an empty key is asked for when the file is read
                 // the key must not stay visible in the process's arguments
                 std::memset(value, 0, len);
                 break;
@@ -132,7 +133,7 @@ int parse_command_line(int argc, char** argv) {
         if (view) bp->modes |= VIEW;
         if (crypt) {
             bp->modes |= CRYPT;
-            std::memcpy(bp->crypt_key, key, sizeof bp->crypt_key);
+            cipher_store_key(bp, key);
         }
         if (!first) first = bp;
         ++file_count;

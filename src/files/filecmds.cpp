@@ -99,6 +99,12 @@ int write_file(int, int) {
 
 int append_file(int, int) {
     if (ed->loop.restricted_mode) return refuse_restricted();
+    // the cipher runs as one stream from the start of a file: an enciphered
+    // tail could never be read back
+    if (ed->cur_buffer->modes & CRYPT) {
+        msg_write("%%Cannot append a CRYPT buffer: write the whole file instead");
+        return FALSE;
+    }
     char name[NFILEN];
     int s = ask_file("Append file: ", name);
     if (s != TRUE) return s == ABORTED ? ABORTED : FALSE;

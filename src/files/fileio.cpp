@@ -22,6 +22,7 @@
 #include "core/loop.h"
 #include "display/message.h"
 #include "display/redisplay.h"
+#include "files/cipher.h"
 #include "files/lock.h"
 #include "files/nameprompt.h"
 #include "terminal/terminal.h"
@@ -224,7 +225,8 @@ static int end_of_data(int n) {
 
 static int line_done(unsigned char* text, int n, unsigned char** line, int* len) {
     text[n] = 0;
-    // (deciphering of CRYPT buffers goes here once the cipher exists)
+    // the whole line, NULs included, or the state falls out of step
+    if (ed->files.crypt_active) cipher_apply(text, n);
     *line = text;
     *len = n;
     return FIO_OK;
@@ -306,7 +308,18 @@ int fio_get_line(unsigned char** line, int* len) {
 int fio_put_line(const unsigned char* bytes, int len) {
     FilesState& fs = ed->files;
     if (!fs.stream) return FIO_ERROR;
-    if (len > 0) std::fwrite(bytes, 1, (size_t)len, fs.stream);
+    if (fs.crypt_active) {
+        unsigned char chunk[4096];
+        for (int done = 0; done < len;) {
+            int n = len - done < (int)sizeof chunk ? len - done : (int)sizeof chunk;
+            std::memcpy(chunk, bytes + done, (size_t)n);
+            cipher_apply(chunk, n);
+            std::fwrite(chunk, 1, (size_t)n, fs.stream);
+            done += n;
+        }
+    } else if (len > 0) {
+        std::fwrite(bytes, 1, (size_t)len, fs.stream);
+    }
     std::fputs(fs.write_term, fs.stream);
     if (std::ferror(fs.stream)) {
         msg_write("%s", "Write I/O error");
@@ -329,17 +342,6 @@ static void remember_line_end(const Buffer* bp, int kind) {
         ed->files.line_ends[bp] = kind;
     else
         ed->files.line_ends.erase(bp);
-}
-
-// ---- the cipher --------------------------------------------------------------------
-
-int reset_file_cipher() {
-    ed->files.crypt_active = false;
-    if (!ed->cur_buffer || !(ed->cur_buffer->modes & CRYPT)) return TRUE;
-    // Enciphered files cannot be read or written before the cipher is in
-    // place: refuse rather than show or store the wrong bytes.
-    msg_write("%%Encryption is not available: CRYPT buffers are not read or written");
-    return FALSE;
 }
 
 // ---- names ------------------------------------------------------------------------------
@@ -429,7 +431,8 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
     }
     std::memcpy(name, fname, nlen + 1);
 
-    // refused before anything is cleared
+    // the key is asked for before anything is cleared, so that giving none
+    // leaves the buffer as it was
     if (bp->modes & CRYPT) {
         int s;
         {
@@ -566,7 +569,6 @@ int file_visit(const char* fname, bool lock) {
 int file_insert(const char* fname) {
     Window* wp = ed->cur_window;
     Buffer* bp = ed->cur_buffer;
-    if (bp->modes & CRYPT) return reset_file_cipher();
 
     bp->buf_flags |= B_CHANGED;
     bp->buf_flags &= ~B_INVISIBLE;

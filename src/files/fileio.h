@@ -28,6 +28,9 @@ int fio_put_line(const unsigned char* bytes, int len);
 bool fio_exists(const char* fname);
 
 // ---- reading and writing buffers ----------------------------------------------
+// Prepares the cipher for one file operation on the current buffer, asking
+// for the key of a CRYPT buffer that has none (files/cipher.cpp). Any
+// status but TRUE ends the operation.
 int reset_file_cipher();
 // Clears bp (the current buffer) and reads file fname into it. lock: take a
 // lock first.

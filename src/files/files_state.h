@@ -20,6 +20,8 @@ struct FilesState {
     // the one open file
     std::FILE* stream = nullptr;
     bool crypt_active = false;
+    uint32_t cipher_acc = 0;          // the cipher runs on over one file
+    uint32_t cipher_count = 0;
     bool at_eof = false;              // the last line had no terminator
     unsigned char* line_buf = nullptr;
     int line_size = 0;                // bytes allocated in line_buf

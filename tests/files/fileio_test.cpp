@@ -140,15 +140,16 @@ TEST_F(FileTest, UnwritableFileOpensInView) {
     EXPECT_TRUE(cur()->modes & VIEW);
 }
 
-TEST_F(FileTest, CryptBufferIsRefusedUntouched) {
+TEST_F(FileTest, CryptBufferWithoutAKeyIsLeftUntouched) {
     put("f", "secret\n");
     t.set_text("keep\n");
     cur()->modes |= CRYPT;
-    EXPECT_EQ(file_read_into(cur(), path("f").c_str(), true), FALSE);
+    // the scripted terminal answers the key prompt with the abort key
+    EXPECT_EQ(file_read_into(cur(), path("f").c_str(), true), ABORTED);
     EXPECT_EQ(t.text_of(cur()), "keep\n");
-    EXPECT_EQ(file_write(path("g").c_str(), "w"), FALSE);
+    EXPECT_EQ(file_write(path("g").c_str(), "w"), ABORTED);
     EXPECT_FALSE(fs::exists(path("g")));
-    EXPECT_EQ(file_insert(path("f").c_str()), FALSE);
+    EXPECT_EQ(file_insert(path("f").c_str()), ABORTED);
     EXPECT_EQ(t.text_of(cur()), "keep\n");
 }
 

@@ -34,6 +34,8 @@ std::string TempDir::file(const std::string& name) const { return path_ + "/" + 
 
 std::string TempDir::put(const std::string& name, const std::string& bytes) const {
     std::string p = file(name);
+    std::error_code ec;
+    fs::create_directories(fs::path(p).parent_path(), ec);
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
 }
@@ -43,4 +45,9 @@ std::string TempDir::get(const std::string& name) const {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+bool TempDir::exists(const std::string& name) const {
+    std::error_code ec;
+    return fs::symlink_status(file(name), ec).type() != fs::file_type::not_found;
 }

@@ -16,10 +16,13 @@ public:
     const std::string& path() const { return path_; }
     // path() + "/" + name
     std::string file(const std::string& name) const;
-    // Writes bytes to name (made or replaced); the name's path is returned.
+    // Writes bytes to name (made or replaced, with the directories on its
+    // way); the name's path is returned.
     std::string put(const std::string& name, const std::string& bytes) const;
     // The bytes of name, empty when it cannot be read.
     std::string get(const std::string& name) const;
+    // Whether name is there (a symbolic link counts, wherever it points).
+    bool exists(const std::string& name) const;
 
 private:
     std::string path_;
