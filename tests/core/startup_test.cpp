@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/loop.h"
+#include "files/cipher.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
 #include "text/buffer.h"
@@ -105,6 +106,25 @@ TEST_F(CommandLine, KeyIsWipedFromTheArguments) {
     Buffer* b = buffer_find("a.txt", false, 0);
     ASSERT_NE(b, nullptr);
     EXPECT_TRUE(b->modes & CRYPT);
+    // kept in its stored form, as the key prompt keeps it
+    Buffer probe{};
+    cipher_store_key(&probe, "secret");
+    EXPECT_STREQ(b->crypt_key, probe.crypt_key);
+}
+
+TEST_F(CommandLine, LongKeyKeepsTheFieldTerminated) {
+    std::ofstream("a.txt") << "x\n";
+    std::vector<std::string> args = {"ormle", "-k" + std::string(300, 'q'), "a.txt"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    parse_command_line(3, argv.data());
+    Buffer* b = buffer_find("a.txt", false, 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(strnlen(b->crypt_key, sizeof b->crypt_key), (size_t)NKEYLEN - 1);
+    Buffer probe{};
+    cipher_store_key(&probe, std::string(NKEYLEN - 1, 'q').c_str());
+    EXPECT_STREQ(b->crypt_key, probe.crypt_key);
 }
 
 TEST_F(CommandLine, RestrictedModeRefusesFileCommands) {
