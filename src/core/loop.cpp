@@ -21,6 +21,7 @@
 #include "display/redisplay.h"
 #include "display/resize.h"
 #include "display/screen.h"
+#include "files/lock.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 #include "text/killring.h"
@@ -64,6 +65,8 @@ void editor_free() {
     abbrev_free_all();
     macro_vars_free();
     vs_free();
+    // every way out gives the locks back, with or without a terminal
+    unlock_all_quietly();
 }
 
 // ---- refusals and quitting ---------------------------------------------------
@@ -427,7 +430,7 @@ int exit_ormle(int f, int n) {
             return s;
         }
     }
-    if (release_all_locks() != TRUE) {
+    if (unlock_all() != TRUE) {
         ed->term->put_char('\n');
         ed->term->put_char('\r');
         ed->term->close();

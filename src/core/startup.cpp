@@ -23,8 +23,6 @@
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 
-int release_all_locks() { return TRUE; }
-
 bool time_text_changed() {
     std::time_t now = std::time(nullptr);
     char buf[32] = "";

@@ -4,4 +4,3 @@
 
 int run_startup_file(const char* name);
 bool time_text_changed();   // the clock text shown on mode lines changed
-int release_all_locks();

@@ -443,7 +443,7 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
     }
 
     bool to_view = false;
-    if (lock && lock_file(name) == ABORTED) to_view = true;
+    if (lock && !(bp->modes & VIEW) && lock_file_for(name) == ABORTED) to_view = true;
 
     int s = buffer_clear(bp);
     if (s != TRUE) return s;

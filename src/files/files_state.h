@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/records.h"
+#include "files/lock_state.h"
 
 // How the lines of a file end. A buffer read from a file whose lines end in
 // CR LF or a lone CR is written back the same way while $lterm is empty.
@@ -39,4 +40,6 @@ struct FilesState {
 
     // line ending of each buffer whose file does not end lines with LF alone
     std::unordered_map<const Buffer*, int> line_ends;
+
+    LockState locks;
 };

@@ -287,8 +287,8 @@ TEST_F(FileTest, InsertedLinesAreCountedAndPacked) {
 
 TEST_F(FileTest, NoMemoryForReadingIsReported) {
     put("f", "a\nb\n");
-    t.editor().mem.fail_count = 1;  // the read-ahead block
-    ASSERT_EQ(file_read_into(cur(), path("f").c_str(), true), TRUE);
+    t.editor().mem.fail_count = 1;  // the read-ahead block (no lock is taken first)
+    ASSERT_EQ(file_read_into(cur(), path("f").c_str(), false), TRUE);
     t.editor().mem.fail_count = 0;
     EXPECT_EQ(t.message(), "[OUT OF MEMORY, Read 0 line]");
     EXPECT_TRUE(cur()->buf_flags & B_TRUNCATED);
