@@ -23,6 +23,8 @@
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 
+int release_all_locks() { return unlock_all_quietly(); }
+
 bool time_text_changed() {
     std::time_t now = std::time(nullptr);
     char buf[32] = "";
@@ -187,6 +189,7 @@ int editor_session() {
 }
 
 [[noreturn]] static void leave(int status) {
+    if (ed) release_all_locks();
     Terminal* t = ed ? ed->term : nullptr;
     editor_close();
     delete t;

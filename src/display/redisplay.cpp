@@ -10,6 +10,7 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/startup.h"
 #include "display/message.h"
 #include "display/vscreen.h"
 #include "terminal/terminal.h"
@@ -113,6 +114,7 @@ void rebuild_screen_images(int r, int c) {
     if (!make_images(r, c, V_CHANGED)) {
         t->close();
         std::fprintf(stderr, "%s\n", "Out of memory for the screen images");
+        release_all_locks();
         std::exit(1);
     }
     ed->disp.redraw_all_pending = true;
