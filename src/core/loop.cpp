@@ -22,6 +22,7 @@
 #include "display/resize.h"
 #include "display/screen.h"
 #include "files/lock.h"
+#include "files/tags.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 #include "text/killring.h"
@@ -67,6 +68,7 @@ void editor_free() {
     vs_free();
     // every way out gives the locks back, with or without a terminal
     unlock_all_quietly();
+    tags_free_all();
 }
 
 // ---- refusals and quitting ---------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "core/records.h"
 #include "files/lock_state.h"
+#include "files/tags_state.h"
 
 // How the lines of a file end. A buffer read from a file whose lines end in
 // CR LF or a lone CR is written back the same way while $lterm is empty.
@@ -42,4 +43,5 @@ struct FilesState {
     std::unordered_map<const Buffer*, int> line_ends;
 
     LockState locks;
+    TagsState tags;
 };

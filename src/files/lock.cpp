@@ -186,10 +186,10 @@ LockPlace lock_place(const std::string& path) {
     LockPlace pl;
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) {
-        pl.dir = ".";
+        pl.dir.assign(1, '.');
         pl.name = path;
     } else {
-        pl.dir = slash == 0 ? "/" : path.substr(0, slash);
+        pl.dir = slash == 0 ? std::string(1, '/') : path.substr(0, slash);
         pl.name = path.substr(slash + 1);
     }
     pl.lock_dir = pl.dir + (pl.dir == "/" ? "" : "/") + "_xlk";
