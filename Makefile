@@ -22,6 +22,11 @@ test-deps:
 	      || echo "warning: could not install libvterm-dev; terminal tests are skipped"; \
 	  else echo "warning: libvterm-dev missing; terminal tests are skipped"; fi; \
 	fi
+	@# a real tags generator for the tags tests (a hand-made file stands in without one)
+	@if ! command -v ctags >/dev/null 2>&1 && [ "$$(id -u)" = 0 ]; then \
+	  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq universal-ctags) >/dev/null 2>&1 \
+	    || echo "warning: could not install universal-ctags; the tags tests use a hand-made file"; \
+	fi
 
 test: test-deps
 	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DORMLE_SANITIZE=ON -DORMLE_TESTS=ON >/dev/null
