@@ -271,6 +271,19 @@ TEST_F(LockTest, UnwritableDirectoriesAreReported) {
     EXPECT_FALSE(d.exists("ro/_xlk"));
 }
 
+TEST_F(LockTest, LockThatCannotBeRemovedAtExitIsReported) {
+    chmod(d.path().c_str(), 0777);
+    int r = as_plain_user([&]() {
+        if (lock("a") != TRUE) return 1;
+        chmod(d.file("_xlk").c_str(), 0555);
+        if (unlock_all() != FALSE) return 2;
+        if (t.message() != "could not remove lock file - Error # " + std::to_string(EACCES)) return 3;
+        return t.editor().files.locks.lock_count == 0 ? 0 : 4;
+    });
+    EXPECT_EQ(r, 0);
+    EXPECT_TRUE(d.exists("_xlk/a"));
+}
+
 TEST_F(LockTest, FullTableAndNoMemory) {
     for (int i = 0; i < 256; ++i) ASSERT_EQ(lock("f" + std::to_string(i)), TRUE);
     d.put("last", "x\n");
