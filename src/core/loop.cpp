@@ -200,6 +200,12 @@ static KeyCode input_lost(KeyRead why) {
     return ed->loop.abort_key;
 }
 
+KeyCode read_terminal_key() {
+    KeyCode k = ed->term->read_key();
+    KeyRead how = ed->term->last_read();
+    return how == KeyRead::key ? k : input_lost(how);
+}
+
 KeyCode get_key() {
     KeyCode k;
     if (kbd_next_key(&k)) return k;

@@ -26,5 +26,8 @@ int refuse_in_view();
 int refuse_restricted();
 // The key reader: plays and records keyboard macros.
 KeyCode get_key();
+// A key straight from the terminal: never played from or recorded into a
+// keyboard macro.
+KeyCode read_terminal_key();
 int kbd_next_key(KeyCode* k);  // TRUE with a key while a macro plays
 void kbd_record(KeyCode k);

@@ -253,7 +253,10 @@ int TermcapTerminal::open() {
 
     // handlers first: a signal must never find raw mode without its restorer
     install_handlers();
-    if (install_raw_settings() != TRUE) {
+    opening_ = true;
+    int raw = install_raw_settings();
+    opening_ = false;
+    if (raw != TRUE) {
         std::fprintf(stderr, "%s\n", "Cannot open terminal");
         return FALSE;
     }
@@ -291,8 +294,13 @@ int TermcapTerminal::install_raw_settings() {
         std::perror("Cannot TCGETA");
         return FALSE;
     }
-    // installed again while already raw: keep the settings found first
-    if (!raw_in_force_) *saved_ = t;
+    // Taken once: after a shell command or a suspension the line may be in
+    // whatever state a crashed child left, which must not become the
+    // settings restored at exit.
+    if (!have_saved_) {
+        *saved_ = t;
+        have_saved_ = true;
+    }
     *raw_ = *saved_;
     raw_->c_iflag &= ~(tcflag_t)(INLCR | IGNCR | ICRNL | IXON | IXOFF);
     raw_->c_lflag &= ~(tcflag_t)(ISIG | ICANON | ECHO | IEXTEN);
@@ -308,7 +316,18 @@ int TermcapTerminal::install_raw_settings() {
     restore_point.fd = in_fd_;
     restore_point.saved = *saved_;
     restore_armed = 1;
+    if (opened_ && !opening_) note_size_change();
     return TRUE;
+}
+
+// The size-change signal goes to the terminal's foreground process group,
+// which the editor may not have been in while a command ran.
+void TermcapTerminal::note_size_change() {
+    struct winsize ws;
+    if (ioctl(in_fd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
+    int lines = ws.ws_row < 4 ? 4 : ws.ws_row;
+    int columns = ws.ws_col < 3 ? 3 : ws.ws_col;
+    if (lines != rows + 1 || columns != cols) resize_pending = 1;
 }
 
 int TermcapTerminal::restore_line_settings() {

@@ -42,7 +42,9 @@ public:
     // Input ended (hangup): read_key only answers NO_KEY now.
     bool hung_up() const override { return in_gone_; }
     KeySeqResult map_key_sequence(const char* seq, KeyCode code) override;
-    // Restore writes "is" and installs the settings found at open.
+    // Restore writes "is" and installs the settings found when the editor
+    // started. Install, after a shell command, reports a size that changed
+    // meanwhile as a pending size change.
     int restore_line_settings() override;
     int install_raw_settings() override;
     void bracketed_paste(bool on) override;
@@ -72,6 +74,7 @@ private:
     void queue_append(int v);
     void put_cap(const char* s);
     void set_geometry(int lines, int columns);
+    void note_size_change();
 
     int in_fd_, out_fd_;
     // capability strings: an empty string is an absent capability
@@ -82,6 +85,8 @@ private:
     std::unique_ptr<struct termios> saved_;   // settings found at open
     std::unique_ptr<struct termios> raw_;
     bool raw_in_force_ = false;
+    bool have_saved_ = false;   // saved_ holds the settings found at start-up
+    bool opening_ = false;
     bool opened_ = false;
     ReadMode mode_ = READ_NONE;
 
