@@ -224,12 +224,12 @@ int suspend_ormle(int, int) {
     // the whole process group, so a program that started the editor stops
     // with it; execution goes on here once the job is continued
     int rows = t->rows, cols = t->cols;
-    kill(0, SIGTSTP);
+    if (t->job_control()) kill(0, SIGTSTP);
     ed->disp.term_row = ed->disp.term_col = 1000;
     // the terminal's type, size and settings are read anew
     if (t->open() != TRUE) lost_terminal();
-    honour_size_change(rows, cols);
     ed->cur_window->win_flags = W_FULL;
     ed->disp.redraw_all_pending = true;
+    honour_size_change(rows, cols);
     return TRUE;
 }

@@ -47,6 +47,7 @@ public:
     // meanwhile as a pending size change.
     int restore_line_settings() override;
     int install_raw_settings() override;
+    bool job_control() const override { return true; }
     void bracketed_paste(bool on) override;
     bool take_resize() override;
     void apply_new_size() override;

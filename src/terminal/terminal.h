@@ -77,6 +77,10 @@ public:
     // TRUE when done, and on a terminal without line settings.
     virtual int restore_line_settings() { return TRUE; }
     virtual int install_raw_settings() { return TRUE; }
+    // Whether the editor on this terminal runs under job control, so that
+    // suspension stops its process group. A terminal without (a test
+    // script) is handed back and taken again at once.
+    virtual bool job_control() const { return false; }
     // Asks the terminal to mark pasted text (bracketed paste) or to stop.
     virtual void bracketed_paste(bool) {}
 

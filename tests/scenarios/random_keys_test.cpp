@@ -22,6 +22,9 @@ bool excluded(int k) {
         META | 'Z', META | 'S', CTLX | 'D', CTLX | 'C', CTLX | '!', CTLX | '@', CTLX | '#',
         CTLX | '$',
     };
+    // a prefixed lower-case letter runs the upper-case binding
+    int low = k & 0xFF;
+    if ((k & (META | CTLX)) && low >= 'a' && low <= 'z') k = (k & ~0xFF) | (low - 'a' + 'A');
     for (int b : bad)
         if (k == b) return true;
     return false;

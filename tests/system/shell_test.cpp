@@ -297,3 +297,21 @@ TEST_F(ShellTest, HugeOutputAndAwkwardLines) {
     EXPECT_EQ(run(filter_buffer, long_line), TRUE);
     EXPECT_EQ(t.text(false), std::string(250, 'w') + "\n");
 }
+
+TEST_F(ShellTest, SizeChangedMeanwhileAndSuspensionWithoutJobControl) {
+    // a size change that came while the command ran is honoured at once
+    t.term().resize(30, 100);
+    EXPECT_EQ(run(shell_command, "true\rx"), TRUE);
+    EXPECT_EQ(ed->term->rows, 29);
+    EXPECT_EQ(ed->term->cols, 100);
+    EXPECT_EQ(ed->cur_window->text_rows, 28);
+
+    // a terminal without job control is taken back at once (the process
+    // is not stopped), and the whole screen is drawn again
+    ed->loop.restricted_mode = true;
+    ed->disp.redraw_all_pending = false;
+    ed->cur_window->win_flags = W_MODELINE;
+    EXPECT_EQ(run(suspend_ormle), TRUE);
+    EXPECT_TRUE(ed->disp.redraw_all_pending);
+    EXPECT_EQ(ed->cur_window->win_flags, W_FULL);
+}
