@@ -39,6 +39,8 @@ void honour_size_change(int old_rows, int old_cols) {
 
 [[noreturn]] void lost_terminal() {
     // the line is in its start-up settings already; locks must not outlive us
+    ed->term->kbd_close();
+    ed->term->restore_line_settings();
     release_all_locks();
     std::fputs("** Error reopening terminal device **\n", stdout);
     std::fflush(stdout);

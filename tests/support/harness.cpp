@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "core/loop.h"
@@ -189,6 +191,13 @@ int TestEditor::run() {
 }
 
 std::string TestEditor::message() const { return ed_->disp.last_message; }
+
+std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
 
 std::string S(const std::string& s) {
     std::string r;

@@ -53,6 +53,9 @@ private:
     Editor* ed_;
 };
 
+// The bytes of a file (empty when it cannot be read).
+std::string file_text(const std::string& path);
+
 // Test text written with '@' for the dot and '*' for mark 0.
 std::string S(const std::string& s);
 

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class TmpDir {
 public:
@@ -155,11 +147,11 @@ TEST(Scratch, GroupedLineKeepsItsOwnSyntax) {
         std::string cmd = grouped_command(c.line, in, out);
         int st = std::system((cmd + " 2>/dev/null").c_str());
         EXPECT_EQ(st, 0) << c.line;
-        EXPECT_EQ(slurp(out), c.expect) << c.line;
+        EXPECT_EQ(file_text(out), c.expect) << c.line;
     }
     // output only
     EXPECT_EQ(std::system(grouped_command("echo only", "", out).c_str()), 0);
-    EXPECT_EQ(slurp(out), "only\n");
+    EXPECT_EQ(file_text(out), "only\n");
     EXPECT_NE(std::system(grouped_command("false", "", out).c_str()), 0);
 }
 

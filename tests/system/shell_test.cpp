@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/commands.h"
@@ -25,13 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -104,10 +96,17 @@ TEST_F(ShellTest, ShellCommandStatusAndTheKeyAfterEnd) {
         EXPECT_TRUE(t.editor().disp.redraw_all_pending || !c.ran);
         while (t.term().keys_left()) t.term().read_key();
     }
-    // execute-program is the same command
+    // execute-program is the same command; the key after "[End]" is not
+    // recorded into a keyboard macro either
+    LoopState& L = ed->loop;
+    L.macro_state = MACRO_RECORDING;
+    L.macro_end = L.macro_pos = 0;
     t.term().add_text("true\rx");
     EXPECT_EQ(run(execute_program), TRUE);
     EXPECT_EQ(t.term().keys_left(), 0u);
+    L.macro_state = MACRO_STOPPED;
+    EXPECT_EQ(L.macro_end, 5) << "the reply only";
+    for (int i = 0; i < L.macro_end; ++i) EXPECT_NE(L.macro_keys[i], 'x');
 }
 
 TEST_F(ShellTest, FromAProcedureNoEndAndNoWait) {
@@ -165,7 +164,7 @@ TEST_F(ShellTest, PipeCommandShowsOutputAndReusesItsBuffer) {
     EXPECT_EQ(run(pipe_command, "echo lost; false\r"), FALSE);
     EXPECT_EQ(t.text_of(out), "a\nb\n");
 
-    EXPECT_EQ(slurp("command"), "my own file\n") << "a file named command is left alone";
+    EXPECT_EQ(file_text("command"), "my own file\n") << "a file named command is left alone";
 }
 
 TEST_F(ShellTest, FilterReplacesTextOnlyOnSuccessAndUndoesInOneStep) {
@@ -244,7 +243,7 @@ TEST_F(ShellTest, EncipheredBufferGoesThroughPipesAsClearText) {
     std::string line = "tr a-z A-Z; ls -A \"$TMPDIR\" >'" + seen + "'\r";
     EXPECT_EQ(run(filter_buffer, line), TRUE);
     EXPECT_EQ(t.text(false), "SECRET ONE\nSECRET TWO\n");
-    EXPECT_EQ(slurp(seen), "") << "no scratch file while the filter ran";
+    EXPECT_EQ(file_text(seen), "") << "no scratch file while the filter ran";
 
     // more than a pipe holds, both ways at once; and a filter that stops
     // reading early

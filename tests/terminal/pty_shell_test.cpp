@@ -10,12 +10,7 @@
 
 namespace {
 
-PtyOptions options() {
-    PtyOptions o;
-    o.program = ORMLE_BINARY;
-    o.term = "xterm";
-    return o;
-}
+PtyOptions options() { return pty_options(ORMLE_BINARY, "xterm"); }
 
 bool raw(const termios& t) { return !(t.c_lflag & ICANON); }
 
