@@ -51,6 +51,8 @@ private:
 };
 
 constexpr size_t PIECE = 64 * 1024;
+// More than a pipe holds: what a finished shell can have left in it.
+constexpr size_t AFTER_END = 4 * 1024 * 1024;
 
 bool write_all(int fd, const char* p, size_t n) {
     while (n > 0) {
@@ -172,14 +174,32 @@ int pipe_text_through(const Buffer* bp, const std::string& command, LineCollecto
     size_t pos = 0, len = 0;
     bool read_ok = true;
     if (src.done()) close_fd(wr);
+    int status = 0;
+    bool reaped = false;
+    size_t after_end = 0;   // bytes read since the shell ended
     while (rd >= 0) {
         struct pollfd p[2] = {{rd, POLLIN, 0}, {wr, POLLOUT, 0}};
         int np = wr >= 0 ? 2 : 1;
-        if (poll(p, (nfds_t)np, -1) < 0) {
+        // Once the shell has ended, what it left in the pipe is read and
+        // no more: a command it left running in the background may hold
+        // the pipe open for ever, as it would not keep a file from being
+        // read.
+        int n = poll(p, (nfds_t)np, reaped ? 0 : 100);
+        if (n < 0) {
             if (errno == EINTR) continue;
             read_ok = false;
             break;
         }
+        if (!reaped && waitpid(pid, &status, WNOHANG) == pid) {
+            reaped = true;
+            after_end = 0;
+            close_fd(wr);
+        }
+        if (n == 0) {
+            if (reaped) break;
+            continue;
+        }
+        if (reaped && after_end > AFTER_END) break;
         if (wr >= 0 && (p[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
             if (pos == len) {
                 len = src.fill(piece.data(), PIECE);
@@ -194,6 +214,7 @@ int pipe_text_through(const Buffer* bp, const std::string& command, LineCollecto
         if (p[0].revents & (POLLIN | POLLERR | POLLHUP)) {
             ssize_t r = read(rd, got.data(), PIECE);
             if (r > 0) {
+                after_end += (size_t)r;
                 if (!out.feed(reinterpret_cast<const unsigned char*>(got.data()), (size_t)r)) {
                     read_ok = false;
                     break;
@@ -209,8 +230,7 @@ int pipe_text_through(const Buffer* bp, const std::string& command, LineCollecto
     }
     close_fd(wr);
     close_fd(rd);   // after a failure: the command sees a closed pipe and ends
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (read_ok) read_ok = out.finish();
     *exited_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -254,6 +254,14 @@ TEST_F(ShellTest, EncipheredBufferGoesThroughPipesAsClearText) {
     EXPECT_EQ(t.text(false), big);
     EXPECT_EQ(run(filter_buffer, "head -n 1\r"), TRUE);
     EXPECT_EQ(t.text(false), "line 0 of the text\n");
+    // a command left running in the background holds the pipe open: the
+    // output ends with the shell all the same
+    t.set_text("line 0 of the text\n");
+    EXPECT_EQ(run(filter_buffer, "sleep 1000 & echo $! >bg.pid; tr a-z A-Z\r"), TRUE);
+    std::string bg = file_text("bg.pid");
+    if (!bg.empty()) kill((pid_t)std::stol(bg), SIGKILL);
+    EXPECT_EQ(t.text(false), "LINE 0 OF THE TEXT\n");
+    EXPECT_EQ(cmd(undo, FALSE, 1), TRUE);
     EXPECT_EQ(run(filter_buffer, "exit 1\r"), FALSE);
     EXPECT_EQ(t.text(false), "line 0 of the text\n");
     EXPECT_EQ(cmd(undo, FALSE, 1), TRUE);
