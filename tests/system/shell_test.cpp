@@ -322,3 +322,13 @@ TEST_F(ShellTest, SizeChangedMeanwhileAndSuspensionWithoutJobControl) {
     EXPECT_TRUE(ed->disp.redraw_all_pending);
     EXPECT_EQ(ed->cur_window->win_flags, W_FULL);
 }
+
+TEST_F(ShellTest, NarrowedBufferFiltersItsVisibleText) {
+    t.set_text(S("c\n*b\na\n@z\n"));
+    ASSERT_EQ(cmd(narrow_to_region, FALSE, 1), TRUE);
+    ASSERT_EQ(t.text(false), "b\na\n");
+    EXPECT_EQ(run(filter_buffer, "sort\r"), TRUE);
+    EXPECT_EQ(t.text(false), "a\nb\n");
+    ASSERT_EQ(cmd(widen_from_region, FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(false), "c\na\nb\nz\n");
+}

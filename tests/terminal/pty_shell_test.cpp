@@ -49,14 +49,15 @@ TEST(PtyShell, CommandRunsInTheOriginalSettingsAndRawModeComesBack) {
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.wait_for_settings(raw)) << s.raw_output();
 
-    shell_command(s, "echo CHILD-RUNNING; read answer; echo \"got $answer\"");
+    // the output ends without a line end: the cursor is left mid-row
+    shell_command(s, "echo CHILD-RUNNING; read answer; printf \"got $answer\"");
     ASSERT_TRUE(s.wait_for_output("CHILD-RUNNING")) << s.screen();
     ASSERT_TRUE(s.wait_for_settings([&](const termios& t) { return original(s, t); }))
         << "the command has the terminal as it was found";
     EXPECT_NE(s.raw_output().find("\033[?1l\033>"), std::string::npos) << "keypad transmit off";
     s.send("yes\r");
-    ASSERT_TRUE(s.wait_for_text("got yes")) << s.screen();
-    ASSERT_TRUE(s.wait_for_text("[End]")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(23, "[End]")) << s.screen();
+    EXPECT_EQ(s.row(23), "[End]") << "written from the start of the message line";
     ASSERT_TRUE(s.wait_for_settings(raw));
 
     // the key after "[End]" only redraws: the output is gone, nothing typed
@@ -76,7 +77,7 @@ TEST(PtyShell, AChildLeavingRawModeOrInterruptedChangesNothing) {
     // a command that leaves the line raw: the settings restored at exit are
     // still those found at start-up
     shell_command(s, "stty raw -echo");
-    ASSERT_TRUE(s.wait_for_text("[End]")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(23, "[End]")) << s.screen();
     s.send("q");
     ASSERT_TRUE(s.wait_for_row(22, "Quorvane")) << s.screen();
 
@@ -86,7 +87,7 @@ TEST(PtyShell, AChildLeavingRawModeOrInterruptedChangesNothing) {
     ASSERT_TRUE(s.wait_for_output("SLEEPING")) << s.screen();
     ASSERT_TRUE(s.wait_for_settings([&](const termios& t) { return original(s, t); }));
     s.send("\x03");
-    ASSERT_TRUE(s.wait_for_text("[End]", 10000)) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(23, "[End]", 10000)) << s.screen();
     s.send("q");
     ASSERT_TRUE(s.wait_for_row(22, "Quorvane")) << s.screen();
     quit(s);
