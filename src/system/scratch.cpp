@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/status.h"
+#include "core/records.h"
 #include "display/message.h"
+
+// Room left in a file-name field (NFILEN) for "/ormle-fltout-XXXXXX".
+constexpr size_t MAX_DIR = NFILEN - 32;
 
 std::string scratch_directory() {
     const char* t = std::getenv("TMPDIR");
-    if (t && *t) {
+    if (t && *t && std::strlen(t) < MAX_DIR) {
         struct stat st;
         if (stat(t, &st) == 0 && S_ISDIR(st.st_mode) && access(t, W_OK | X_OK) == 0) return t;
     }

@@ -30,7 +30,8 @@ private:
 };
 
 // The directory scratch files go in: $TMPDIR when it names a directory we
-// can write in, else "/tmp".
+// can write in and leaves room for a scratch name within a file name of
+// the editor, else "/tmp".
 std::string scratch_directory();
 
 // text quoted for the shell as one word, whatever it holds.

@@ -90,8 +90,12 @@ TEST(Scratch, UnusableTmpdirFallsBackToTmp) {
     TmpDir d;
     std::string not_dir = d.path + "/plain";
     std::ofstream(not_dir) << "x";
+    std::string deep = d.path;
+    while (deep.size() < 260) deep += "/" + std::string(60, 'd');
+    fs::create_directories(deep);
     std::vector<std::pair<const char*, std::string>> cases = {
-        {"unset", ""}, {"missing", d.path + "/gone"}, {"a plain file", not_dir}};
+        {"unset", ""}, {"missing", d.path + "/gone"}, {"a plain file", not_dir},
+        {"too long for a file name", deep}};
     for (auto& [what, value] : cases) {
         EnvSetting env("TMPDIR", *what == 'u' ? nullptr : value.c_str());
         ScratchFile f;
