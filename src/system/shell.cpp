@@ -111,8 +111,9 @@ int i_shell(int, int) {
     return run_shell_command(sh.c_str());
 }
 
-// The buffer for captured output, emptied; null (with the status in *s)
-// when there is none or it may not be emptied.
+// The buffer that shows captured output, once it may be emptied (after
+// "Discard changes" when it was edited); null when there is none yet, and
+// also when it may not be emptied, with the status in *s.
 static Buffer* output_buffer(int* s) {
     *s = TRUE;
     Buffer* bp = buffer_find(OUTPUT_BUFFER, false, 0);
