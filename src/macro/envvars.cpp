@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "commands/charclass.h"
+#include "commands/modes.h"
 #include "commands/motion.h"
 #include "core/bindings.h"
 #include "core/commands.h"
@@ -232,25 +233,18 @@ int write_sres(const char* v) {
 
 // ---- display options ------------------------------------------------------------------
 
-const char* const color_names[16] = {
-    "BLACK", "RED",  "GREEN", "YELLOW", "BLUE",   "MAGENTA",  "CYAN",  "GREY",
-    "GRAY",  "LRED", "LGREEN", "LYELLOW", "LBLUE", "LMAGENTA", "LCYAN", "WHITE",
-};
-
 const char* read_deskcolor() {
     int c = ed->set.deskcolor;
-    return c >= 0 && c < 16 ? color_names[c] : "";
+    return c >= 0 && c < NUM_COLORS ? color_names[c] : "";
 }
 int write_deskcolor(const char* v) {
     char name[NSTRING];
     copy_cut(name, sizeof name, v);
     for (char* p = name; *p; ++p) *p = (char)to_upper((unsigned char)*p);
-    for (int i = 0; i < 16; ++i) {
-        if (std::strcmp(name, color_names[i]) == 0) {
-            ed->set.deskcolor = i;
-            mark_all_windows();
-            break;
-        }
+    int c = color_number(name);
+    if (c >= 0) {
+        ed->set.deskcolor = c;
+        mark_all_windows();
     }
     return TRUE;
 }
