@@ -238,6 +238,13 @@ int TermcapTerminal::open() {
     vb_ = get_cap("vb");
     ho_ = get_cap("ho");
     for (int i = 0; i < 16; ++i) colour_[i] = get_cap(colour_caps[i]);
+    af_ = get_cap("AF");
+    if (af_.empty()) af_ = get_cap("Sf");
+    ab_ = get_cap("AB");
+    if (ab_.empty()) ab_ = get_cap("Sb");
+    op_ = get_cap("op");
+    ncolours_ = tgetnum("Co");
+    if (af_.empty() || ab_.empty() || ncolours_ < 8) af_.clear(), ab_.clear();
 
     if (cl_.empty() && (cm_.empty() || up_.empty())) {
         std::fprintf(stderr, "%s\n", "This terminal doesn't have enough power to run Quorvane!");
@@ -272,6 +279,9 @@ int TermcapTerminal::open() {
 
 void TermcapTerminal::close() {
     if (!opened_) return;
+    // the shell gets the terminal's own colours back
+    if (!op_.empty() && ((cur_fg_ >= 0 && cur_fg_ != 7) || cur_bg_ > 0)) send(op_);
+    cur_fg_ = cur_bg_ = -1;
     send(ke_);
     kbd_close();
     flush();
@@ -431,15 +441,54 @@ void TermcapTerminal::reverse(bool on) {
     set_bg(bg);
 }
 
+// Colours come from the c0..c7/d0..d7 entries when the terminal has them,
+// else from its ANSI colour capabilities. There, grey on black (7 and 0,
+// the colours the editor starts with) is the terminal's own pair, so an
+// editor whose colours nobody set looks like any other program; a terminal
+// of 8 colours shows the light colours 8..15 as their dark sisters.
+void TermcapTerminal::send_ansi_colour(const std::string& cap, int c) {
+    int n = ncolours_ >= 16 ? (c & 15) : (c & 7);
+    send(tgoto(cap.c_str(), 0, n));
+}
+
 void TermcapTerminal::set_fg(int c) {
-    if (c < 0 || c == cur_fg_ || colour_[0].empty()) return;
-    send(colour_[c & 7]);
+    if (c < 0 || c == cur_fg_) return;
+    if (!colour_[0].empty()) {
+        send(colour_[c & 7]);
+        cur_fg_ = c;
+        return;
+    }
+    if (af_.empty()) return;
+    if (c == 7 && !op_.empty()) {
+        // the original pair resets the background too: send it again
+        send(op_);
+        int bg = cur_bg_;
+        cur_fg_ = 7;
+        cur_bg_ = 0;
+        if (bg > 0) set_bg(bg);
+        return;
+    }
+    send_ansi_colour(af_, c);
     cur_fg_ = c;
 }
 
 void TermcapTerminal::set_bg(int c) {
-    if (c < 0 || c == cur_bg_ || colour_[0].empty()) return;
-    send(colour_[8 + (c & 7)]);
+    if (c < 0 || c == cur_bg_) return;
+    if (!colour_[0].empty()) {
+        send(colour_[8 + (c & 7)]);
+        cur_bg_ = c;
+        return;
+    }
+    if (af_.empty()) return;
+    if (c == 0 && !op_.empty()) {
+        send(op_);
+        int fg = cur_fg_;
+        cur_fg_ = 7;
+        cur_bg_ = 0;
+        if (fg >= 0 && fg != 7) set_fg(fg);
+        return;
+    }
+    send_ansi_colour(ab_, c);
     cur_bg_ = c;
 }
 
@@ -457,6 +506,7 @@ void TermcapTerminal::palette(const char* value) {
         }
         if (digits == 0 || slot > 15 || *p != ' ' || p[1] == 0) return;
         colour_[slot] = p + 1;
+        cur_fg_ = cur_bg_ = -1;  // what the terminal shows is not known now
         return;
     }
 }

@@ -81,7 +81,10 @@ private:
     // capability strings: an empty string is an absent capability
     std::string cl_, cm_, ce_, se_, so_, is_, ks_, ke_, vb_, ho_, up_;
     std::string colour_[16];   // c0..c7 then d0..d7
+    std::string af_, ab_, op_; // ANSI foreground, background, original pair
+    int ncolours_ = 0;         // colours of the ANSI capabilities
     int cur_fg_ = -1, cur_bg_ = -1;
+    void send_ansi_colour(const std::string& cap, int c);
 
     std::unique_ptr<struct termios> saved_;   // settings found at open
     std::unique_ptr<struct termios> raw_;

@@ -201,6 +201,26 @@ bool PtySession::reverse_at(int r, int c) {
     return cell.attrs.reverse;
 }
 
+static int colour_index(const VTermColor& col, bool fg) {
+    if (fg ? VTERM_COLOR_IS_DEFAULT_FG(&col) : VTERM_COLOR_IS_DEFAULT_BG(&col)) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&col)) return col.indexed.idx;
+    return -2;  // a direct colour: never sent by the editor
+}
+
+int PtySession::fg_at(int r, int c) {
+    VTermScreenCell cell;
+    VTermPos pos = {r, c};
+    if (!vs_ || !vterm_screen_get_cell(vs_, pos, &cell)) return -3;
+    return colour_index(cell.fg, true);
+}
+
+int PtySession::bg_at(int r, int c) {
+    VTermScreenCell cell;
+    VTermPos pos = {r, c};
+    if (!vs_ || !vterm_screen_get_cell(vs_, pos, &cell)) return -3;
+    return colour_index(cell.bg, false);
+}
+
 void PtySession::cursor(int* r, int* c) {
     VTermPos pos = {0, 0};
     if (vt_) vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

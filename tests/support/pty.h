@@ -68,6 +68,10 @@ public:
     std::string row(int r);            // trailing blanks removed
     std::string screen();              // all rows, each ended by "\n"
     bool reverse_at(int r, int c);
+    // The palette index of a cell's foreground or background, -1 for the
+    // terminal's default colour.
+    int fg_at(int r, int c);
+    int bg_at(int r, int c);
     void cursor(int* r, int* c);
     const std::string& raw_output() const { return raw_; }
 

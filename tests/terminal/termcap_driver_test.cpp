@@ -405,6 +405,10 @@ TEST_F(Driver, CapabilitiesAreSentThroughTheOutputBuffer) {
     EXPECT_EQ(output(), "") << "nothing before flush";
     EXPECT_TRUE(t_->flush());
     EXPECT_EQ(output(), "\033[5;10H\033[K\033[7mx\033[27m\a");
+    // the first erase also settles the colours: the terminal's own pair
+    t_->erase_page();
+    t_->flush();
+    EXPECT_EQ(output(), "\033[39;49m\033[H\033[2J");
     t_->erase_page();
     t_->flush();
     EXPECT_EQ(output(), "\033[H\033[2J");
@@ -430,17 +434,25 @@ TEST_F(Driver, BracketedPasteIsAskedForAndEnded) {
 
 TEST_F(Driver, PaletteReplacesColourStrings) {
     open_driver();
-    // xterm defines no c0..c7: colours send nothing
+    // xterm defines no c0..c7: its ANSI capabilities draw the colours, and
+    // grey on black is its own pair (the background is sent again after it)
     t_->set_fg(1);
     t_->set_bg(2);
     t_->flush();
-    EXPECT_EQ(output(), "");
+    EXPECT_EQ(output(), "\033[31m\033[42m");
+    t_->set_fg(7);
+    t_->flush();
+    EXPECT_EQ(output(), "\033[39;49m\033[42m");
+    t_->set_bg(0);
+    t_->set_fg(9);  // light red: xterm has 8 colours
+    t_->flush();
+    EXPECT_EQ(output(), "\033[39;49m\033[31m");
 
-    // background strings alone still send nothing
+    // background strings alone are not used: the ANSI ones still draw
     t_->palette("CLRMAP 10 <bg2>");
     t_->set_bg(2);
     t_->flush();
-    EXPECT_EQ(output(), "");
+    EXPECT_EQ(output(), "\033[42m");
 
     t_->palette("CLRMAP 0 <fg0>");
     t_->palette("CLRMAP 1 <fg1>");
