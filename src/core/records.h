@@ -152,6 +152,10 @@ struct Screen {
     int col_origin;
     int rows;
     int cols;
+    // the terminal's full size when the geometry above was taken: a screen
+    // shown again after the terminal changed size takes the new size
+    int term_rows;
+    int term_cols;
 };
 
 // ---- Key bindings and command names -----------------------------------------

@@ -1,9 +1,11 @@
 // Following a change of the terminal's size.
 #include "display/resize.h"
 
-#include "core/commands.h"
 #include "core/editor.h"
 #include "display/redisplay.h"
+#include "display/screen.h"
+#include "display/tiling.h"
+#include "display/window.h"
 #include "terminal/terminal.h"
 
 void apply_terminal_resize() {
@@ -11,16 +13,13 @@ void apply_terminal_resize() {
     t->apply_new_size();
     rebuild_screen_images();
     Screen* sp = ed->screen_list;
-    sp->rows = t->rows;
-    sp->cols = t->cols;
-    sp->row_origin = t->row_origin;
-    sp->col_origin = t->col_origin;
-    // the current window becomes the only one, filling the new size
-    if (ed->window_list->win_next) delete_other_windows(FALSE, 1);
-    Window* wp = ed->cur_window;
-    wp->top_row = 0;
-    wp->text_rows = t->rows - 1 > 0 ? t->rows - 1 : 1;
-    wp->win_flags |= W_FULL | W_MODELINE | W_REFRAME;
+    sp->cur_window = ed->cur_window;
+    store_screen_geometry(sp);
+    // every window that still fits stays, in proportion; hidden screens
+    // are fitted when they are shown
+    retile_windows(sp, t->rows);
+    ed->window_list = sp->first_window;
+    if (sp->cur_window != ed->cur_window) select_window(sp->cur_window);
     t->move(0, 0);
     erase_terminal_page();
     ed->disp.redraw_all_pending = true;

@@ -1,7 +1,7 @@
 // Following a change of the terminal's size.
 #pragma once
 
-// Reads the terminal's new size, rebuilds the screen images for it, makes
-// the current window the only one, filling the screen, and clears the
-// terminal for a full redraw.
+// Reads the terminal's new size, rebuilds the screen images for it, fits
+// the shown screen's windows to it (keeping every window that still has a
+// text row and its mode line) and clears the terminal for a full redraw.
 void apply_terminal_resize();

@@ -1,14 +1,29 @@
-// Creating and freeing screens.
+// Creating, freeing, switching and redrawing screens, and carrying a
+// screen's geometry to and from the terminal.
 #include "display/screen.h"
 
-#include "display/window.h"
-
 #include <cstring>
+#include <vector>
 
 #include "core/editor.h"
+#include "display/message.h"
+#include "display/redisplay.h"
+#include "display/tiling.h"
+#include "display/vscreen.h"
+#include "display/window.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 #include "text/mem.h"
+
+void store_screen_geometry(Screen* sp) {
+    Terminal* t = ed->term;
+    sp->row_origin = t ? t->row_origin : 0;
+    sp->col_origin = t ? t->col_origin : 0;
+    sp->rows = t ? t->rows : 0;
+    sp->cols = t ? t->cols : 0;
+    sp->term_rows = t ? t->max_rows : 0;
+    sp->term_cols = t ? t->max_cols : 0;
+}
 
 Screen* new_screen(const char* name, Buffer* bp) {
     auto* sp = static_cast<Screen*>(mem_get(sizeof(Screen)));
@@ -24,32 +39,17 @@ Screen* new_screen(const char* name, Buffer* bp) {
         return nullptr;
     }
     std::memcpy(sp->scr_name, name, len + 1);
-    Terminal* t = ed->term;
-    sp->row_origin = t ? t->row_origin : 0;
-    sp->col_origin = t ? t->col_origin : 0;
-    sp->rows = t ? t->rows : 0;
-    sp->cols = t ? t->cols : 0;
+    store_screen_geometry(sp);
 
     std::memset(wp, 0, sizeof(Window));
     wp->buffer = bp;
     wp->top_line = bp->header;
-    if (bp->window_count == 0) {
-        restore_window_from(wp, bp);
-    } else {
-        // take the position of a window already showing the buffer
-        Window* other = nullptr;
-        for (Screen* s = ed->screen_list; s && !other; s = s->scr_next)
-            for (Window* w = s->first_window; w; w = w->win_next)
-                if (w->buffer == bp) { other = w; break; }
-        if (other)
-            copy_window_position(wp, other);
-        else
-            wp->dot_line = bp->header;
-    }
+    wp->dot_line = bp->saved_dot_line ? bp->saved_dot_line : bp->header->succ;
+    wp->dot_off = bp->saved_dot_line ? bp->saved_dot_off : 0;
+    if (bp->window_count == 0) wp->first_col = bp->saved_first_col;
     ++bp->window_count;
     wp->top_row = 0;
-    wp->text_rows = (t ? t->rows : 1) - 1;
-    if (wp->text_rows < 1) wp->text_rows = 1;
+    wp->text_rows = sp->rows - 1 > 0 ? sp->rows - 1 : 1;
     wp->reframe_row = 0;
     wp->win_flags = W_FULL | W_MODELINE;
     wp->fg_color = ed->global_fg;
@@ -70,4 +70,116 @@ void free_screen(Screen* sp) {
     }
     mem_free(sp->scr_name);
     mem_free(sp);
+}
+
+Screen* find_screen_named(const char* name) {
+    for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
+        if (std::strcmp(sp->scr_name, name) == 0) return sp;
+    return nullptr;
+}
+
+// A screen about to be shown gets a geometry the terminal can show: the
+// terminal's whole area when the terminal changed size since the screen
+// was last shown, its own area otherwise, never past the screen images.
+static void fit_screen(Screen* sp) {
+    const Terminal* t = ed->term;
+    if (sp->term_rows != t->max_rows || sp->term_cols != t->max_cols) {
+        sp->rows = t->max_rows;
+        sp->cols = t->max_cols;
+        sp->row_origin = sp->col_origin = 0;
+        sp->term_rows = t->max_rows;
+        sp->term_cols = t->max_cols;
+    }
+    if (sp->rows > t->max_rows) sp->rows = t->max_rows;
+    if (sp->rows < 1) sp->rows = 1;
+    if (sp->cols > t->max_cols) sp->cols = t->max_cols;
+    if (sp->cols < 1) sp->cols = 1;
+    if (sp->row_origin < 0 || sp->row_origin > t->max_rows - sp->rows) sp->row_origin = 0;
+    if (sp->col_origin < 0 || sp->col_origin > t->max_cols - sp->cols) sp->col_origin = 0;
+    if (tiled_rows(sp->first_window) != sp->rows) retile_windows(sp, sp->rows);
+}
+
+int select_screen(Screen* sp, bool announce) {
+    if (!sp) return FALSE;
+    Screen* front = ed->screen_list;
+    if (sp == front) return TRUE;
+    Terminal* t = ed->term;
+
+    // the old current window's mode line drawn as that of any other window
+    if (Window* old = ed->cur_window; old && ed->disp.virtual_screen) {
+        ed->cur_window = nullptr;
+        if (ed->set.modeflag) mode_line(old);
+        ed->cur_window = old;
+        update_physical(true);
+        t->flush();
+    }
+    front->cur_window = ed->cur_window;
+    store_screen_geometry(front);
+
+    Screen** pp = &ed->screen_list;
+    while (*pp != sp) pp = &(*pp)->scr_next;
+    *pp = sp->scr_next;
+    sp->scr_next = ed->screen_list;
+    ed->screen_list = sp;
+    ed->cur_screen = sp;
+
+    fit_screen(sp);
+    ed->window_list = sp->first_window;
+    ed->cur_window = sp->cur_window;
+    ed->cur_buffer = ed->cur_window->buffer;
+    if (sp->row_origin != t->row_origin || sp->col_origin != t->col_origin || sp->rows != t->rows ||
+        sp->cols != t->cols) {
+        t->row_origin = sp->row_origin;
+        t->col_origin = sp->col_origin;
+        t->rows = sp->rows;
+        t->cols = sp->cols;
+        t->margin = t->cols / 10;
+        t->scroll_size = t->cols - 2 * (t->cols / 10);
+        ed->disp.redraw_all_pending = true;
+    }
+    mark_all_windows();
+    if (announce) msg_write("[Switched to screen %s]", sp->scr_name);
+    return TRUE;
+}
+
+// True when the area of sp lies inside the area of the front screen: drawn
+// first, it would be drawn over entirely.
+static bool hidden_by_front(const Screen* sp) {
+    const Terminal* t = ed->term;
+    return sp->row_origin >= t->row_origin && sp->col_origin >= t->col_origin &&
+           sp->row_origin + sp->rows <= t->row_origin + t->rows &&
+           sp->col_origin + sp->cols <= t->col_origin + t->cols && sp->term_rows == t->max_rows &&
+           sp->term_cols == t->max_cols;
+}
+
+int refresh_screens(Screen* sp) {
+    if (ed->set.gflags & 0x02) return TRUE;
+    if (!sp) return FALSE;
+    if (sp != ed->screen_list) select_screen(sp, false);
+    ed->term->clear_desktop();
+    // the terminal no longer shows what the physical image holds
+    ed->disp.redraw_all_pending = true;
+
+    // From the last screen to sp, each drawn and then covered by the next;
+    // a screen whose whole area the front screen covers is not drawn at
+    // all. A loop, not a recursion: any number of screens may exist.
+    std::vector<Screen*> all, shown;
+    for (Screen* s = sp->scr_next; s; s = s->scr_next) {
+        all.push_back(s);
+        if (!hidden_by_front(s)) shown.push_back(s);
+    }
+    for (size_t i = shown.size(); i-- > 0;) {
+        select_screen(shown[i], false);
+        update_display(true);
+    }
+    select_screen(sp, false);
+    update_display(true);
+    // the screens keep their order behind the front one
+    Screen** pp = &sp->scr_next;
+    for (Screen* s : all) {
+        *pp = s;
+        pp = &s->scr_next;
+    }
+    *pp = nullptr;
+    return TRUE;
 }

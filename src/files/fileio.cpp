@@ -21,6 +21,7 @@
 #include "core/editor.h"
 #include "core/loop.h"
 #include "display/message.h"
+#include "display/screen.h"
 #include "display/redisplay.h"
 #include "files/cipher.h"
 #include "files/lock.h"
@@ -559,7 +560,15 @@ int file_visit(const char* fname, bool lock) {
         msg_write("%s", "Cannot create buffer");
         return FALSE;
     }
-    // ($newscreen: a screen per visited buffer comes with the screens.)
+    if (ed->set.newscreen) {
+        Screen* sp = find_screen_named(bname);
+        if (!sp) sp = new_screen(bname, bp);
+        if (!sp) {
+            msg_write("%%Out of memory");
+            return FALSE;
+        }
+        select_screen(sp, false);
+    }
     buffer_switch(bp);
     return file_read_into(bp, fname, lock);
 }

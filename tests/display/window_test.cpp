@@ -314,18 +314,33 @@ TEST_F(Windows, DeleteOtherWindowsKeepsTheTextInPlace) {
     EXPECT_EQ(cur()->top_line, line(1));
 }
 
-TEST_F(Windows, TerminalResizeLeavesOneWindow) {
+TEST_F(Windows, TerminalResizeKeepsEveryWindowThatFits) {
     numbered(40, 5);
     split_current_window(FALSE, 1);
     split_current_window(FALSE, 1);
+    ASSERT_EQ(geometry(), (Geometry{{0, 4}, {5, 5}, {11, 11}}));
+    // smaller: all three stay, each with its share of the rows
     t.term().resize(12, 60);
     t.type("^F");
-    EXPECT_EQ(geometry(), (Geometry{{0, 10}}));
-    EXPECT_EQ(e().cur_buffer->window_count, 1);
-    // and with a single window
+    EXPECT_EQ(geometry(), (Geometry{{0, 1}, {2, 2}, {5, 5}}));
+    EXPECT_EQ(e().cur_buffer->window_count, 3);
+    // larger again
     t.term().resize(20, 60);
     t.type("^F");
-    EXPECT_EQ(geometry(), (Geometry{{0, 18}}));
+    EXPECT_EQ(geometry(), (Geometry{{0, 2}, {3, 4}, {8, 10}}));
+    for (int r : {2, 7, 18}) EXPECT_NE(t.row(r).find("Quorvane"), std::string::npos) << r;
+
+    // too small for three: the bottom windows go, the current one with them
+    Window* top = e().window_list;
+    next_window(TRUE, 3);
+    save_window(FALSE, 1);
+    t.term().resize(5, 60);
+    t.type("^F");
+    EXPECT_EQ(geometry(), (Geometry{{0, 1}, {2, 1}}));
+    EXPECT_EQ(e().cur_window, top->win_next);
+    EXPECT_EQ(e().cur_buffer->window_count, 2);
+    EXPECT_EQ(e().win.saved_window, nullptr);
+    EXPECT_EQ(e().screen_list->first_window, top);
 }
 
 // ---- resizing ---------------------------------------------------------------------
