@@ -142,15 +142,19 @@ int select_screen(Screen* sp, bool announce) {
     return TRUE;
 }
 
-// True when the area of sp lies inside the area of the front screen: drawn
-// first, it would be drawn over entirely.
-static bool hidden_by_front(const Screen* sp) {
-    const Terminal* t = ed->term;
-    return sp->row_origin >= t->row_origin && sp->col_origin >= t->col_origin &&
-           sp->row_origin + sp->rows <= t->row_origin + t->rows &&
-           sp->col_origin + sp->cols <= t->col_origin + t->cols && sp->term_rows == t->max_rows &&
-           sp->term_cols == t->max_cols;
-}
+// The area of the front screen: a screen whose whole area lies inside it,
+// drawn first, would be drawn over entirely.
+struct FrontArea {
+    int top, left, bottom, right, term_rows, term_cols;
+    explicit FrontArea(const Terminal* t)
+        : top(t->row_origin), left(t->col_origin), bottom(t->row_origin + t->rows),
+          right(t->col_origin + t->cols), term_rows(t->max_rows), term_cols(t->max_cols) {}
+    bool covers(const Screen* sp) const {
+        return sp->row_origin >= top && sp->col_origin >= left && sp->row_origin + sp->rows <= bottom &&
+               sp->col_origin + sp->cols <= right && sp->term_rows == term_rows &&
+               sp->term_cols == term_cols;
+    }
+};
 
 int refresh_screens(Screen* sp) {
     if (ed->set.gflags & 0x02) return TRUE;
@@ -163,23 +167,28 @@ int refresh_screens(Screen* sp) {
     // From the last screen to sp, each drawn and then covered by the next;
     // a screen whose whole area the front screen covers is not drawn at
     // all. A loop, not a recursion: any number of screens may exist.
-    std::vector<Screen*> all, shown;
-    for (Screen* s = sp->scr_next; s; s = s->scr_next) {
-        all.push_back(s);
-        if (!hidden_by_front(s)) shown.push_back(s);
+    const FrontArea front(ed->term);
+    bool any_shown = false;
+    for (Screen* s = sp->scr_next; s && !any_shown; s = s->scr_next) any_shown = !front.covers(s);
+    if (any_shown) {
+        std::vector<Screen*> all, shown;
+        for (Screen* s = sp->scr_next; s; s = s->scr_next) {
+            all.push_back(s);
+            if (!front.covers(s)) shown.push_back(s);
+        }
+        for (size_t i = shown.size(); i-- > 0;) {
+            select_screen(shown[i], false);
+            update_display(true);
+        }
+        select_screen(sp, false);
+        // the screens keep their order behind the front one
+        Screen** pp = &sp->scr_next;
+        for (Screen* s : all) {
+            *pp = s;
+            pp = &s->scr_next;
+        }
+        *pp = nullptr;
     }
-    for (size_t i = shown.size(); i-- > 0;) {
-        select_screen(shown[i], false);
-        update_display(true);
-    }
-    select_screen(sp, false);
     update_display(true);
-    // the screens keep their order behind the front one
-    Screen** pp = &sp->scr_next;
-    for (Screen* s : all) {
-        *pp = s;
-        pp = &s->scr_next;
-    }
-    *pp = nullptr;
     return TRUE;
 }
