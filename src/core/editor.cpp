@@ -3,8 +3,10 @@
 #include "core/editor.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/loop.h"
+#include "display/message.h"
 #include "display/redisplay.h"
 #include "display/resize.h"
 #include "macro/startup_vars.h"
@@ -19,8 +21,13 @@ const char mode_letters[] = "WCSEVOMYARB";
 
 // Called by the driver while it waits for a key, once per size change.
 static void resize_while_waiting() {
-    if (ed->term->take_resize()) apply_terminal_resize();
-    update_display(false);
+    // a prompt waiting for its answer is drawn again at the new size
+    char shown[sizeof ed->disp.last_message];
+    std::memcpy(shown, ed->disp.last_message, sizeof shown);
+    bool resized = ed->term->take_resize();
+    if (resized) apply_terminal_resize();
+    update_display(true);
+    if (resized) redraw_waiting_prompt(shown);
 }
 
 Editor* editor_open(Terminal* t) {

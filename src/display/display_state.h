@@ -18,4 +18,5 @@ struct DisplayState {
     char last_message[128] = "";
     int last_len = 0;         // characters recorded in last_message
     char time_shown[8] = "";  // clock text on the bottom mode line
+    int prompt_depth = 0;     // prompts waiting for their answer
 };

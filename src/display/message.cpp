@@ -180,7 +180,18 @@ KeyCode get_command_key() {
     return prefix | (k2 & ~0xFF) | c;
 }
 
+PromptScope::PromptScope() { ++ed->disp.prompt_depth; }
+PromptScope::~PromptScope() { --ed->disp.prompt_depth; }
+
+void redraw_waiting_prompt(const char* shown) {
+    if (ed->disp.prompt_depth <= 0) return;
+    // the text is what the line showed: data, never a format
+    msg_write("%s", shown);
+    ed->term->flush();
+}
+
 int yes_no(const char* question) {
+    PromptScope waiting;
     msg_write("%s [y/n]? ", question ? question : "");
     KeyCode k = get_command_key();
     if (k == ed->loop.abort_key) return ABORTED;
@@ -244,6 +255,7 @@ int get_reply(const char* prompt, char* buf, int size) {
 }
 
 int edit_reply(char* buf, int size, KeyCode terminator) {
+    PromptScope waiting;
     Terminal* t = ed->term;
     const LoopState& L = ed->loop;
     int cap = (buf && size > 0) ? size - 1 : 0;

@@ -17,4 +17,15 @@ int get_reply(const char* prompt, char* buf, int size);  // ended by Enter
 int edit_reply(char* buf, int size, KeyCode terminator);
 int prompt_with_default(const char* prompt, const char* dflt, KeyCode terminator);
 int echo_char(int c);
+
+// Marks a prompt waiting for its answer while it lives: a change of the
+// terminal's size meanwhile draws the prompt and the reply so far again.
+struct PromptScope {
+    PromptScope();
+    ~PromptScope();
+    PromptScope(const PromptScope&) = delete;
+    PromptScope& operator=(const PromptScope&) = delete;
+};
+// After a full redraw: the waiting prompt, with its reply, shown again.
+void redraw_waiting_prompt(const char* shown);
 KeyCode get_command_key();

@@ -296,6 +296,7 @@ const char* complete_name(const char* prompt, const char* dflt, int kind, int ma
         return finish(s == TRUE ? S.reply_area : nullptr, status, s);
     }
 
+    PromptScope waiting;
     Reply r{prompt, dflt, kind, cap, S.reply_area, 0};
     show_prompt(r);
     for (;;) {

@@ -47,6 +47,11 @@ void ScriptTerminal::apply_new_size() {
     crow_ = ccol_ = 0;
 }
 
+void ScriptTerminal::add_resize(int total_rows, int width) {
+    keys_.push_back(RESIZE_MARK);
+    sizes_.emplace_back(total_rows, width);
+}
+
 bool ScriptTerminal::take_resize() {
     bool r = resize_pending_;
     resize_pending_ = false;
@@ -66,6 +71,19 @@ KeyCode ScriptTerminal::read_key() {
         KeyCode k = pushed_.front();
         pushed_.pop_front();
         return k;
+    }
+    while (!keys_.empty() && (keys_.front() == RESIZE_MARK || keys_.front() == SNAPSHOT_MARK)) {
+        KeyCode mark = keys_.front();
+        keys_.pop_front();
+        if (mark == SNAPSHOT_MARK) {
+            std::vector<std::string> rows_now;
+            for (int r = 0; r < (int)grid_.size(); ++r) rows_now.push_back(row_text(r));
+            snapshots_.push_back(std::move(rows_now));
+            continue;
+        }
+        resize(sizes_.front().first, sizes_.front().second);
+        sizes_.pop_front();
+        if (resize_hook_) resize_hook_();
     }
     if (!keys_.empty()) {
         KeyCode k = keys_.front();

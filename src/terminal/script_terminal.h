@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "terminal/terminal.h"
@@ -37,6 +38,13 @@ public:
     long bytes_out() const { return bytes_out_; }
     void reset_bytes_out() { bytes_out_ = 0; }
     void resize(int total_rows, int width);  // reported to the loop as a size change
+    // A size change arriving, in the script, while the editor waits for the
+    // next key: as the real driver does, it calls the resize hook then.
+    void add_resize(int total_rows, int width);
+    // The screen's rows as they are when the editor asks for the key after
+    // this point of the script, kept in snapshots().
+    void add_snapshot() { keys_.push_back(SNAPSHOT_MARK); }
+    const std::vector<std::vector<std::string>>& snapshots() const { return snapshots_; }
 
     // Terminal
     int open() override;
@@ -66,6 +74,7 @@ public:
     KeyRead last_read() const override { return last_read_; }
     bool take_resize() override;
     void apply_new_size() override;
+    void set_resize_hook(void (*hook)()) override { resize_hook_ = hook; }
 
 private:
     std::vector<std::vector<Cell>> grid_;
@@ -81,4 +90,9 @@ private:
     bool resize_pending_ = false;
     bool hide_typeahead_ = false;
     int new_rows_ = 0, new_cols_ = 0;
+    void (*resize_hook_)() = nullptr;
+    static constexpr KeyCode RESIZE_MARK = -1;  // in keys_: the next size in sizes_
+    static constexpr KeyCode SNAPSHOT_MARK = -2;
+    std::deque<std::pair<int, int>> sizes_;
+    std::vector<std::vector<std::string>> snapshots_;
 };

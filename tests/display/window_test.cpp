@@ -670,3 +670,42 @@ TEST_F(Windows, ChangeScreenWidthAndOrigins) {
 }
 
 }  // namespace
+
+// ---- a size change while a prompt waits ---------------------------------------------
+
+TEST(ResizeDuringAPrompt, ThePromptAndItsReplyAreDrawnAgain) {
+    TestEditor t;
+    split_current_window(FALSE, 1);
+    t.keys("M-xadd-mode^Mwr");
+    t.term().add_resize(12, 60);
+    t.term().add_snapshot();
+    t.keys("ap^M");
+    t.run();
+    ASSERT_EQ(t.term().snapshots().size(), 1u);
+    const std::vector<std::string>& shown = t.term().snapshots()[0];
+    ASSERT_EQ(shown.size(), 12u);
+    EXPECT_EQ(shown[11], "Mode to add: wr");
+    EXPECT_NE(shown[10].find("Quorvane"), std::string::npos) << "both windows still shown";
+    EXPECT_NE(shown[4].find("Quorvane"), std::string::npos) << shown[4];
+    // typing went on where it was
+    EXPECT_EQ(ed->cur_buffer->modes, WRAP);
+    EXPECT_EQ(window_total(), 2);
+}
+
+TEST(ResizeDuringAPrompt, AYesNoQuestionAndANamePrompt) {
+    TestEditor t;
+    t.set_text("x\n");
+    ed->cur_buffer->buf_flags |= B_CHANGED;
+    t.keys("^X^C");
+    t.term().add_resize(10, 50);
+    t.term().add_snapshot();
+    t.keys("n^X^F/tmp/no");
+    t.term().add_resize(14, 70);
+    t.term().add_snapshot();
+    t.keys("^G");
+    t.run();
+    ASSERT_EQ(t.term().snapshots().size(), 2u);
+    EXPECT_EQ(t.term().snapshots()[0][9], "Modified buffers exist. Leave anyway [y/n]?");
+    EXPECT_EQ(t.term().snapshots()[1][13].rfind("Find file", 0), 0u) << t.term().snapshots()[1][13];
+    EXPECT_NE(t.term().snapshots()[1][13].find("/tmp/no"), std::string::npos);
+}
