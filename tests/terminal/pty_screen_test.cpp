@@ -83,6 +83,34 @@ TEST(PtyScreen, ASizeChangeRedrawsAtTheNewSize) {
     EXPECT_EQ(s.row(10).size(), 40u) << s.row(10);
 }
 
+TEST(PtyScreen, ASizeChangeKeepsTheWindowsThatFit) {
+    PtySession s(options("xterm"));
+    ASSERT_TRUE(s.started());
+    wait_for_first_screen(s, 24);
+    s.send("top\030" "2");  // two windows
+    ASSERT_TRUE(s.wait_for_row(10, "Quorvane 4.04")) << s.screen();
+    s.resize(12, 60);
+    // both stay, each with half of the rows
+    ASSERT_TRUE(s.wait_for_row(10, "Quorvane 4.04")) << s.screen();
+    EXPECT_NE(s.row(4).find("Quorvane 4.04"), std::string::npos) << s.screen();
+    EXPECT_EQ(s.row(0), "top");
+    // a prompt waiting during a size change comes back with its reply
+    s.send("\033xadd-mode\rwr");
+    ASSERT_TRUE(s.wait_for_row(11, "Mode to add: wr")) << s.screen();
+    s.resize(16, 70);
+    ASSERT_TRUE(s.wait_for_row(14, "Quorvane 4.04")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(15, "Mode to add: wr")) << s.screen();
+    s.send("ap\r");
+    ASSERT_TRUE(s.wait_for_text("(WRAP)")) << s.screen();
+    // too small for two: the lower one goes
+    s.resize(4, 60);
+    ASSERT_TRUE(s.wait_for_row(2, "Quorvane 4.04")) << s.screen();
+    EXPECT_EQ(s.row(0), "top");
+    s.resize(24, 80);
+    ASSERT_TRUE(s.wait_for_row(22, "Quorvane 4.04")) << s.screen();
+    EXPECT_EQ(s.screen().find("Quorvane 4.04"), s.screen().rfind("Quorvane 4.04")) << s.screen();
+}
+
 TEST(PtyScreen, ATerminalWithoutEraseOrStandout) {
     std::string dir = compile_terminfo(
         "plainterm|test terminal without erase or standout,\n"
