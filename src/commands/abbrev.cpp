@@ -96,12 +96,12 @@ int add_abbreviation(const char* name, const char* expansion) {
 
 // ---- the typed word -----------------------------------------------------------------
 
-static void clear_typed_word() {
+void forget_typed_word() {
     ed->abbrev.typed_len = 0;
     ed->abbrev.typed_word[0] = 0;
 }
 
-void abbrev_add_char(unsigned char c) {
+void note_typed_char(unsigned char c) {
     if (!(ed->cur_buffer->modes & ABBREV)) return;
     AbbrevState& st = ed->abbrev;
     if (st.typed_len >= TYPED_WORD_MAX) {
@@ -121,7 +121,7 @@ static bool typed_word_before_dot() {
     return std::memcmp(wp->dot_line->text() + wp->dot_off - len, ed->abbrev.typed_word, len) == 0;
 }
 
-void abbrev_offer() {
+void expand_typed_word() {
     Buffer* bp = ed->cur_buffer;
     if (!(bp->modes & ABBREV) || (bp->modes & VIEW)) return;
     const char* found = ed->abbrev.typed_len > 0 ? find_abbreviation(ed->abbrev.typed_word) : nullptr;
@@ -139,11 +139,11 @@ void abbrev_offer() {
         }
         if (ed->set.abbell) ed->term->beep();
     }
-    clear_typed_word();
+    forget_typed_word();
 }
 
 void abbrev_quick() {
-    if (ed->abbrev.typed_len > 0 && find_abbreviation(ed->abbrev.typed_word)) abbrev_offer();
+    if (ed->abbrev.typed_len > 0 && find_abbreviation(ed->abbrev.typed_word)) expand_typed_word();
 }
 
 // ---- commands -------------------------------------------------------------------------
@@ -209,9 +209,9 @@ int insert_abbrevs(int, int) {
     return s;
 }
 
-// First ABBREV_NAME_MAX bytes of a line as text.
-static void line_head(const TextLine* lp, char* out) {
-    int len = lp->used_len < ABBREV_NAME_MAX ? lp->used_len : ABBREV_NAME_MAX;
+// The first `most` bytes of a line as text.
+static void line_head(const TextLine* lp, char* out, int most) {
+    int len = lp->used_len < most ? lp->used_len : most;
     std::memcpy(out, lp->text(), len);
     out[len] = 0;
 }
@@ -226,9 +226,11 @@ int define_abbrevs(int, int) {
 
     TextLine* hp = bp->header;
     for (TextLine* lp = hp->succ; lp != hp && lp->succ != hp; lp = lp->succ->succ) {
-        char key[ABBREV_NAME_MAX + 1], value[ABBREV_NAME_MAX + 1];
-        line_head(lp, key);
-        line_head(lp->succ, value);
+        // expansions as long as add-abbrev makes them, so that what
+        // insert-abbrevs saved comes back whole
+        char key[ABBREV_NAME_MAX + 1], value[TYPED_WORD_MAX + 1];
+        line_head(lp, key, ABBREV_NAME_MAX);
+        line_head(lp->succ, value, TYPED_WORD_MAX);
         if (add_abbreviation(key, value) != TRUE) return FALSE;
     }
     return TRUE;

@@ -26,11 +26,11 @@ static int insert_typed(int c, int n) {
 }
 
 int self_insert(KeyCode c, int n) {
+    // A word character is noted as part of the typed word once it is in
+    // the text (below); any other character ends the word first.
     unsigned char low = (unsigned char)(c & 0xFF);
-    if (c <= 0xFF && is_word_char(low))
-        abbrev_add_char(low);
-    else
-        abbrev_offer();
+    bool word_char = c <= 0xFF && is_word_char(low);
+    if (!word_char) expand_typed_word();
 
     Buffer* bp = ed->cur_buffer;
     if (c == ' ' && (bp->modes & WRAP) && ed->set.fillcol > 0 && n >= 0 &&
@@ -51,6 +51,7 @@ int self_insert(KeyCode c, int n) {
 
     // the buffer may have changed under the wrap hook
     bp = ed->cur_buffer;
+    const int count = n;
     int s = TRUE;
     if ((bp->modes & (OVER | REP)) && ed->cur_window->dot_off < ed->cur_window->dot_line->used_len &&
         ed->cur_window->dot_line != bp->header) {
@@ -79,6 +80,13 @@ int self_insert(KeyCode c, int n) {
             s = insert_pound();
         else
             s = line_insert(n, c);
+    }
+    if (word_char) {
+        // only what was inserted belongs to the typed word
+        if (s == TRUE)
+            for (int i = 0; i < count && i < TYPED_WORD_MAX; ++i) note_typed_char(low);
+        else
+            forget_typed_word();
     }
     if ((bp->modes & ABBREV) && ed->set.abquick) abbrev_quick();
     if ((c == '}' || c == ')' || c == ']') && (bp->modes & CMODE)) fence_blink(c);

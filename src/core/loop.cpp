@@ -289,7 +289,7 @@ static KeyCode collect_universal_arg(int* f, int* n) {
 int execute_key(KeyCode c, int f, int n) {
     KeyBinding* b = find_binding(c);
     if (!b) return self_insert(c, n);
-    abbrev_offer();
+    expand_typed_word();
     // a prefix only starts a key: it is no command group of its own, so
     // text typed with a numeric argument undoes with the typing around it
     if (b->kind == BIND_COMMAND && (b->fn == meta_prefix || b->fn == ctlx_prefix))

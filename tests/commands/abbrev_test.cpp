@@ -1,11 +1,17 @@
 // Abbreviations: the table, expansion while typing, and the commands.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "commands/abbrev.h"
 #include "core/commands.h"
 #include "core/loop.h"
+#include "macro/cmdline.h"
+#include "macro/procs.h"
 #include "support/harness.h"
 #include "text/buffer.h"
 
@@ -107,14 +113,14 @@ TEST(AbbrevTyping, ViewModeExpandsNothingAndKeepsTheWord) {
     AbbrevEditor t;
     t.type("ab");
     ed->cur_buffer->modes |= VIEW;
-    abbrev_offer();
+    expand_typed_word();
     EXPECT_EQ(t.text(), S("ab@\n"));
     EXPECT_STREQ(ed->abbrev.typed_word, "ab");
 }
 
 TEST(AbbrevTyping, KeepsTheLast127Characters) {
     AbbrevEditor t;
-    for (int i = 0; i < 130; ++i) abbrev_add_char((unsigned char)('a' + i % 26));
+    for (int i = 0; i < 130; ++i) note_typed_char((unsigned char)('a' + i % 26));
     ASSERT_EQ(ed->abbrev.typed_len, 127);
     std::string want;
     for (int i = 3; i < 130; ++i) want += (char)('a' + i % 26);
@@ -132,9 +138,9 @@ TEST(AbbrevTyping, BellAfterExpansion) {
 TEST(AbbrevTyping, NothingDeletedWhenTheWordIsNoLongerBeforeTheDot) {
     AbbrevEditor t;
     t.set_text(S("q@ab\n"));
-    abbrev_add_char('a');
-    abbrev_add_char('b');
-    abbrev_offer();
+    note_typed_char('a');
+    note_typed_char('b');
+    expand_typed_word();
     EXPECT_EQ(t.text(), S("q@ab\n"));
     EXPECT_EQ(ed->abbrev.typed_len, 0);
 }
@@ -153,10 +159,10 @@ TEST(AbbrevTyping, ExpansionSpacesRunTheWrapHookPastTheFillColumn) {
     ed->cur_buffer->modes |= WRAP;
     ed->set.fillcol = 4;
     t.set_text(S("@\n"));
-    abbrev_add_char('w');
+    note_typed_char('w');
     t.set_text(S("w@\n"));
     wrap_calls = 0;
-    abbrev_offer();
+    expand_typed_word();
     EXPECT_EQ(t.text(), S("one two three@\n"));
     EXPECT_EQ(wrap_calls, 1);  // the space at column 7; the one at column 3 is inside
 }
@@ -214,16 +220,19 @@ TEST(AbbrevCommands, InsertThenDefineRestores) {
     t.set_text(S("keep\n@"));
     EXPECT_EQ(insert_abbrevs(FALSE, 1), TRUE);
     EXPECT_EQ(t.text(false), "keep\na\n" + std::string(40, 'y') + "\nb\nbee\n");
+    std::string longest(127, 'z');
     EXPECT_TRUE(ed->cur_buffer->buf_flags & B_CHANGED);
 
     // define from another buffer holding those lines (and an odd last line)
     Buffer* src = buffer_find("src", true, 0);
     ASSERT_NE(src, nullptr);
-    t.set_text(src, "a\n" + std::string(40, 'y') + "\nb\nbee\nlonely\n");
+    t.set_text(src, "a\n" + std::string(40, 'y') + "\nb\nbee\nc\n" + longest + "zz\nlonely\n");
     kill_abbrevs(FALSE, 1);
     t.keys("src^M");
     EXPECT_EQ(define_abbrevs(FALSE, 1), TRUE);
-    EXPECT_STREQ(find_abbreviation("a"), std::string(32, 'y').c_str());
+    // expansions come back whole, up to the 127 characters add-abbrev takes
+    EXPECT_STREQ(find_abbreviation("a"), std::string(40, 'y').c_str());
+    EXPECT_STREQ(find_abbreviation("c"), longest.c_str());
     EXPECT_STREQ(find_abbreviation("b"), "bee");
     EXPECT_EQ(find_abbreviation("lonely"), nullptr);
 }
@@ -247,6 +256,101 @@ TEST(AbbrevCommands, InsertRefusedInView) {
     ed->cur_buffer->modes |= VIEW;
     EXPECT_EQ(insert_abbrevs(FALSE, 1), FALSE);
     EXPECT_EQ(t.text(false), "");
+}
+
+// ---- end to end: ABBREV turned on by its command ------------------------------------
+
+struct UserEditor : TestEditor {
+    UserEditor() {
+        type("M-xadd-mode^Mabbrev^MM-xadd-abbrev^Mteh^Mthe^M");
+        EXPECT_EQ(ed->cur_buffer->modes, ABBREV);
+        EXPECT_STREQ(find_abbreviation("teh"), "the");
+    }
+};
+
+TEST(AbbrevEndToEnd, TypedWordsExpand) {
+    UserEditor t;
+    t.type("teh teh.");
+    EXPECT_EQ(t.text(), S("the the.@\n"));
+    // a motion key expands before it moves
+    t.type(" teh^A");
+    EXPECT_EQ(t.text(), S("@the the. the\n"));
+}
+
+TEST(AbbrevEndToEnd, CharactersNeverInsertedAreNotPartOfTheWord) {
+    struct C {
+        const char* start;
+        const char* keys;
+        const char* out;
+    };
+    for (const C& c : std::vector<C>{
+             // typed in VIEW: refused, so nothing to expand after VIEW goes
+             {"xyz@\n", "M-xadd-mode^Mview^Mteh M-xdelete-mode^Mview^M ", "xyz @\n"},
+             {"teh@\n", "M-xadd-mode^Mview^MtehM-xdelete-mode^Mview^M ", "teh @\n"},
+             // a count of 0 inserts nothing
+             {"teh@\n", "M-0tM-0eM-0h ", "teh @\n"},
+             // typed with a count: all of it is in the word
+             {"@\n", "te^Uh ", "tehhhh @\n"},
+             {"@\n", "te^U1h ", "the @\n"},
+             // a bound key, the meta prefix included, ends the word
+             {"@\n", "teM-1h ", "teh @\n"},
+             {"@\n", "te^B^Fh ", "teh @\n"},
+         }) {
+        UserEditor t;
+        t.set_text(S(c.start));
+        t.type(c.keys);
+        EXPECT_EQ(t.text(), S(c.out)) << c.keys;
+    }
+}
+
+TEST(AbbrevEndToEnd, SettingsAndTheFunction) {
+    UserEditor t;
+    ASSERT_EQ(run_command_line("set $abquick TRUE"), TRUE);
+    ASSERT_EQ(run_command_line("set $abbell TRUE"), TRUE);
+    t.type("teh");
+    EXPECT_EQ(t.text(), S("the@\n"));
+    EXPECT_EQ(t.term().beeps(), 1);
+    ASSERT_EQ(run_command_line("insert-string &cat \"<\" &abbrev teh"), TRUE);
+    EXPECT_EQ(t.text(), S("the<the@\n"));
+    // in WRAP mode an expansion wraps like typed text
+    t.set_text(S("@\n"));
+    ASSERT_EQ(run_command_line("set $abquick FALSE"), TRUE);
+    t.type("M-xadd-mode^Mwrap^MM-xadd-abbrev^Mlong^Mone two three four five^M");
+    ASSERT_EQ(run_command_line("set $fillcol 10"), TRUE);
+    t.type("long ");
+    EXPECT_EQ(t.text(), S("one two\nthree four\nfive @\n"));
+}
+
+TEST(AbbrevEndToEnd, SavedWithInsertAbbrevsAndReadBackFromAStartupFile) {
+    char dir[] = "/tmp/ormle-abbrevs-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string file = std::string(dir) + "/abbrevs.txt";
+    std::string rc = std::string(dir) + "/abbrevs.cmd";
+    std::string longest(127, 'q');
+    {
+        UserEditor t;
+        add_abbreviation("long", longest.c_str());
+        add_abbreviation("sp", "with spaces");
+        t.type("M-xdelete-mode^Mabbrev^MM-xinsert-abbrevs^M");
+        ASSERT_EQ(run_command_line(("write-file \"" + file + "\"").c_str()), TRUE) << t.message();
+    }
+    {
+        std::FILE* f = std::fopen(rc.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "find-file \"%s\"\ndefine-abbrevs \"abbrevs.txt\"\n", file.c_str());
+        std::fclose(f);
+        TestEditor t;
+        ASSERT_EQ(run_command_file(rc.c_str()), TRUE) << t.message();
+        EXPECT_STREQ(find_abbreviation("teh"), "the");
+        EXPECT_STREQ(find_abbreviation("long"), longest.c_str());
+        EXPECT_STREQ(find_abbreviation("sp"), "with spaces");
+        t.type("^X^B");
+        t.type("M-xadd-mode^Mabbrev^Msp teh ");
+        EXPECT_NE(t.text().find("with spaces the "), std::string::npos) << t.text();
+    }
+    std::remove(file.c_str());
+    std::remove(rc.c_str());
+    rmdir(dir);
 }
 
 }  // namespace
