@@ -10,6 +10,7 @@
 #include "core/editor.h"
 #include "display/message.h"
 #include "display/redisplay.h"
+#include "text/charindex.h"
 
 const char* const color_names[NUM_COLORS] = {
     "BLACK", "RED",  "GREEN",  "YELLOW",  "BLUE",  "MAGENTA",  "CYAN",  "GREY",
@@ -77,18 +78,6 @@ int delete_global_mode(int, int) { return change_mode(true, false); }
 
 // ---- the position report ------------------------------------------------------------
 
-// Characters (bytes plus one per line end) of the lines from `from` up to,
-// not including, `to`, and their number.
-static void count_lines(const TextLine* from, const TextLine* to, int64_t* lines, int64_t* chars) {
-    int64_t n = 0, c = 0;
-    for (const TextLine* lp = from; lp != to; lp = lp->succ) {
-        c += lp->used_len;
-        ++n;
-    }
-    *lines += n;
-    *chars += c + n;
-}
-
 BufferPosition measure_position() {
     const Window* wp = ed->cur_window;
     const Buffer* bp = wp->buffer;
@@ -96,15 +85,12 @@ BufferPosition measure_position() {
     const TextLine* dot = wp->dot_line;
     BufferPosition p{};
 
-    int64_t before_lines = 0, before_chars = 0;
-    count_lines(hp->succ, dot, &before_lines, &before_chars);
-    int64_t after_lines = 0, after_chars = 0;
-    if (dot != hp) count_lines(dot, hp, &after_lines, &after_chars);
-
-    p.line = before_lines + 1;
-    p.lines = before_lines + after_lines + 1;
-    p.chars = before_chars + after_chars;
-    p.chars_before = before_chars + (dot != hp ? wp->dot_off : 0);
+    // the counts of a walk over every line, from the index when it holds
+    LinePlace place = line_place(bp, dot);
+    p.line = place.line + 1;
+    p.lines = place.lines + 1;
+    p.chars = place.chars;
+    p.chars_before = place.chars_before + (dot != hp ? wp->dot_off : 0);
     // wide: 100 times a count of characters does not fit 32 bits
     p.percent = p.chars > 0 ? (int)(p.chars_before * 100 / p.chars) : 0;
     p.col = dot_column(false);

@@ -13,6 +13,7 @@
 #include "macro/macro_state.h"
 #include "search/search_state.h"
 #include "system/system_state.h"
+#include "text/charindex_state.h"
 #include "text/text_state.h"
 
 class Terminal;
@@ -40,6 +41,7 @@ struct Editor {
     MemState mem;
     UndoState undo;
     KillState kill;
+    CharIndexState charindex;
     DisplayState disp;
     WindowState win;
     MacroState macro;

@@ -28,6 +28,7 @@
 #include "files/nameprompt.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
+#include "text/charindex.h"
 #include "text/line.h"
 #include "text/mem.h"
 #include "text/undo.h"
@@ -402,6 +403,7 @@ static int read_lines_after(TextLine** atp, long* count, long long* chars) {
     unsigned char* text;
     int len;
     LinePack pack;
+    char_index_note_change();
     while ((status = fio_get_line(&text, &len)) == FIO_OK) {
         TextLine* lp = line_alloc_packed(&pack, len);
         if (!lp) {
@@ -414,6 +416,7 @@ static int read_lines_after(TextLine** atp, long* count, long long* chars) {
         at->succ->pred = lp;
         at->succ = lp;
         at = lp;
+        char_index_line(lp);
         ++*count;
         *chars += (long long)len + 1;
     }
@@ -473,7 +476,10 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         msg_write("%s", "[Reading file]");
         long long chars = 0;
         TextLine* last = bp->header->pred;
+        // the lines are indexed as they come (the buffer is empty)
+        char_index_start(bp);
         status = read_lines_after(&last, &count, &chars);
+        char_index_finish();
         remember_line_end(bp, ed->files.read_line_end);
         fio_close();
         bp->lnum_line = nullptr;

@@ -11,6 +11,7 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/loop.h"
+#include "text/charindex.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"
@@ -39,6 +40,7 @@ Buffer* buffer_find(const char* name, bool create, int flags) {
     }
     hp->succ = hp->pred = hp;
     bp->header = hp;
+    char_index_note_change();  // a new buffer may take a freed one's place
 
     Buffer** pp = &ed->buffer_list;
     while (*pp && std::strcmp((*pp)->buf_name, name) <= 0) pp = &(*pp)->buf_next;
@@ -165,6 +167,7 @@ static void free_buffer_record(Buffer* bp) {
     }
     bp->param_count = -1;
     undo_free_all(bp);
+    char_index_note_change();
     TextLine* hp = bp->header;
     while (hp->succ != hp) {
         TextLine* lp = hp->succ;

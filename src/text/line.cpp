@@ -13,6 +13,7 @@
 #include "core/editor.h"
 #include "core/loop.h"
 #include "display/message.h"
+#include "text/charindex.h"
 #include "text/killring.h"
 #include "text/mem.h"
 #include "text/undo.h"
@@ -37,6 +38,8 @@ enum class Pos { top, cur_dot, other };
 // and for the saved positions of buffers that no window shows.
 template <class F>
 void each_position(F&& f) {
+    // every change of a line's length comes through here
+    char_index_note_change();
     for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
         for (Window* wp = sp->first_window; wp; wp = wp->win_next) {
             f(wp->top_line, static_cast<int32_t*>(nullptr), Pos::top);
@@ -51,6 +54,7 @@ void each_position(F&& f) {
 }
 
 void link_before(TextLine* lp, TextLine* next) {
+    char_index_note_change();
     lp->succ = next;
     lp->pred = next->pred;
     next->pred->succ = lp;
@@ -58,6 +62,7 @@ void link_before(TextLine* lp, TextLine* next) {
 }
 
 void unlink_line(TextLine* lp) {
+    char_index_note_change();
     lp->pred->succ = lp->succ;
     lp->succ->pred = lp->pred;
 }

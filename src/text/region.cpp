@@ -9,6 +9,7 @@
 #include "core/editor.h"
 #include "core/loop.h"
 #include "display/message.h"
+#include "text/charindex.h"
 #include "text/killring.h"
 #include "text/line.h"
 #include "text/mem.h"
@@ -184,6 +185,7 @@ static void flag_windows_of(Buffer* bp, int flags) {
 }
 
 int narrow_to_region(int, int) {
+    char_index_note_change();
     Buffer* bp = ed->cur_window->buffer;
     if (bp->buf_flags & B_NARROWED) {
         msg_write("%%This buffer is already narrowed");
@@ -246,6 +248,7 @@ int narrow_to_region(int, int) {
 }
 
 int widen_from_region(int, int) {
+    char_index_note_change();
     Buffer* bp = ed->cur_window->buffer;
     if (!(bp->buf_flags & B_NARROWED)) {
         msg_write("%%This buffer is not narrowed");

@@ -1,0 +1,29 @@
+// Where a line lies in its buffer, in lines and characters (a line end
+// counts one), without walking the whole buffer each time: an index of
+// every 1024th line of one buffer, made while a file is read or while the
+// buffer is walked once, and good until any line of any buffer changes.
+#pragma once
+
+#include <cstdint>
+
+#include "core/editor.h"
+
+// Every change to the lines calls this.
+inline void char_index_note_change() { ++ed->charindex.generation; }
+
+// Making the index while bp's lines are visited in order from the first.
+void char_index_start(const Buffer* bp);
+void char_index_line(const TextLine* lp);
+void char_index_finish();
+void char_index_drop();
+
+struct LinePlace {
+    int64_t line;          // lines before the line
+    int64_t chars_before;  // characters before the line's start
+    int64_t lines;         // lines of the buffer
+    int64_t chars;         // characters of the buffer
+};
+// The place of lp (a line of bp, or its header for the end), from the
+// index when it holds for bp; otherwise by one walk, which makes the index
+// anew.
+LinePlace line_place(const Buffer* bp, const TextLine* lp);

@@ -1,0 +1,105 @@
+// The character index gives the places a walk over every line gives, after
+// a file is read and through every kind of change.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "commands/modes.h"
+#include "core/commands.h"
+#include "files/fileio.h"
+#include "support/harness.h"
+#include "text/buffer.h"
+#include "text/charindex.h"
+#include "text/line.h"
+
+namespace {
+
+LinePlace walked(const Buffer* bp, const TextLine* lp) {
+    LinePlace r{0, 0, 0, 0};
+    bool seen = false;
+    for (const TextLine* p = bp->header->succ; p != bp->header; p = p->succ) {
+        if (p == lp) seen = true;
+        if (!seen) {
+            ++r.line;
+            r.chars_before += p->used_len + 1;
+        }
+        ++r.lines;
+        r.chars += p->used_len + 1;
+    }
+    return r;
+}
+
+void expect_same(const Buffer* bp, const TextLine* lp, const std::string& what) {
+    LinePlace a = line_place(bp, lp), b = walked(bp, lp);
+    EXPECT_EQ(a.line, b.line) << what;
+    EXPECT_EQ(a.chars_before, b.chars_before) << what;
+    EXPECT_EQ(a.lines, b.lines) << what;
+    EXPECT_EQ(a.chars, b.chars) << what;
+}
+
+TEST(CharIndex, MatchesAWalkAfterReadingAndEveryChange) {
+    char path[] = "/tmp/ormle-charindex-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::string text;
+    std::mt19937 rng(7);
+    for (int i = 0; i < 5000; ++i) text += std::string(rng() % 40, 'a' + i % 26) + "\n";
+    ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+    close(fd);
+
+    TestEditor t(24, 80);
+    Buffer* bp = ed->cur_buffer;
+    ASSERT_EQ(file_read_into(bp, path, false), TRUE);
+    unlink(path);
+    ed->set.undoflag = FALSE;
+    Window* wp = ed->cur_window;
+    auto dot_to = [&](int n) {
+        TextLine* lp = bp->header->succ;
+        for (int i = 0; i < n && lp != bp->header; ++i) lp = lp->succ;
+        wp->dot_line = lp;
+        wp->dot_off = 0;
+    };
+    // the reader made the index: no walk is needed for these
+    uint64_t made = ed->charindex.built_at;
+    ASSERT_EQ(ed->charindex.buffer, bp);
+    for (int n : {0, 1, 1023, 1024, 1025, 2500, 4999, 5000}) {
+        dot_to(n);
+        expect_same(bp, wp->dot_line, "after reading, line " + std::to_string(n));
+    }
+    EXPECT_EQ(ed->charindex.built_at, made);
+    for (int round = 0; round < 300; ++round) {
+        dot_to((int)(rng() % 5200));
+        switch (rng() % 6) {
+        case 0: line_insert(1 + (int)(rng() % 5), 'x'); break;
+        case 1: line_split(); break;
+        case 2: line_delete((long)(rng() % 60), false); break;
+        case 3: line_delete(-(long)(rng() % 10), false); break;
+        case 4: line_join(); break;
+        case 5: line_insert_str("two\rlines"); break;
+        }
+        dot_to((int)(rng() % 5200));
+        expect_same(bp, wp->dot_line, "round " + std::to_string(round));
+        // a second query, from the index made by the first
+        dot_to((int)(rng() % 5200));
+        expect_same(bp, wp->dot_line, "again, round " + std::to_string(round));
+    }
+    // narrowing and widening, and another buffer made and freed
+    dot_to(100);
+    wp->mark_line[0] = wp->dot_line;
+    wp->mark_off[0] = 0;
+    dot_to(300);
+    ASSERT_EQ(cmd(narrow_to_region, FALSE, 1), TRUE);
+    expect_same(bp, bp->header->succ->succ, "narrowed");
+    ASSERT_EQ(cmd(widen_from_region, FALSE, 1), TRUE);
+    expect_same(bp, bp->header->pred, "widened");
+    Buffer* other = buffer_find("other", true, 0);
+    line_append(other, "one");
+    expect_same(other, other->header->succ, "other buffer");
+    expect_same(bp, bp->header, "the end");
+}
+
+}  // namespace
