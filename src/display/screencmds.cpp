@@ -16,7 +16,7 @@ constexpr int NSCRNAME = 128;  // bytes of a screen-name reply
 
 int find_screen(int, int) {
     char name[NSCRNAME] = "";
-    int s = get_reply("Find Screen: ", name, sizeof name);
+    int s = get_reply("Find Screen: ", name, NSCRNAME);
     if (s != TRUE) return s;
     Screen* sp = find_screen_named(name);
     if (!sp) {
@@ -41,7 +41,7 @@ int cycle_screens(int, int) {
 
 int delete_screen(int, int) {
     char name[NSCRNAME] = "";
-    int s = get_reply("Delete Screen: ", name, sizeof name);
+    int s = get_reply("Delete Screen: ", name, NSCRNAME);
     if (s != TRUE) return s;
     Screen* sp = find_screen_named(name);
     if (!sp) {
@@ -61,7 +61,7 @@ int delete_screen(int, int) {
 
 int rename_screen(int, int) {
     char name[NSCRNAME] = "";
-    int s = get_reply("Change screen name to: ", name, sizeof name);
+    int s = get_reply("Change screen name to: ", name, NSCRNAME);
     if (s != TRUE) return s;
     if (find_screen_named(name)) {
         msg_write("%s", "[Screen name already in use]");

@@ -82,6 +82,21 @@ TEST(Screens, FindMakesAScreenOnTheCurrentBufferAtItsDot) {
     EXPECT_EQ(screen_order(), "100%s,MAIN,Work,");
 }
 
+TEST(Screens, NamesTooLongForTheReplyAreRefused) {
+    TestEditor t;
+    std::string name127(127, 'n'), name128(128, 'n');
+    ASSERT_EQ(run_command_line(("find-screen " + name127).c_str()), TRUE);
+    EXPECT_EQ(std::string(ed->screen_list->scr_name), name127);
+    for (const char* c : {"find-screen ", "delete-screen ", "rename-screen "}) {
+        EXPECT_EQ(run_command_line((c + name128).c_str()), FALSE) << c;
+        EXPECT_EQ(t.message(), "%Argument too long") << c;
+    }
+    EXPECT_EQ(screen_order(), name127 + ",MAIN,");
+    // typed, the reply stops at 127 characters, in sight
+    answer(t, find_screen, name128 + "^M");
+    EXPECT_EQ(screen_order(), name127 + ",MAIN,");
+}
+
 TEST(Screens, CycleShowsTheLastAndDeleteTakesHiddenOnes) {
     TestEditor t;
     answer(t, find_screen, "C^M");
