@@ -48,23 +48,30 @@ void BM_ReadLargeFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLargeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// buffer-position with the dot at a fraction (per mille) of the lines.
-void BM_BufferPosition(benchmark::State& state) {
+// The large file read into the current buffer, the dot at per_mille of its
+// lines; false (the benchmark skipped) without the file.
+bool read_large_file(benchmark::State& state, long per_mille) {
     std::string path = large_file();
     if (path.empty()) {
         state.SkipWithError("no large file");
-        return;
+        return false;
     }
-    BenchEditor be;
     Buffer* bp = ed->cur_buffer;
     file_read_into(bp, path.c_str(), false);
     long lines = 0;
     for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) ++lines;
-    long target = lines * state.range(0) / 1000;
+    long target = lines * per_mille / 1000;
     TextLine* lp = bp->header->succ;
-    for (long i = 0; i < target && lp != bp->header; ++i) lp = lp->succ;
+    for (long i = 0; i < target && lp->succ != bp->header; ++i) lp = lp->succ;
     ed->cur_window->dot_line = lp;
     ed->cur_window->dot_off = 0;
+    return true;
+}
+
+// buffer-position with the dot at a fraction (per mille) of the lines.
+void BM_BufferPosition(benchmark::State& state) {
+    BenchEditor be;
+    if (!read_large_file(state, state.range(0))) return;
     BufferPosition p{};
     for (auto _ : state) {
         p = measure_position();
@@ -77,19 +84,9 @@ BENCHMARK(BM_BufferPosition)->Arg(0)->Arg(500)->Arg(1000)->Unit(benchmark::kMill
 // The first report after a change: one walk over every line, which also
 // makes the index again.
 void BM_BufferPositionAfterAChange(benchmark::State& state) {
-    std::string path = large_file();
-    if (path.empty()) {
-        state.SkipWithError("no large file");
-        return;
-    }
     BenchEditor be;
-    Buffer* bp = ed->cur_buffer;
-    file_read_into(bp, path.c_str(), false);
+    if (!read_large_file(state, 500)) return;
     ed->set.undoflag = FALSE;
-    TextLine* lp = bp->header->succ;
-    for (long i = 0; i < 1700000 && lp->succ != bp->header; ++i) lp = lp->succ;
-    ed->cur_window->dot_line = lp;
-    ed->cur_window->dot_off = 0;
     BufferPosition p{};
     for (auto _ : state) {
         state.PauseTiming();

@@ -88,12 +88,9 @@ static int add_line(Buffer* lb, const std::string& line) {
 }
 
 int list_screens(int, int) {
-    Buffer* lb = buffer_find("[Screens]", true, B_INVISIBLE);
-    if (!lb) return FALSE;
-    lb->buf_flags &= ~B_CHANGED;
-    int s = buffer_clear(lb);
-    if (s != TRUE) return s;
-    lb->file_name[0] = 0;
+    int s;
+    Buffer* lb = reset_list_buffer("[Screens]", &s);
+    if (!lb) return s;
 
     if (add_line(lb, "Screen         Buffers") != TRUE) return FALSE;
     if (add_line(lb, "------         -------") != TRUE) return FALSE;

@@ -451,46 +451,32 @@ void TermcapTerminal::send_ansi_colour(const std::string& cap, int c) {
     send(tgoto(cap.c_str(), 0, n));
 }
 
-void TermcapTerminal::set_fg(int c) {
-    if (c < 0 || c == cur_fg_) return;
+// One of the two colours to c (fg: the foreground). The terminal's own
+// colour of that kind is 7 for the foreground and 0 for the background.
+void TermcapTerminal::set_colour(bool fg, int c) {
+    int& cur = fg ? cur_fg_ : cur_bg_;
+    if (c < 0 || c == cur) return;
     if (!colour_[0].empty()) {
-        send(colour_[c & 7]);
-        cur_fg_ = c;
+        send(colour_[(fg ? 0 : 8) + (c & 7)]);
+        cur = c;
         return;
     }
     if (af_.empty()) return;
-    if (c == 7 && !op_.empty()) {
-        // the original pair resets the background too: send it again
+    if (c == (fg ? 7 : 0) && !op_.empty()) {
+        // the original pair resets the other colour too: send it again
         send(op_);
-        int bg = cur_bg_;
+        int other = fg ? cur_bg_ : cur_fg_;
         cur_fg_ = 7;
         cur_bg_ = 0;
-        if (bg > 0) set_bg(bg);
+        if (other >= 0) set_colour(!fg, other);
         return;
     }
-    send_ansi_colour(af_, c);
-    cur_fg_ = c;
+    send_ansi_colour(fg ? af_ : ab_, c);
+    cur = c;
 }
 
-void TermcapTerminal::set_bg(int c) {
-    if (c < 0 || c == cur_bg_) return;
-    if (!colour_[0].empty()) {
-        send(colour_[8 + (c & 7)]);
-        cur_bg_ = c;
-        return;
-    }
-    if (af_.empty()) return;
-    if (c == 0 && !op_.empty()) {
-        send(op_);
-        int fg = cur_fg_;
-        cur_fg_ = 7;
-        cur_bg_ = 0;
-        if (fg >= 0 && fg != 7) set_fg(fg);
-        return;
-    }
-    send_ansi_colour(ab_, c);
-    cur_bg_ = c;
-}
+void TermcapTerminal::set_fg(int c) { set_colour(true, c); }
+void TermcapTerminal::set_bg(int c) { set_colour(false, c); }
 
 // ---- $palette ------------------------------------------------------------------------
 

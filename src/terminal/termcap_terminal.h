@@ -85,6 +85,7 @@ private:
     int ncolours_ = 0;         // colours of the ANSI capabilities
     int cur_fg_ = -1, cur_bg_ = -1;
     void send_ansi_colour(const std::string& cap, int c);
+    void set_colour(bool fg, int c);
 
     std::unique_ptr<struct termios> saved_;   // settings found at open
     std::unique_ptr<struct termios> raw_;

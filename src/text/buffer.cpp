@@ -228,6 +228,17 @@ Buffer* prepare_list_buffer(const char* name) {
     return bp;
 }
 
+Buffer* reset_list_buffer(const char* name, int* status) {
+    *status = FALSE;
+    Buffer* lb = buffer_find(name, true, B_INVISIBLE);
+    if (!lb) return nullptr;
+    lb->buf_flags &= ~B_CHANGED;
+    *status = buffer_clear(lb);
+    if (*status != TRUE) return nullptr;
+    lb->file_name[0] = 0;
+    return lb;
+}
+
 void buffer_free_all() {
     while (Buffer* bp = ed->buffer_list) {
         ed->buffer_list = bp->buf_next;
@@ -362,12 +373,9 @@ static std::string buffer_list_line(const Buffer* bp) {
 }
 
 int list_buffers(int f, int) {
-    Buffer* lb = buffer_find("[Buffers]", true, B_INVISIBLE);
-    if (!lb) return FALSE;
-    lb->buf_flags &= ~B_CHANGED;
-    int s = buffer_clear(lb);
-    if (s != TRUE) return s;
-    lb->file_name[0] = 0;
+    int s;
+    Buffer* lb = reset_list_buffer("[Buffers]", &s);
+    if (!lb) return s;
 
     if (line_append(lb, "ACTN   Modes        Size Buffer          File") != TRUE) return FALSE;
     if (line_append(lb, "---- ----------- ------- --------------- ----") != TRUE) return FALSE;

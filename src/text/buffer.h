@@ -28,6 +28,10 @@ int buffer_delete(Buffer* bp);
 Buffer* next_visible_buffer();
 // The invisible buffer of that name, found or made, and emptied.
 Buffer* prepare_list_buffer(const char* name);
+// The system buffer `name` ("[Buffers]", "[Screens]" ...), made invisible
+// when new, emptied, unchanged and without a file name: ready to be
+// filled. Null with *status set when it cannot be had or emptied.
+Buffer* reset_list_buffer(const char* name, int* status);
 // At exit: frees every buffer without asking.
 void buffer_free_all();
 // The dot, marks and first column moved between a window and the saved

@@ -278,12 +278,9 @@ int delete_undos(int, int) {
 }
 
 int list_undos(int, int) {
-    Buffer* bp = buffer_find("[Undos]", true, B_INVISIBLE);
-    if (!bp) return FALSE;
-    bp->buf_flags &= ~B_CHANGED;
-    int s = buffer_clear(bp);
-    if (s != TRUE) return s;
-    bp->file_name[0] = 0;
+    int s;
+    Buffer* bp = reset_list_buffer("[Undos]", &s);
+    if (!bp) return s;
 
     // The lines are built before any is appended: appending may shed the
     // very history being listed.
