@@ -81,22 +81,28 @@ void BM_BufferPosition(benchmark::State& state) {
 }
 BENCHMARK(BM_BufferPosition)->Arg(0)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// The first report after a change: one walk over every line, which also
-// makes the index again.
-void BM_BufferPositionAfterAChange(benchmark::State& state) {
+// The report after a change: a character typed (the index takes it in),
+// or a line broken (one walk over every line makes the index anew).
+void position_after_change(benchmark::State& state, bool split) {
     BenchEditor be;
     if (!read_large_file(state, 500)) return;
     ed->set.undoflag = FALSE;
     BufferPosition p{};
     for (auto _ : state) {
         state.PauseTiming();
-        line_insert(1, 'x');
+        if (split)
+            line_split();
+        else
+            line_insert(1, 'x');
         state.ResumeTiming();
         p = measure_position();
         benchmark::DoNotOptimize(p);
     }
 }
-BENCHMARK(BM_BufferPositionAfterAChange)->Unit(benchmark::kMillisecond);
+void BM_BufferPositionAfterTyping(benchmark::State& state) { position_after_change(state, false); }
+BENCHMARK(BM_BufferPositionAfterTyping)->Unit(benchmark::kMillisecond);
+void BM_BufferPositionAfterANewLine(benchmark::State& state) { position_after_change(state, true); }
+BENCHMARK(BM_BufferPositionAfterANewLine)->Unit(benchmark::kMillisecond);
 
 // Two screens, each showing its own buffer of full rows: the bytes one
 // switch and its redisplay send.

@@ -3,6 +3,8 @@
 #include "text/charindex.h"
 
 constexpr int64_t STEP = 1024;
+// Changed lines kept for the next look-up; more, and the index is made anew.
+constexpr size_t MAX_PENDING = 64;
 
 static CharIndexState& state() { return ed->charindex; }
 
@@ -14,6 +16,7 @@ void char_index_drop() {
     x.lines_before.clear();
     x.chars_before.clear();
     x.slot.clear();
+    x.pending.clear();
     x.total_lines = x.total_chars = 0;
 }
 
@@ -48,6 +51,73 @@ static bool holds_for(const Buffer* bp) {
     return x.buffer == bp && !x.building && x.built_at == x.generation;
 }
 
+static void add_pending(const TextLine* lp, int64_t lines, int64_t chars) {
+    CharIndexState& x = state();
+    if (!x.pending.empty() && x.pending.back().line == lp && lines == 0) {
+        x.pending.back().chars += chars;  // typing on one line
+        return;
+    }
+    if (x.pending.size() >= MAX_PENDING) {
+        char_index_note_change();
+        return;
+    }
+    x.pending.push_back({lp, lines, chars});
+}
+
+void char_index_line_resized(const TextLine* was, const TextLine* now, int64_t delta) {
+    CharIndexState& x = state();
+    if (!holds_for(ed->cur_buffer)) return;  // another buffer's line, or no index
+    if (was != now) {
+        auto it = x.slot.find(was);
+        if (it != x.slot.end()) {
+            uint32_t k = it->second;
+            x.slot.erase(it);
+            x.slot.emplace(now, k);
+            x.lines[k] = now;
+        }
+        for (auto& c : x.pending)
+            if (c.line == was) c.line = now;
+    }
+    add_pending(now, 0, delta);
+}
+
+void char_index_line_added(const TextLine* lp) {
+    if (!holds_for(ed->cur_buffer)) {
+        char_index_note_change();
+        return;
+    }
+    // a new first line would come before every indexed line
+    if (lp->pred == ed->cur_buffer->header) {
+        char_index_note_change();
+        return;
+    }
+    add_pending(lp, 1, int64_t{lp->used_len} + 1);
+}
+
+// The slot of the indexed line at or above lp (a line of the buffer below
+// its first line, which always is indexed).
+static uint32_t block_of(const TextLine* lp) {
+    const CharIndexState& x = state();
+    for (const TextLine* p = lp;; p = p->pred) {
+        auto it = x.slot.find(p);
+        if (it != x.slot.end()) return it->second;
+    }
+}
+
+// A change counts for the indexed lines after the block holding its line.
+static void apply_pending() {
+    CharIndexState& x = state();
+    for (const auto& c : x.pending) {
+        for (size_t k = block_of(c.line) + 1; k < x.chars_before.size(); ++k) {
+            x.lines_before[k] += c.lines;
+            x.chars_before[k] += c.chars;
+        }
+        x.total_lines += c.lines;
+        x.total_chars += c.chars;
+    }
+    x.pending.clear();
+}
+
 LinePlace line_place(const Buffer* bp, const TextLine* lp) {
     const TextLine* hp = bp->header;
     if (!holds_for(bp)) {
@@ -55,6 +125,7 @@ LinePlace line_place(const Buffer* bp, const TextLine* lp) {
         for (const TextLine* p = hp->succ; p != hp; p = p->succ) char_index_line(p);
         char_index_finish();
     }
+    apply_pending();
     const CharIndexState& x = state();
     LinePlace r{x.total_lines, x.total_chars, x.total_lines, x.total_chars};
     if (lp == hp) return r;

@@ -8,8 +8,14 @@
 
 #include "core/editor.h"
 
-// Every change to the lines calls this.
+// Every change to the links between lines calls this, and every other
+// change that is not one of the current buffer's line lengths.
 inline void char_index_note_change() { ++ed->charindex.generation; }
+// A line of the current buffer, `was`, changed length by delta and is now
+// `now` (the same line, or a copy that took its place).
+void char_index_line_resized(const TextLine* was, const TextLine* now, int64_t delta);
+// A new line of the current buffer was linked in (below its first line).
+void char_index_line_added(const TextLine* lp);
 
 // Making the index while bp's lines are visited in order from the first.
 void char_index_start(const Buffer* bp);

@@ -24,4 +24,13 @@ struct CharIndexState {
     std::unordered_map<const TextLine*, uint32_t> slot;
     int64_t total_lines = 0;
     int64_t total_chars = 0;
+    // changes to the indexed buffer since it was made, applied at the next
+    // look-up: a line, and the lines and characters it added (or took
+    // away) for every line after it
+    struct Change {
+        const TextLine* line;
+        int64_t lines;
+        int64_t chars;
+    };
+    std::vector<Change> pending;
 };

@@ -38,8 +38,6 @@ enum class Pos { top, cur_dot, other };
 // and for the saved positions of buffers that no window shows.
 template <class F>
 void each_position(F&& f) {
-    // every change of a line's length comes through here
-    char_index_note_change();
     for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
         for (Window* wp = sp->first_window; wp; wp = wp->win_next) {
             f(wp->top_line, static_cast<int32_t*>(nullptr), Pos::top);
@@ -59,6 +57,15 @@ void link_before(TextLine* lp, TextLine* next) {
     lp->pred = next->pred;
     next->pred->succ = lp;
     next->pred = lp;
+}
+
+// Links a new line of the current buffer before next, telling the index.
+void link_kept(TextLine* lp, TextLine* next) {
+    lp->succ = next;
+    lp->pred = next->pred;
+    next->pred->succ = lp;
+    next->pred = lp;
+    char_index_line_added(lp);
 }
 
 void unlink_line(TextLine* lp) {
@@ -89,7 +96,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
         N->used_len = n;
         if (src) std::memcpy(N->text(), src, n);
         else std::memset(N->text(), c, n);
-        link_before(N, L);
+        link_kept(N, L);
         line_count_add(bp, 1);
         // the new line takes the header's number
         if (bp->lnum_line == L) bp->lnum_line = N;
@@ -120,6 +127,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
         std::memmove(L->text() + d + n, L->text() + d, used - d);
     }
     N->used_len = static_cast<int32_t>(need);
+    char_index_line_resized(L, N, n);
     if (src) std::memcpy(N->text() + d, src, n);
     else std::memset(N->text() + d, c, n);
 
@@ -146,8 +154,9 @@ int split_raw() {
     if (L != bp->header) {
         std::memmove(L->text(), L->text() + d, L->used_len - d);
         L->used_len -= d;
+        char_index_line_resized(L, L, -int64_t{d});
     }
-    link_before(P, L);
+    link_kept(P, L);
     line_count_add(bp, 1);
     if (bp->lnum_line == L) ++bp->lnum;
     else bp->lnum_line = nullptr;  // unknown whether it lies below the split
@@ -165,6 +174,7 @@ int split_raw() {
 void remove_stretch(TextLine* L, int32_t a, int32_t k) {
     std::memmove(L->text() + a, L->text() + a + k, L->used_len - a - k);
     L->used_len -= k;
+    char_index_line_resized(L, L, -int64_t{k});
     each_position([&](TextLine*& ln, int32_t* off, Pos) {
         if (ln != L || !off) return;
         if (*off >= a + k) *off -= k;

@@ -71,6 +71,36 @@ TEST(CharIndex, MatchesAWalkAfterReadingAndEveryChange) {
         expect_same(bp, wp->dot_line, "after reading, line " + std::to_string(n));
     }
     EXPECT_EQ(ed->charindex.built_at, made);
+
+    // changes inside lines keep the index: typing, deleting within a line,
+    // a line growing past its room (it moves), a line broken in two, on
+    // indexed lines too
+    ed->set.undoflag = FALSE;
+    for (int round = 0; round < 200; ++round) {
+        int n = round % 3 == 0 ? 1024 * (int)(rng() % 5) : (int)(rng() % 5000);
+        dot_to(n);
+        wp->dot_off = wp->dot_line->used_len / 2;
+        int what = (int)(rng() % 4);
+        if (what == 0 && wp->dot_line->used_len > 2)
+            line_delete(1 + (long)(rng() % 2), false);
+        else if (what == 1 && n > 0)
+            line_split();  // a line broken in two, below the first line
+        else
+            line_insert(1 + (int)(rng() % 40), 'y');
+        if (round % 7 == 0) {
+            dot_to((int)(rng() % 5001));
+            expect_same(bp, wp->dot_line, "typing, round " + std::to_string(round));
+            EXPECT_EQ(ed->charindex.built_at, made) << "kept, round " << round;
+        }
+    }
+    // many lines changed between two look-ups: the index is made anew
+    for (int i = 0; i < 100; ++i) {
+        dot_to(i * 37);
+        line_insert(1, 'z');
+    }
+    dot_to(4321);
+    expect_same(bp, wp->dot_line, "after a hundred changed lines");
+    EXPECT_NE(ed->charindex.built_at, made);
     for (int round = 0; round < 300; ++round) {
         dot_to((int)(rng() % 5200));
         switch (rng() % 6) {
