@@ -147,4 +147,35 @@ TEST(ModeWalk, AsaveSavesAfterSoManyCharacters) {
     unlink(path);
 }
 
+std::string file_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(ModeWalk, CryptWritesEncipheredAndAGlobalCryptReadsItBack) {
+    char path[] = "/tmp/ormle-crypt-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        TestEditor t;
+        t.set_text(S("secret text@\n"));
+        t.type(std::string("^XMcrypt^M^X^W") + path + "^Mmy key^M");
+        EXPECT_EQ(ed->cur_buffer->modes, CRYPT);
+    }
+    std::string stored = file_text(path);
+    EXPECT_EQ(stored.size(), 12u);
+    EXPECT_EQ(stored.find("secret"), std::string::npos) << stored;
+    {
+        // a buffer made with CRYPT among the global modes reads it back
+        TestEditor t;
+        t.type(std::string("M-Mcrypt^M^X^F") + path + "^Mmy key^M");
+        EXPECT_TRUE(ed->cur_buffer->modes & CRYPT);
+        EXPECT_EQ(t.text(false), "secret text\n");
+    }
+    unlink(path);
+}
+
 }  // namespace
