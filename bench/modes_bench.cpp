@@ -79,19 +79,23 @@ void BM_BufferPosition(benchmark::State& state) {
     }
     state.counters["line"] = (double)p.line;
 }
-BENCHMARK(BM_BufferPosition)->Arg(0)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BufferPosition)->Arg(0)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// The report after a change: a character typed (the index takes it in),
-// or a line broken (one walk over every line makes the index anew).
-void position_after_change(benchmark::State& state, bool split) {
+// The report after a change: a character typed or a line broken (the index
+// takes them in), or two lines joined (one walk over every line makes the
+// index anew: what every report cost without the index).
+enum class Change { type, split, join };
+void position_after_change(benchmark::State& state, Change change) {
     BenchEditor be;
     if (!read_large_file(state, 500)) return;
     ed->set.undoflag = FALSE;
     BufferPosition p{};
     for (auto _ : state) {
         state.PauseTiming();
-        if (split)
+        if (change == Change::split)
             line_split();
+        else if (change == Change::join)
+            line_join();
         else
             line_insert(1, 'x');
         state.ResumeTiming();
@@ -99,10 +103,12 @@ void position_after_change(benchmark::State& state, bool split) {
         benchmark::DoNotOptimize(p);
     }
 }
-void BM_BufferPositionAfterTyping(benchmark::State& state) { position_after_change(state, false); }
-BENCHMARK(BM_BufferPositionAfterTyping)->Unit(benchmark::kMillisecond);
-void BM_BufferPositionAfterANewLine(benchmark::State& state) { position_after_change(state, true); }
-BENCHMARK(BM_BufferPositionAfterANewLine)->Unit(benchmark::kMillisecond);
+void BM_BufferPositionAfterTyping(benchmark::State& state) { position_after_change(state, Change::type); }
+BENCHMARK(BM_BufferPositionAfterTyping)->Unit(benchmark::kMicrosecond);
+void BM_BufferPositionAfterANewLine(benchmark::State& state) { position_after_change(state, Change::split); }
+BENCHMARK(BM_BufferPositionAfterANewLine)->Unit(benchmark::kMicrosecond);
+void BM_BufferPositionAfterAJoin(benchmark::State& state) { position_after_change(state, Change::join); }
+BENCHMARK(BM_BufferPositionAfterAJoin)->Unit(benchmark::kMicrosecond);
 
 // Two screens, each showing its own buffer of full rows: the bytes one
 // switch and its redisplay send.
