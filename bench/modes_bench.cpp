@@ -19,6 +19,7 @@
 #include "display/screen.h"
 #include "files/fileio.h"
 #include "text/buffer.h"
+#include "text/charindex.h"
 #include "text/line.h"
 
 namespace {
@@ -81,10 +82,10 @@ void BM_BufferPosition(benchmark::State& state) {
 }
 BENCHMARK(BM_BufferPosition)->Arg(0)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// The report after a change: a character typed or a line broken (the index
-// takes them in), or two lines joined (one walk over every line makes the
-// index anew: what every report cost without the index).
-enum class Change { type, split, join };
+// The report after a change: a character typed, a line broken or two lines
+// joined (the index takes them in), or any other change (one walk over
+// every line makes the index anew: what every report cost without it).
+enum class Change { type, split, join, other };
 void position_after_change(benchmark::State& state, Change change) {
     BenchEditor be;
     if (!read_large_file(state, 500)) return;
@@ -96,6 +97,8 @@ void position_after_change(benchmark::State& state, Change change) {
             line_split();
         else if (change == Change::join)
             line_join();
+        else if (change == Change::other)
+            char_index_note_change();
         else
             line_insert(1, 'x');
         state.ResumeTiming();
@@ -107,8 +110,12 @@ void BM_BufferPositionAfterTyping(benchmark::State& state) { position_after_chan
 BENCHMARK(BM_BufferPositionAfterTyping)->Unit(benchmark::kMicrosecond);
 void BM_BufferPositionAfterANewLine(benchmark::State& state) { position_after_change(state, Change::split); }
 BENCHMARK(BM_BufferPositionAfterANewLine)->Unit(benchmark::kMicrosecond);
+// (the joined line grows by a line each time: counting its columns for the
+// report is most of this one's cost)
 void BM_BufferPositionAfterAJoin(benchmark::State& state) { position_after_change(state, Change::join); }
 BENCHMARK(BM_BufferPositionAfterAJoin)->Unit(benchmark::kMicrosecond);
+void BM_BufferPositionAfterOtherChanges(benchmark::State& state) { position_after_change(state, Change::other); }
+BENCHMARK(BM_BufferPositionAfterOtherChanges)->Unit(benchmark::kMicrosecond);
 
 // Two screens, each showing its own buffer of full rows: the bytes one
 // switch and its redisplay send.

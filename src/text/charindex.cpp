@@ -94,6 +94,28 @@ void char_index_line_added(const TextLine* lp) {
     add_pending(lp, 1, int64_t{lp->used_len} + 1);
 }
 
+void char_index_line_joined(const TextLine* gone, const TextLine* into) {
+    CharIndexState& x = state();
+    if (!holds_for(ed->cur_buffer)) {
+        char_index_note_change();
+        return;
+    }
+    auto it = x.slot.find(gone);
+    if (it != x.slot.end()) {
+        // its block becomes part of the one before
+        uint32_t k = it->second;
+        x.slot.erase(it);
+        x.lines.erase(x.lines.begin() + k);
+        x.lines_before.erase(x.lines_before.begin() + k);
+        x.chars_before.erase(x.chars_before.begin() + k);
+        for (auto& [line, slot] : x.slot)
+            if (slot > k) --slot;
+    }
+    for (auto& c : x.pending)
+        if (c.line == gone) c.line = into;
+    add_pending(into, -1, -(int64_t{gone->used_len} + 1));
+}
+
 // The slot of the indexed line at or above lp (a line of the buffer below
 // its first line, which always is indexed).
 static uint32_t block_of(const TextLine* lp) {

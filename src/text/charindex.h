@@ -16,6 +16,9 @@ inline void char_index_note_change() { ++ed->charindex.generation; }
 void char_index_line_resized(const TextLine* was, const TextLine* now, int64_t delta);
 // A new line of the current buffer was linked in (below its first line).
 void char_index_line_added(const TextLine* lp);
+// A line of the current buffer, still whole but unlinked, was joined onto
+// the end of `into`, the line before it.
+void char_index_line_joined(const TextLine* gone, const TextLine* into);
 
 // Making the index while bp's lines are visited in order from the first.
 void char_index_start(const Buffer* bp);

@@ -213,7 +213,10 @@ int join_raw(bool* joined) {
         }
         std::memcpy(J->text() + lu, M->text(), mu);
         J->used_len = lu + mu;
-        unlink_line(M);
+        char_index_line_resized(L, J, mu);
+        M->pred->succ = M->succ;
+        M->succ->pred = M->pred;
+        char_index_line_joined(M, J);
         line_count_add(bp, -1);
         if (bp->lnum_line == L) bp->lnum_line = J;
         else if (bp->lnum_line == M) {

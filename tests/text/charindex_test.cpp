@@ -73,18 +73,25 @@ TEST(CharIndex, MatchesAWalkAfterReadingAndEveryChange) {
     EXPECT_EQ(ed->charindex.built_at, made);
 
     // changes inside lines keep the index: typing, deleting within a line,
-    // a line growing past its room (it moves), a line broken in two, on
-    // indexed lines too
+    // a line growing past its room (it moves), a line broken in two, two
+    // lines joined, on indexed lines too
     ed->set.undoflag = FALSE;
-    for (int round = 0; round < 200; ++round) {
-        int n = round % 3 == 0 ? 1024 * (int)(rng() % 5) : (int)(rng() % 5000);
+    for (int round = 0; round < 400; ++round) {
+        int n = round % 3 == 0 ? 1024 * (int)(rng() % 5) - (int)(rng() % 2) : (int)(rng() % 5000);
+        if (n < 0) n = 0;
         dot_to(n);
         wp->dot_off = wp->dot_line->used_len / 2;
-        int what = (int)(rng() % 4);
+        int what = (int)(rng() % 5);
         if (what == 0 && wp->dot_line->used_len > 2)
             line_delete(1 + (long)(rng() % 2), false);
         else if (what == 1 && n > 0)
             line_split();  // a line broken in two, below the first line
+        else if (what == 2 && wp->dot_line->succ != bp->header)
+            line_join();   // on an indexed line too: its block joins the one before
+        else if (what == 3 && wp->dot_line->succ != bp->header) {
+            wp->dot_off = wp->dot_line->used_len;
+            line_delete(1, false);  // the line end deleted
+        }
         else
             line_insert(1 + (int)(rng() % 40), 'y');
         if (round % 7 == 0) {
