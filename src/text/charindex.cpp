@@ -116,14 +116,16 @@ void char_index_line_joined(const TextLine* gone, const TextLine* into) {
     add_pending(into, -1, -(int64_t{gone->used_len} + 1));
 }
 
-// The slot of the indexed line at or above lp (a line of the buffer below
-// its first line, which always is indexed).
+// The slot of the indexed line at or above lp (a line of the buffer; its
+// first line always is indexed).
 static uint32_t block_of(const TextLine* lp) {
     const CharIndexState& x = state();
-    for (const TextLine* p = lp;; p = p->pred) {
+    const TextLine* hp = x.buffer->header;
+    for (const TextLine* p = lp; p != hp; p = p->pred) {
         auto it = x.slot.find(p);
         if (it != x.slot.end()) return it->second;
     }
+    return 0;
 }
 
 // A change counts for the indexed lines after the block holding its line.
