@@ -14,6 +14,7 @@
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "system/lines_in.h"
+#include "text/charindex.h"
 #include "text/mem.h"
 #include "text/undo.h"
 
@@ -287,6 +288,7 @@ void replace_buffer_text(Buffer* bp, LineCollector& lines) {
         bp->saved_mark_off[i] = 0;
     }
 
+    char_index_note_change();  // the lines are replaced by hand
     TextLine* lp = hp->succ;
     while (lp != hp) {
         TextLine* next = lp->succ;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "commands/modes.h"
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/loop.h"
@@ -213,6 +214,20 @@ TEST_F(ShellTest, FilterKeepsTheDotsOfOtherWindowsSane) {
         EXPECT_EQ(w->dot_off, 0);
     }
     EXPECT_EQ(t.text(false), "a\nb\nc\n");
+}
+
+TEST_F(ShellTest, ThePositionReportCountsTheFilteredText) {
+    t.set_text("bb\na\ncccc\n");
+    ed->cur_window->dot_line = ed->cur_buffer->header->pred;
+    EXPECT_EQ(measure_position().chars, 10);  // the report's index is made now
+    EXPECT_EQ(run(filter_buffer, "sort -r\r"), TRUE);
+    ed->cur_window->dot_line = ed->cur_buffer->header->pred;
+    ed->cur_window->dot_off = 0;
+    BufferPosition p = measure_position();
+    EXPECT_EQ(p.chars, 10);
+    EXPECT_EQ(p.line, 3);
+    EXPECT_EQ(p.chars_before, 8);
+    EXPECT_EQ(t.text(false), "cccc\nbb\na\n");
 }
 
 TEST_F(ShellTest, RefusedInViewAndRestrictedMode) {
