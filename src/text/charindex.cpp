@@ -144,12 +144,17 @@ static void apply_pending() {
 
 LinePlace line_place(const Buffer* bp, const TextLine* lp) {
     const TextLine* hp = bp->header;
+    if (holds_for(bp)) {
+        apply_pending();
+        // the line count the primitives keep: a second opinion, should
+        // lines have been replaced without telling the index
+        if (bp->line_count >= 0 && bp->line_count != state().total_lines) char_index_note_change();
+    }
     if (!holds_for(bp)) {
         char_index_start(bp);
         for (const TextLine* p = hp->succ; p != hp; p = p->succ) char_index_line(p);
         char_index_finish();
     }
-    apply_pending();
     const CharIndexState& x = state();
     LinePlace r{x.total_lines, x.total_chars, x.total_lines, x.total_chars};
     if (lp == hp) return r;
