@@ -1,5 +1,6 @@
 # Quorvane: build, run, test, benchmark and install the editor `ormle`.
 PREFIX ?= /usr/local
+DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?=
 
@@ -65,8 +66,9 @@ fuzz:
 	  -rss_limit_mb=2048 -print_final_stats=1 \
 	  -artifact_prefix=$(CURDIR)/build-fuzz/artifacts/ $(CURDIR)/build-fuzz/corpus
 
+# The binary, the help file and the manual page, under $(DESTDIR)$(PREFIX).
 install: build
-	cmake --install build --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix $(PREFIX)
 
 clean:
 	rm -rf build build-test build-bench build-fuzz

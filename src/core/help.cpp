@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/help.h"
@@ -69,17 +71,31 @@ int add_entry_lines(Buffer* lb, const char* name, int kind, CommandFn fn, Buffer
     return TRUE;
 }
 
+// The directory of the running binary, with its final "/", in out; false
+// when it cannot be known or would not fit.
+bool binary_dir(char* out, size_t size) {
+    ssize_t n = readlink("/proc/self/exe", out, size - 1);
+    if (n <= 0 || (size_t)n >= size - 1) return false;
+    out[n] = 0;
+    char* slash = std::strrchr(out, '/');
+    if (!slash) return false;
+    slash[1] = 0;
+    return true;
+}
+
 const char* find_help_file() {
     if (const char* p = find_file_on_path(help_file_name, false)) return p;
-    // where the build installs it, then the source tree's copy
+    // beside the binary (the build tree's copy), then where an installed
+    // binary's prefix keeps it, then the configured prefix
+    char dir[NFILEN];
+    if (binary_dir(dir, sizeof dir)) {
+        size_t len = std::strlen(dir);
+        if (const char* p = try_path(dir, len, "", help_file_name)) return p;
+        if (const char* p = try_path(dir, len, "../share/ormle/", help_file_name)) return p;
+    }
 #ifdef ORMLE_INSTALL_DATA
     if (const char* p = try_path(ORMLE_INSTALL_DATA, std::strlen(ORMLE_INSTALL_DATA), "/",
                                  help_file_name))
-        return p;
-#endif
-#ifdef ORMLE_BUILD_DOCS
-    if (const char* p =
-            try_path(ORMLE_BUILD_DOCS, std::strlen(ORMLE_BUILD_DOCS), "/", help_file_name))
         return p;
 #endif
     return nullptr;

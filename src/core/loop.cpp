@@ -302,11 +302,43 @@ int execute_key(KeyCode c, int f, int n) {
 
 // ---- the edit loop ------------------------------------------------------------------
 
+// Text on one terminal row from column 0, cut before the last column.
+static void write_row(int row, const char* text) {
+    Terminal* t = ed->term;
+    move_cursor(row, 0);
+    t->set_fg(ed->global_fg);
+    t->set_bg(ed->global_bg);
+    auto out = [t](int c) {
+        if (ed->disp.term_col + 1 >= t->cols) return;
+        t->put_char(c);
+        ++ed->disp.term_col;
+    };
+    for (const char* p = text; *p; ++p) {
+        unsigned char c = (unsigned char)*p;
+        // control characters of a line of text are shown, never sent
+        if (c < 0x20 || c == 0x7F) {
+            out('^');
+            out(c ^ 0x40);
+        } else {
+            out(c);
+        }
+    }
+    t->erase_eol();
+}
+
+// The error report stays in sight above the question, whatever was drawn
+// since it was made (a file read at start-up, say); nothing is scrolled, so
+// the full redraw after the key leaves a correct screen.
 static void continue_prompt() {
-    const char* text = "\n--- Press any key to Continue ---";
-    for (const char* p = text; *p; ++p) ed->term->put_char((unsigned char)*p);
-    ed->term->flush();
+    Terminal* t = ed->term;
+    LoopState& L = ed->loop;
+    if (L.error_report[0] && t->rows > 1 && L.error_line[0]) write_row(t->rows - 2, L.error_line);
+    if (L.error_report[0] && t->rows > 0) write_row(t->rows - 1, L.error_report);
+    write_row(t->rows, "--- Press any key to Continue ---");
+    t->flush();
     get_key();
+    L.error_report[0] = 0;
+    L.error_line[0] = 0;
     ed->disp.redraw_all_pending = true;
     update_display(false);
     msg_erase();

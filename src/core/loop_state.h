@@ -23,6 +23,11 @@ struct LoopState {
     bool quit_requested = false;
     int exit_status = 0;
     bool error_wait = false;
+    // the last macro error and the text of its line, shown again by the
+    // continue prompt
+    char error_report[384] = "";
+    char error_line[256] = "";
+    bool startup_file_found = false;       // a start-up file or command-line @file ran
     int prefix_pending = 0;
     int prefix_f = FALSE;
     int prefix_n = 1;

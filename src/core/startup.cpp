@@ -12,6 +12,7 @@
 #include "core/editor.h"
 #include "core/help.h"
 #include "core/loop.h"
+#include "core/usage.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "files/cipher.h"
@@ -22,6 +23,9 @@
 #include "terminal/termcap_terminal.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
+
+// Shown on the first screen of a newcomer (no start-up file, no message).
+const char* const first_screen_hint = "[M-? (Esc ?) for help, ^X^C to leave]";
 
 int release_all_locks() { return unlock_all_quietly(); }
 
@@ -50,6 +54,7 @@ int run_startup_file(const char* name) {
     }
     const char* found = find_file_on_path(fname, true);
     if (!found) return TRUE;
+    ed->loop.startup_file_found = true;
     char path[NFILEN + 512];
     std::snprintf(path, sizeof path, "%s", found);
     return run_command_file_from(path, found_how(fname, path));
@@ -177,6 +182,13 @@ int parse_command_line(int argc, char** argv) {
     return TRUE;
 }
 
+void show_first_screen_hint() {
+    if (ed->loop.startup_file_found || ed->loop.error_wait || ed->disp.message_shown) return;
+    // the screen first, since its first full redraw clears the message line
+    update_display(true);
+    msg_write("%s", first_screen_hint);
+}
+
 int editor_session() {
     for (;;) {
         int status = edit_loop();
@@ -197,6 +209,9 @@ int editor_session() {
 }
 
 [[noreturn]] void start_editor(int argc, char** argv) {
+    // the usage text and the version need no terminal
+    int info = info_switch_status(argc, argv);
+    if (info >= 0) std::exit(info);
     Terminal* t = make_termcap_terminal();
     if (!editor_open(t)) {
         // the driver or editor_open has said why on the standard error
@@ -204,5 +219,6 @@ int editor_session() {
         std::exit(1);
     }
     parse_command_line(argc, argv);
+    show_first_screen_hint();
     leave(editor_session());
 }

@@ -40,6 +40,8 @@ void msg_out(int ci) {
             --D.term_col;
             if (D.term_col + 1 < t->cols) t->put_char(8);
         }
+    } else if (c == '\n') {
+        // recorded only: sent on the bottom row it would scroll the screen
     } else {
         // the last column stays empty so that a message never wraps
         if (D.term_col + 1 < t->cols) t->put_char(c);

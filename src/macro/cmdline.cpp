@@ -25,6 +25,21 @@ bool procedure_buffer_name(char* out, const char* name) {
     return true;
 }
 
+// The report and the text of the failing line, for the continue prompt,
+// which shows both whatever is drawn meanwhile.
+static void keep_error_report(const char* report, Buffer* bp, int line_number) {
+    LoopState& L = ed->loop;
+    std::snprintf(L.error_report, sizeof L.error_report, "%s", report);
+    L.error_line[0] = 0;
+    if (!bp || line_number < 1) return;
+    TextLine* lp = bp->header->succ;
+    for (int i = 1; i < line_number && lp != bp->header; ++i) lp = lp->succ;
+    if (lp == bp->header) return;
+    int len = lp->used_len < (int)sizeof L.error_line - 1 ? lp->used_len : (int)sizeof L.error_line - 1;
+    std::memcpy(L.error_line, lp->text(), (size_t)len);
+    L.error_line[len] = 0;
+}
+
 void macro_error(const char* message, Buffer* bp, int line_number) {
     char text[NSTRING * 3];
     size_t k = 0;
@@ -38,6 +53,7 @@ void macro_error(const char* message, Buffer* bp, int line_number) {
     std::snprintf(text + k, sizeof text - k, " in < %s> at line %d", bp ? bp->buf_name : "",
                   line_number);
     ed->loop.error_wait = true;
+    keep_error_report(text + 1, bp, line_number);
     msg_force(text);
 }
 

@@ -79,6 +79,10 @@ PtySession::PtySession(const PtyOptions& opt) : rows_(opt.rows), cols_(opt.cols)
         unsetenv("LINES");
         unsetenv("COLUMNS");
         unsetenv("TERMINFO");
+        unsetenv("ESCDELAY");
+        // the C locale unless a test asks for another
+        for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(v);
+        if (opt.utf8) setenv("LC_ALL", "C.UTF-8", 1);
         setenv("HOME", dir_.c_str(), 1);
         for (const auto& [k, v] : opt.env) setenv(k.c_str(), v.c_str(), 1);
         if (chdir(dir_.c_str()) != 0) _exit(126);
@@ -91,6 +95,7 @@ PtySession::PtySession(const PtyOptions& opt) : rows_(opt.rows), cols_(opt.cols)
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 
     vt_ = vterm_new(rows_, cols_);
+    vterm_set_utf8(vt_, opt.utf8 ? 1 : 0);
     vs_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(vs_, 1);
 }

@@ -29,6 +29,7 @@ struct PtyOptions {
     std::vector<std::pair<std::string, std::string>> env;   // set in the child
     std::string dir;                 // HOME and working directory; empty: a fresh one
     bool ignore_hangup = false;      // start with SIGHUP ignored, as under nohup
+    bool utf8 = false;               // LC_ALL=C.UTF-8 and a UTF-8 screen; else the C locale
 };
 
 // Options to run program on a terminal of that type and size.

@@ -2,6 +2,10 @@
 // leaving the terminal as it was.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include <termios.h>
 
 #include "support/pty.h"
@@ -52,4 +56,96 @@ TEST(PtyStartup, FourLinesAndThreeColumnsAreEnough) {
     // raw mode in force means start-up got past the size check
     EXPECT_TRUE(s.wait_for_settings([](const termios& t) { return !(t.c_lflag & ICANON); }))
         << s.raw_output();
+}
+
+TEST(PtyStartup, TheFirstScreenTellsHowToGetHelpAndLeave) {
+    const std::string hint = "[M-? (Esc ?) for help, ^X^C to leave]";
+    {
+        PtySession s(options("xterm"));
+        ASSERT_TRUE(s.started());
+        ASSERT_TRUE(s.wait_for_row(23, hint)) << s.screen();
+        ASSERT_TRUE(s.wait_for_row(22, "Quorvane 4.04")) << s.screen();
+        int r, c;
+        s.cursor(&r, &c);
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(c, 0);
+        // the first key erases it like any message
+        s.send("x");
+        ASSERT_TRUE(s.wait_for_row(0, "x")) << s.screen();
+        EXPECT_EQ(s.row(23), "");
+    }
+    // a user with a start-up file of their own needs no hint; nor does a
+    // start-up that has a message to show
+    PtyOptions with_rc = options("xterm");
+    PtySession probe(with_rc);   // only for a fresh directory to fill
+    ASSERT_TRUE(probe.started());
+    with_rc.dir = probe.dir();
+    { std::ofstream(with_rc.dir + "/.ormlerc") << "set $fillcol 60\n"; }
+    PtyOptions with_file = options("xterm");
+    with_file.args = {"new-file.txt"};
+    for (PtyOptions* o : {&with_rc, &with_file}) {
+        PtySession s(*o);
+        ASSERT_TRUE(s.started());
+        ASSERT_TRUE(s.wait_for_row(22, "Quorvane 4.04")) << s.screen();
+        s.send("\x0c");   // ^L: drawn twice, so the first drawing is over
+        s.send("y");
+        ASSERT_TRUE(s.wait_for_row(0, "y")) << s.screen();
+        EXPECT_EQ(s.screen().find(hint), std::string::npos) << s.screen();
+    }
+}
+
+TEST(PtyStartup, AStartUpErrorStaysInSightWithAFileNamed) {
+    PtySession probe(options("xterm"));
+    ASSERT_TRUE(probe.started());
+    PtyOptions o = options("xterm");
+    o.dir = probe.dir();
+    { std::ofstream(o.dir + "/.ormlerc") << "set $fillcol 60\nno-such-command\n"; }
+    { std::ofstream(o.dir + "/notes.txt") << "first line\nsecond line\n"; }
+    o.args = {"notes.txt"};
+    PtySession s(o);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.wait_for_row(23, "--- Press any key to Continue ---")) << s.screen();
+    EXPECT_NE(s.row(22).find("at line 2"), std::string::npos) << s.screen();
+    EXPECT_EQ(s.row(21), "no-such-command") << "the failing line";
+    // nothing scrolled: the top row is where it was drawn
+    EXPECT_EQ(s.row(0), "first line") << s.screen();
+    s.send("q");
+    ASSERT_TRUE(s.wait_for_row(22, "notes.txt")) << s.screen();
+    EXPECT_EQ(s.row(0), "first line");
+    EXPECT_EQ(s.row(1), "second line");
+    EXPECT_EQ(s.row(2), "");
+    EXPECT_EQ(s.row(23), "");
+    EXPECT_TRUE(s.reverse_at(22, 0));
+}
+
+TEST(PtyStartup, TheHelpFileIsFoundFromTheBuildTreeAndFromAnInstall) {
+    namespace fs = std::filesystem;
+    std::string title;   // the help file's second line, its title
+    {
+        std::ifstream f(ORMLE_SOURCE_DIR "/docs/ormle.hlp");
+        std::getline(f, title);
+        std::getline(f, title);
+        title.erase(0, title.find_first_not_of(' '));
+    }
+    ASSERT_FALSE(title.empty());
+    PtySession built(options("xterm"));
+    ASSERT_TRUE(built.started());
+    ASSERT_TRUE(built.wait_for_row(22, "Quorvane 4.04"));
+    built.send("\033?");
+    EXPECT_TRUE(built.wait_for_text(title)) << built.screen();
+
+    // installed under a prefix the build does not know: found beside bin/
+    char templ[] = "/tmp/ormle-help-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    std::string dest = templ;
+    std::string cmd = "cmake --install '" + fs::path(ORMLE_BINARY).parent_path().string() +
+                      "' --prefix '" + dest + "/opt' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    { std::ofstream(dest + "/opt/share/ormle/ormle.hlp") << "The installed help file\n"; }
+    PtySession installed(pty_options(dest + "/opt/bin/ormle", "xterm"));
+    ASSERT_TRUE(installed.started());
+    ASSERT_TRUE(installed.wait_for_row(22, "Quorvane 4.04"));
+    installed.send("\033?");
+    EXPECT_TRUE(installed.wait_for_text("The installed help file")) << installed.screen();
+    fs::remove_all(dest);
 }
