@@ -14,7 +14,9 @@ void charclass_init() {
         cs.case_lower_map[c - 0x20] = (unsigned char)c;
     }
     // Latin-1 lower-case letters 0xE0-0xFD pair with 0xC0-0xDD; the range
-    // deliberately includes the 0xF7/0xD7 pair.
+    // deliberately includes the 0xF7/0xD7 pair. In UTF-8 text those bytes
+    // are parts of characters, and changing one would break its character.
+    if (ed->set.utf8) return;
     for (int c = 0xE0; c <= 0xFD; ++c) {
         cs.case_upper_map[c] = (unsigned char)(c - 0x20);
         cs.case_lower_map[c - 0x20] = (unsigned char)c;
@@ -40,6 +42,9 @@ unsigned char flip_case(unsigned char c) {
 }
 
 bool is_word_char(unsigned char c) {
+    // every byte of a UTF-8 character belongs to the word around it, so no
+    // word step ends inside one
+    if (c >= 0x80 && ed->set.utf8) return true;
     if (ed->cmds.use_wchars) return ed->cmds.word_char_table[c];
     return char_is_letter(c) || (c >= '0' && c <= '9') || c == '_';
 }

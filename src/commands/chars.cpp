@@ -18,6 +18,7 @@
 #include "text/killring.h"
 #include "text/line.h"
 #include "text/undo.h"
+#include "text/utf8.h"
 
 // ---- positions ---------------------------------------------------------------
 
@@ -65,11 +66,41 @@ bool in_view_mode() { return (ed->cur_buffer->modes & VIEW) != 0; }
 
 static int delete_backward(int f, long n);
 
+// Bytes taken by n characters from the dot onward (a line end is one), or
+// back from it; steps past either end of the buffer count one byte each,
+// so that the deletion fails there as it would byte by byte.
+static long char_bytes_from_dot(long n, bool forward) {
+    if (!utf8_on()) return n;
+    CharPos p = dot_pos();
+    TextLine* hp = ed->cur_buffer->header;
+    long bytes = 0, i = 0;
+    for (; i < n; ++i) {
+        int k = 1;
+        if (forward) {
+            if (p.line == hp) break;
+            if (p.off < p.line->used_len) {
+                k = char_len(p.line->text(), p.line->used_len, p.off);
+                p.off += k;
+            } else {
+                p = CharPos{p.line->succ, 0};
+            }
+        } else if (p.off > 0) {
+            int start = char_start_before(p.line->text(), p.line->used_len, p.off);
+            k = p.off - start;
+            p.off = start;
+        } else if (!pos_back(p)) {
+            break;
+        }
+        bytes += k;
+    }
+    return bytes + (n - i);
+}
+
 static int delete_forward(int f, long n) {
     if (n < 0) return delete_backward(f, -n);
     if (in_view_mode()) return refuse_in_view();
     if (f) kill_begin();
-    return line_delete(n, f != FALSE);
+    return line_delete(char_bytes_from_dot(n, true), f != FALSE);
 }
 
 static int delete_backward(int f, long n) {
@@ -83,7 +114,7 @@ static int delete_backward(int f, long n) {
         if (!pos_back(p)) return FALSE;
     // Deleted backward, so that a kill reads in text order when it is
     // added to the front of a kill that a forward deletion began.
-    return line_delete(-n, f != FALSE);
+    return line_delete(-char_bytes_from_dot(n, false), f != FALSE);
 }
 
 int delete_next_character(int f, int n) { return delete_forward(f, n); }
@@ -187,22 +218,29 @@ int transpose_characters(int, int) {
     Window* wp = ed->cur_window;
     TextLine* lp = wp->dot_line;
     const int saved = wp->dot_off;
+    unsigned char* t = lp->text();
+    const int len = lp->used_len;
+    // the characters before and at the dot; at the line's end, its last two
     int off = saved;
-    if (off >= lp->used_len) {
-        if (lp->used_len == 0) return FALSE;
-        off = lp->used_len - 1;
+    if (off >= len) {
+        if (len == 0) return FALSE;
+        off = char_start_before(t, len, len);
     }
     if (off == 0) return FALSE;
-    unsigned char* t = lp->text();
-    unsigned char a = t[off - 1], b = t[off];
+    int a = char_start_before(t, len, off);
+    int b_end = off + char_len(t, len, off);
+    unsigned char swapped[8];
+    int blen = b_end - off, alen = off - a;
+    std::memcpy(swapped, t + off, (size_t)blen);
+    std::memcpy(swapped + blen, t + a, (size_t)alen);
     // each replaced byte is recorded at its own offset
-    wp->dot_off = off - 1;
-    undo_push(UNDO_REPC, 1, &a);
-    t[off - 1] = b;
-    wp->dot_off = off;
-    undo_push(UNDO_REPC, 1, &b);
-    t[off] = a;
-    wp->dot_off = saved;
+    for (int i = 0; i < alen + blen; ++i) {
+        wp->dot_off = a + i;
+        undo_push(UNDO_REPC, 1, &t[a + i]);
+        t[a + i] = swapped[i];
+    }
+    // the dot stays between the two characters, or at the line's end
+    wp->dot_off = saved < len ? a + blen : saved;
     line_mark_changed(W_LINE_EDIT);
     return TRUE;
 }

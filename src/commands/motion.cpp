@@ -9,6 +9,7 @@
 #include "core/editor.h"
 #include "display/message.h"
 #include "macro/values.h"
+#include "text/utf8.h"
 
 // ---- columns -----------------------------------------------------------------
 
@@ -36,15 +37,33 @@ static long plain_advance(long col, unsigned char b) {
     return col + ((b < 0x20 || b >= 0x7F) ? 2 : 1);
 }
 
+// Column after the character at *i (which moves past it). A valid UTF-8
+// sequence takes its cells; a byte takes the rule given, except that an
+// invalid byte of UTF-8 text counts as the redisplay shows it.
+static long advance(long col, const unsigned char* t, int len, int* i, bool plain) {
+    unsigned char b = t[*i];
+    if (b >= 0x80 && utf8_on()) {
+        uint32_t cp;
+        int n = utf8_decode(t + *i, len - *i, &cp);
+        if (n) {
+            *i += n;
+            return col + char_cells(cp);
+        }
+        plain = false;
+    }
+    ++*i;
+    return plain ? plain_advance(col, b) : display_advance(col, b);
+}
+
 int dot_column(bool stop_at_text) {
     const Window* wp = ed->cur_window;
     const TextLine* lp = wp->dot_line;
     int end = wp->dot_off < lp->used_len ? wp->dot_off : lp->used_len;
     long col = 0;
-    for (int i = 0; i < end; ++i) {
+    for (int i = 0; i < end;) {
         unsigned char b = lp->text()[i];
         if (stop_at_text && b != ' ' && b != '\t') break;
-        col = display_advance(col, b);
+        col = advance(col, lp->text(), lp->used_len, &i, false);
         if (col > INT_MAX) break;
     }
     return clamp_col(col);
@@ -55,16 +74,17 @@ int dot_column() { return dot_column(false); }
 int column_at(const TextLine* lp, int offset) {
     int end = offset < lp->used_len ? offset : lp->used_len;
     long col = 0;
-    for (int i = 0; i < end && col <= INT_MAX; ++i) col = plain_advance(col, lp->text()[i]);
+    for (int i = 0; i < end && col <= INT_MAX;) col = advance(col, lp->text(), lp->used_len, &i, true);
     return clamp_col(col);
 }
 
 int offset_at_column(const TextLine* lp) {
     const long goal = ed->cmds.goal_column;
     long col = 0;
-    for (int i = 0; i < lp->used_len; ++i) {
-        col = plain_advance(col, lp->text()[i]);
-        if (col > goal) return i;
+    for (int i = 0; i < lp->used_len;) {
+        int start = i;
+        col = advance(col, lp->text(), lp->used_len, &i, true);
+        if (col > goal) return start;
     }
     return lp->used_len;
 }
@@ -78,7 +98,7 @@ int move_to_column(int col) {
     }
     long c = 0;
     int i = 0;
-    while (i < lp->used_len && c < col) c = plain_advance(c, lp->text()[i++]);
+    while (i < lp->used_len && c < col) c = advance(c, lp->text(), lp->used_len, &i, true);
     wp->dot_off = i;
     return c >= col ? TRUE : FALSE;
 }
@@ -92,47 +112,51 @@ bool at_buffer_edge(const TextLine* lp, int offset, bool reverse) {
 // ---- characters and lines -------------------------------------------------------
 
 // Counts are taken as long so that negating any int argument is defined.
-static int forward_chars(long n);
-
-static int backward_chars(long n) {
+// Inside a line a step is one character (a whole UTF-8 sequence while the
+// text is UTF-8) or, for the byte movers, one byte; a line end is one step.
+static int step_chars(long n, bool forward, bool by_bytes) {
     Window* wp = ed->cur_window;
     const TextLine* hp = ed->cur_buffer->header;
+    const bool bytes = by_bytes || !utf8_on();
     while (n > 0) {
-        if (wp->dot_off > 0) {
-            // many steps inside one line at once
-            long k = n < wp->dot_off ? n : wp->dot_off;
-            wp->dot_off -= (int)k;
-            n -= k;
-            continue;
-        }
-        if (wp->dot_line->pred == hp) return FALSE;
-        wp->dot_line = wp->dot_line->pred;
-        wp->dot_off = wp->dot_line->used_len;
-        wp->win_flags |= W_MOVED;
-        --n;
-    }
-    return TRUE;
-}
-
-static int forward_chars(long n) {
-    Window* wp = ed->cur_window;
-    const TextLine* hp = ed->cur_buffer->header;
-    while (n > 0) {
-        int room = wp->dot_line->used_len - wp->dot_off;
+        TextLine* lp = wp->dot_line;
+        int room = forward ? lp->used_len - wp->dot_off : wp->dot_off;
         if (room > 0) {
-            long k = n < room ? n : room;
-            wp->dot_off += (int)k;
-            n -= k;
+            if (bytes) {
+                // many steps inside one line at once
+                long k = n < room ? n : room;
+                wp->dot_off += forward ? (int)k : -(int)k;
+                n -= k;
+                continue;
+            }
+            const unsigned char* t = lp->text();
+            while (n > 0 && (forward ? wp->dot_off < lp->used_len : wp->dot_off > 0)) {
+                wp->dot_off = forward ? wp->dot_off + char_len(t, lp->used_len, wp->dot_off)
+                                      : char_start_before(t, lp->used_len, wp->dot_off);
+                --n;
+            }
             continue;
         }
-        if (wp->dot_line == hp) return FALSE;
-        wp->dot_line = wp->dot_line->succ;
-        wp->dot_off = 0;
+        if (forward) {
+            if (lp == hp) return FALSE;
+            wp->dot_line = lp->succ;
+            wp->dot_off = 0;
+        } else {
+            if (lp->pred == hp) return FALSE;
+            wp->dot_line = lp->pred;
+            wp->dot_off = wp->dot_line->used_len;
+        }
         wp->win_flags |= W_MOVED;
         --n;
     }
     return TRUE;
 }
+
+int forward_bytes(long n) { return n < 0 ? step_chars(-n, false, true) : step_chars(n, true, true); }
+int backward_bytes(long n) { return n < 0 ? step_chars(-n, true, true) : step_chars(n, false, true); }
+
+static int forward_chars(long n) { return step_chars(n, true, false); }
+static int backward_chars(long n) { return step_chars(n, false, false); }
 
 int forward_character(int, int n) { return n < 0 ? backward_chars(-(long)n) : forward_chars(n); }
 

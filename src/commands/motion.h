@@ -21,3 +21,7 @@ int move_to_column(int col);
 // Forward: the end of the last line of the current buffer. Reverse: offset
 // 0 of its first line.
 bool at_buffer_edge(const TextLine* lp, int offset, bool reverse);
+// The dot moved by n bytes (a line end counts one) whatever the text's
+// characters: for counts of text taken from the buffer.
+int forward_bytes(long n);
+int backward_bytes(long n);

@@ -14,6 +14,7 @@
 #include "terminal/terminal.h"
 #include "text/line.h"
 #include "text/undo.h"
+#include "text/utf8.h"
 
 // One character of the self-insert path, through the C-mode routines.
 static int insert_typed(int c, int n) {
@@ -23,6 +24,51 @@ static int insert_typed(int c, int n) {
         if (c == '#') return insert_pound();
     }
     return line_insert(n, c);
+}
+
+// In ASAVE mode every typed character counts down to a save.
+static void count_for_auto_save(Buffer* bp) {
+    if (!(bp->modes & ASAVE) || --ed->set.acount > 0) return;
+    update_display(false);
+    save_file(FALSE, 0);
+    ed->set.acount = ed->set.asave;
+}
+
+// The rest of a UTF-8 character whose lead byte c was typed, read from the
+// keys that follow; a key that cannot continue it is handed back. Returns
+// the bytes, c first.
+static int typed_sequence(KeyCode c, unsigned char* seq) {
+    seq[0] = (unsigned char)c;
+    int need = utf8_on() ? utf8_lead_length((unsigned char)c) : 0;
+    int len = 1;
+    while (len < need) {
+        KeyCode k = get_key();
+        if (ed->loop.quit_requested || k < 0x80 || k > 0xBF) {
+            ed->term->push_back_key(k);
+            break;
+        }
+        seq[len++] = (unsigned char)k;
+    }
+    return len;
+}
+
+// Typed text of more than one byte (a UTF-8 character), n times, as the
+// self-insert path inserts one byte: over the character under the dot in
+// OVER and REP modes, as one insertion otherwise.
+static int insert_typed_sequence(const unsigned char* seq, int len, int n) {
+    Buffer* bp = ed->cur_buffer;
+    int s = TRUE;
+    for (; n > 0 && s == TRUE; --n) {
+        Window* wp = ed->cur_window;
+        TextLine* lp = wp->dot_line;
+        if ((bp->modes & (OVER | REP)) && lp != bp->header && wp->dot_off < lp->used_len) {
+            if (bp->modes & VIEW) return refuse_in_view();
+            undo_push(UNDO_CPOS, 0, nullptr);
+            line_delete(char_len(lp->text(), lp->used_len, wp->dot_off), false);
+        }
+        s = line_insert_bytes(seq, len);
+    }
+    return s;
 }
 
 int self_insert(KeyCode c, int n) {
@@ -42,6 +88,23 @@ int self_insert(KeyCode c, int n) {
         msg_write("%s", "[Key not bound]");
         ed->prev_cmd_flags = 0;
         return FALSE;
+    }
+    unsigned char seq[4];
+    int seq_len = typed_sequence(c, seq);
+    if (seq_len > 1 && n > 0) {
+        ed->cmd_flags = 0;
+        int s = insert_typed_sequence(seq, seq_len, n);
+        // every byte of a UTF-8 character is a word character
+        if (s == TRUE)
+            for (int i = 0; i < n && (i + 1) * seq_len <= TYPED_WORD_MAX; ++i)
+                for (int k = 0; k < seq_len; ++k) note_typed_char(seq[k]);
+        else
+            forget_typed_word();
+        Buffer* cb = ed->cur_buffer;
+        if ((cb->modes & ABBREV) && ed->set.abquick) abbrev_quick();
+        count_for_auto_save(cb);
+        ed->prev_cmd_flags = ed->cmd_flags;
+        return s;
     }
     if (n <= 0) {
         ed->prev_cmd_flags = 0;
@@ -90,13 +153,7 @@ int self_insert(KeyCode c, int n) {
     }
     if ((bp->modes & ABBREV) && ed->set.abquick) abbrev_quick();
     if ((c == '}' || c == ')' || c == ']') && (bp->modes & CMODE)) fence_blink(c);
-    if (bp->modes & ASAVE) {
-        if (--ed->set.acount <= 0) {
-            update_display(false);
-            save_file(FALSE, 0);
-            ed->set.acount = ed->set.asave;
-        }
-    }
+    count_for_auto_save(bp);
     ed->prev_cmd_flags = ed->cmd_flags;
     return s;
 }

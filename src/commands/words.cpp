@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "commands/charclass.h"
+#include "commands/motion.h"
 #include "commands/words.h"
 #include "core/commands.h"
 #include "core/editor.h"
@@ -19,26 +20,9 @@ bool word_step_forward() { return forward_character(FALSE, 1) == TRUE; }
 
 bool word_step_back() { return backward_character(FALSE, 1) == TRUE; }
 
-int move_forward_by(long n) {
-    // forward_character takes an int count
-    while (n > 0) {
-        int k = n > 1000000000L ? 1000000000 : (int)n;
-        int s = forward_character(FALSE, k);
-        if (s != TRUE) return s;
-        n -= k;
-    }
-    return TRUE;
-}
+int move_forward_by(long n) { return forward_bytes(n); }
 
-int move_back_by(long n) {
-    while (n > 0) {
-        int k = n > 1000000000L ? 1000000000 : (int)n;
-        int s = backward_character(FALSE, k);
-        if (s != TRUE) return s;
-        n -= k;
-    }
-    return TRUE;
-}
+int move_back_by(long n) { return backward_bytes(n); }
 
 static bool dot_on_blank_or_eol() {
     const Window* wp = ed->cur_window;

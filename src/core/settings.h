@@ -64,4 +64,7 @@ struct Settings {
     int gflags = GF_FIRST_FILE;   // GF_* bits
     int xpos = 0, ypos = 0;
     char os[16] = "UNIX";
+
+    // text is UTF-8: the locale's character set said so at start-up
+    bool utf8 = false;
 };

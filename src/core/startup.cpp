@@ -23,6 +23,7 @@
 #include "terminal/termcap_terminal.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
+#include "text/utf8.h"
 
 // Shown on the first screen of a newcomer (no start-up file, no message).
 const char* const first_screen_hint = "[M-? (Esc ?) for help, ^X^C to leave]";
@@ -218,6 +219,7 @@ int editor_session() {
         delete t;
         std::exit(1);
     }
+    utf8_init_from_locale();
     parse_command_line(argc, argv);
     show_first_screen_hint();
     leave(editor_session());

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 #include "core/commands.h"
 #include "core/editor.h"
@@ -15,6 +16,7 @@
 #include "display/vscreen.h"
 #include "terminal/terminal.h"
 #include "text/mem.h"
+#include "text/utf8.h"
 
 // ---- the images ---------------------------------------------------------------
 
@@ -48,11 +50,15 @@ static void free_image(ScreenRow** img, int nrows) {
     mem_free(img);
 }
 
+static void fill_blank(Cell* c, int n) {
+    for (int i = 0; i < n; ++i) c[i] = ' ';
+}
+
 static ScreenRow** alloc_image(int nrows, int ncols, int flags) {
     auto** img = static_cast<ScreenRow**>(mem_get(sizeof(ScreenRow*) * (size_t)nrows));
     if (!img) return nullptr;
     for (int i = 0; i < nrows; ++i) {
-        auto* r = static_cast<ScreenRow*>(mem_get(sizeof(ScreenRow) + (size_t)ncols));
+        auto* r = static_cast<ScreenRow*>(mem_get(sizeof(ScreenRow) + sizeof(Cell) * (size_t)ncols));
         if (!r) {
             free_image(img, i);
             return nullptr;
@@ -62,7 +68,7 @@ static ScreenRow** alloc_image(int nrows, int ncols, int flags) {
         r->cur_bg = r->req_bg = 0;
         r->hl_left = NO_HL_LEFT;
         r->hl_right = NO_HL_RIGHT;
-        std::memset(r->cells(), ' ', (size_t)ncols);
+        fill_blank(r->cells(), ncols);
         img[i] = r;
     }
     return img;
@@ -159,7 +165,20 @@ int display_column(const TextLine* lp, int off) {
     if (off > lp->used_len) off = lp->used_len;
     int col = 0;
     const unsigned char* t = lp->text();
-    for (int i = 0; i < off; ++i) col = display_advance(col, t[i]);
+    if (!utf8_on()) {
+        for (int i = 0; i < off; ++i) col = display_advance(col, t[i]);
+        return col;
+    }
+    for (int i = 0; i < off;) {
+        uint32_t cp;
+        int n = t[i] >= 0xC2 ? utf8_decode(t + i, lp->used_len - i, &cp) : 0;
+        if (n) {
+            col = col < COL_CAP ? col + char_cells(cp) : col;
+            i += n;
+        } else {
+            col = display_advance(col, t[i++]);
+        }
+    }
     return col;
 }
 
@@ -170,19 +189,78 @@ void vs_move(int row, int hidden) {
     D.tab_offset = hidden;
 }
 
+int cell_bytes(Cell c, unsigned char* out) {
+    if (!(c & CELL_GLYPH)) {
+        if (cell_is_right_half(c)) return 0;
+        out[0] = (unsigned char)c;
+        return 1;
+    }
+    int n = utf8_encode((uint32_t)(c & CELL_CP_MASK), out);
+    uint32_t mark = (uint32_t)((c >> CELL_MARK_SHIFT) & CELL_CP_MASK);
+    if (mark) n += utf8_encode(mark, out + n);
+    return n;
+}
+
+// A marker ('$') in cell col, taking with it the other half of a wide
+// character it lands on.
+static void set_marker(ScreenRow* v, int col, int cols) {
+    Cell* c = v->cells();
+    if (cell_is_right_half(c[col]) && col > 0) c[col - 1] = ' ';
+    if ((c[col] & CELL_WIDE) && col + 1 < cols) c[col + 1] = ' ';
+    c[col] = '$';
+}
+
 // Stores one visible cell; the column moves on in any case.
-static void vs_store(unsigned char c) {
+static void vs_store(Cell c) {
     DisplayState& D = ed->disp;
     int cols = vs_cols();
     if (D.vs_col >= cols) {
         // the line goes on past the right edge
         ++D.vs_col;
-        if (ScreenRow* v = vrow(D.vs_row); v && cols > 0) v->cells()[cols - 1] = '$';
+        if (ScreenRow* v = vrow(D.vs_row); v && cols > 0) set_marker(v, cols - 1, cols);
         return;
     }
     if (D.vs_col >= 0)
         if (ScreenRow* v = vrow(D.vs_row)) v->cells()[D.vs_col] = c;
     ++D.vs_col;
+}
+
+void vs_put_glyph(uint32_t cp, int cells) {
+    DisplayState& D = ed->disp;
+    int cols = vs_cols();
+    ScreenRow* v = vrow(D.vs_row);
+    if (cells == 0) {
+        // joins the character drawn last, when that one shows
+        int at = D.vs_col - 1;
+        if (!v || at < 0 || at >= cols) return;
+        Cell* c = v->cells();
+        if (cell_is_right_half(c[at]) && at > 0) --at;
+        Cell base = c[at];
+        if (!(base & CELL_GLYPH) && base >= 0x20 && base < 0x7F) base |= CELL_GLYPH;
+        if ((base & CELL_GLYPH) && !((base >> CELL_MARK_SHIFT) & CELL_CP_MASK))
+            c[at] = base | (Cell(cp) << CELL_MARK_SHIFT);
+        return;
+    }
+    Cell g = CELL_GLYPH | cp;
+    if (cells == 1 || D.vs_col >= cols) {
+        vs_store(g);
+        if (cells == 2) ++D.vs_col;
+        return;
+    }
+    if (D.vs_col == cols - 1) {
+        // no room for both halves: it is past the edge
+        if (v) set_marker(v, cols - 1, cols);
+        D.vs_col += 2;
+        return;
+    }
+    if (D.vs_col == -1) {
+        // the left half is scrolled out of sight: the right one shows blank
+        if (v) v->cells()[0] = ' ';
+        D.vs_col += 2;
+        return;
+    }
+    vs_store(g | CELL_WIDE);
+    vs_store(CELL_RIGHT_HALF);
 }
 
 static void vs_put_plain(unsigned char c) {
@@ -233,14 +311,38 @@ void vs_put(int ci) {
     vs_put_plain(c);
 }
 
+// A character of UTF-8 text at t[*i] (moving *i past it): a valid sequence
+// is one glyph, one the terminal cannot show a stand-in; an invalid byte
+// shows as $disphigh shows high bytes, or as the stand-in.
+static void vs_put_utf8(const unsigned char* t, int len, int* i) {
+    constexpr uint32_t STAND_IN = 0xFFFD;
+    uint32_t cp;
+    int n = utf8_decode(t + *i, len - *i, &cp);
+    if (n) {
+        *i += n;
+        if (::wcwidth((wchar_t)cp) < 0) vs_put_glyph(STAND_IN, 1);
+        else vs_put_glyph(cp, char_cells(cp));
+        return;
+    }
+    if (ed->set.disphigh) vs_put(t[*i]);
+    else vs_put_glyph(STAND_IN, 1);
+    ++*i;
+}
+
 void vs_put_text(const unsigned char* t, int len) {
     int cols = vs_cols();
-    for (int i = 0; i < len; ++i) {
+    const bool utf8 = utf8_on();
+    for (int i = 0; i < len;) {
         if (ed->disp.vs_col >= cols) {
             vs_store(t[i]);   // marks the continuation; the rest cannot show
             return;
         }
-        vs_put(t[i]);
+        if (utf8 && t[i] >= 0x80) {
+            vs_put_utf8(t, len, &i);
+        } else {
+            vs_put(t[i]);
+            ++i;
+        }
     }
 }
 
@@ -435,7 +537,7 @@ static void place_cursor() {
         if (v) v->row_flags |= V_CHANGED | V_EXTENDED;
         TextLine* lp = w->dot_line == w->buffer->header ? nullptr : w->dot_line;
         draw_line_row(D.cursor_row, lp, w->first_col + sb, w->fg_color, w->bg_color);
-        if (v && cols > 0) v->cells()[0] = '$';
+        if (v && cols > 0) set_marker(v, 0, cols);
     }
 }
 
@@ -553,7 +655,7 @@ static void full_redraw() {
         v->row_flags |= V_CHANGED;
         v->cur_fg = ed->global_fg;
         v->cur_bg = ed->global_bg;
-        std::memset(p->cells(), ' ', (size_t)cols);
+        fill_blank(p->cells(), cols);
         p->hl_left = NO_HL_LEFT;
         p->hl_right = NO_HL_RIGHT;
         p->row_flags &= ~P_GARBAGE;
@@ -567,12 +669,27 @@ static void full_redraw() {
 
 // ---- the physical screen --------------------------------------------------------------
 
+// Sends one cell; a glyph's bytes go out together and move the terminal's
+// cursor by its width, a right half is covered by its glyph already.
+static void send_cell(Cell c) {
+    Terminal* t = ed->term;
+    if (!(c & CELL_GLYPH)) {
+        if (cell_is_right_half(c)) return;
+        t->put_char((int)c);
+        ++ed->disp.term_col;
+        return;
+    }
+    unsigned char bytes[8];
+    int n = cell_bytes(c, bytes);
+    for (int i = 0; i < n; ++i) t->put_char(bytes[i]);
+    ed->disp.term_col += (c & CELL_WIDE) ? 2 : 1;
+}
+
 static void update_row(int row, ScreenRow* v, ScreenRow* p) {
     Terminal* t = ed->term;
-    DisplayState& D = ed->disp;
     int cols = vs_cols();
-    const unsigned char* vc = v->cells();
-    unsigned char* pc = p->cells();
+    const Cell* vc = v->cells();
+    Cell* pc = p->cells();
     bool garbage = p->row_flags & P_GARBAGE;
 
     int s, e;
@@ -582,6 +699,10 @@ static void update_row(int row, ScreenRow* v, ScreenRow* p) {
         while (s < cols && vc[s] == pc[s]) ++s;
         e = cols;
         while (e > s && vc[e - 1] == pc[e - 1]) --e;
+        // a wide character is sent whole, and one that is overwritten in
+        // part goes from the terminal whole: take in both halves
+        while (s > 0 && s < cols && (cell_is_right_half(vc[s]) || cell_is_right_half(pc[s]))) --s;
+        while (e > s && e < cols && (cell_is_right_half(vc[e]) || cell_is_right_half(pc[e]))) ++e;
         tail_nonblank = false;
         for (int c = e; c < cols; ++c)
             if (pc[c] != ' ') {
@@ -611,6 +732,8 @@ static void update_row(int row, ScreenRow* v, ScreenRow* p) {
         p->hl_right = v->hl_right;
         if (lo < s) s = lo;
         if (hi > e) e = hi;
+        while (s > 0 && s < cols && cell_is_right_half(vc[s])) --s;
+        while (e > s && e < cols && cell_is_right_half(vc[e])) ++e;
     }
 
     if (!garbage && s >= e) {
@@ -630,12 +753,11 @@ static void update_row(int row, ScreenRow* v, ScreenRow* p) {
     bool rev = false;
     for (int c = s; c < b; ++c) {
         bool want = p->hl_left <= c && c < p->hl_right;
-        if (want != rev) {
+        if (want != rev && !cell_is_right_half(vc[c])) {
             t->reverse(want);
             rev = want;
         }
-        t->put_char(vc[c]);
-        ++D.term_col;
+        send_cell(vc[c]);
         pc[c] = vc[c];
     }
     if (b < e) {
@@ -644,7 +766,7 @@ static void update_row(int row, ScreenRow* v, ScreenRow* p) {
             rev = false;
         }
         t->erase_eol();
-        std::memcpy(pc + b, vc + b, (size_t)(e - b));
+        for (int c = b; c < e; ++c) pc[c] = vc[c];
     }
     v->row_flags &= ~V_CHANGED;
     if (rev) t->reverse(false);

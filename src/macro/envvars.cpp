@@ -140,7 +140,7 @@ int write_curchar(const char* v) {
     line_delete(1, false);   // nothing to delete at the end of the buffer
     int s = c == 13 ? line_split() : line_insert(1, c);
     if (s != TRUE) return s;
-    backward_character(FALSE, 1);
+    backward_bytes(1);
     return TRUE;
 }
 

@@ -28,7 +28,8 @@ struct Pager : ::testing::Test {
     // What the virtual screen holds for a row (drawn or not yet).
     std::string vrow_text(int r) {
         const ScreenRow* v = vrow(r);
-        std::string s(reinterpret_cast<const char*>(v->cells()), e().term->cols);
+        std::string s;
+        for (int c = 0; c < e().term->cols; ++c) s += (char)v->cells()[c];
         while (!s.empty() && s.back() == ' ') s.pop_back();
         return s;
     }
