@@ -23,7 +23,7 @@ bool mode_line_time(char* out) {
 }
 
 static void put_text(const char* s) {
-    for (; *s; ++s) vs_put((unsigned char)*s);
+    vs_put_text(reinterpret_cast<const unsigned char*>(s), (int)std::strlen(s));
 }
 
 static void put_number(long v) {

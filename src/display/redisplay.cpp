@@ -489,6 +489,15 @@ static void act_on_flags(Window* w) {
     w->reframe_row = 0;
 }
 
+// Cells of the character under w's dot: 2 for a wide one, else 1.
+static int dot_cells(const Window* w) {
+    const TextLine* lp = w->dot_line;
+    if (!utf8_on() || w->dot_off >= lp->used_len) return 1;
+    uint32_t cp;
+    int n = utf8_decode(lp->text() + w->dot_off, lp->used_len - w->dot_off, &cp);
+    return n && char_cells(cp) == 2 ? 2 : 1;
+}
+
 static void place_cursor() {
     DisplayState& D = ed->disp;
     Window* w = ed->cur_window;
@@ -517,8 +526,11 @@ static void place_cursor() {
         w->first_col -= (int)back;
         w->win_flags |= W_FULL | W_MODELINE;
     }
-    if (ed->set.hscroll && cols >= 2 && D.cursor_col >= cols - 1) {
-        int steps = (D.cursor_col - (cols - 1)) / jump + 1;
+    // the cells of the dot's character must all show left of the last
+    // column, which marks a line that goes on
+    int last = D.cursor_col + dot_cells(w) - 1;
+    if (ed->set.hscroll && cols >= 2 && last >= cols - 1) {
+        int steps = (last - (cols - 1)) / jump + 1;
         D.cursor_col -= steps * jump;
         w->first_col += steps * jump;
         w->win_flags |= W_FULL | W_MODELINE;
@@ -526,12 +538,14 @@ static void place_cursor() {
     if (w->win_flags) act_on_flags(w);
 
     D.shift_base = 0;
-    if (!ed->set.hscroll && D.cursor_col >= cols - 1) {
+    last = D.cursor_col + dot_cells(w) - 1;
+    if (!ed->set.hscroll && last >= cols - 1) {
         ScreenRow* v = vrow(D.cursor_row);
         int ss = t->scroll_size < 1 ? 1 : t->scroll_size;
         int sb = D.cursor_col - (((D.cursor_col - cols) % ss) + t->margin) + 1;
         // odd margins must still leave the cursor inside the row
-        if (D.cursor_col - sb > cols - 2) sb = D.cursor_col - (cols - 2);
+        int right = last - D.cursor_col;   // the dot character's further cells
+        if (D.cursor_col + right - sb > cols - 2) sb = D.cursor_col + right - (cols - 2);
         if (sb < 1) sb = 1;
         D.shift_base = sb;
         if (v) v->row_flags |= V_CHANGED | V_EXTENDED;
@@ -619,7 +633,6 @@ static void compute_highlight() {
 
 static void redraw_shifted_rows() {
     DisplayState& D = ed->disp;
-    int cols = vs_cols();
     for (Window* w = ed->window_list; w; w = w->win_next) {
         TextLine* hdr = w->buffer->header;
         TextLine* lp = window_top(w);
@@ -630,7 +643,7 @@ static void redraw_shifted_rows() {
             if (lp != hdr) lp = lp->succ;
             ScreenRow* v = vrow(row);
             if (!v || !(v->row_flags & V_EXTENDED)) continue;
-            if (w == ed->cur_window && row == D.cursor_row && D.cursor_col >= cols - 1) continue;
+            if (w == ed->cur_window && row == D.cursor_row && D.shift_base > 0) continue;
             draw_line_row(row, line, w->first_col, w->fg_color, w->bg_color);
             v->row_flags &= ~V_EXTENDED;
             v->row_flags |= V_CHANGED;

@@ -226,6 +226,14 @@ int PtySession::bg_at(int r, int c) {
     return colour_index(cell.bg, false);
 }
 
+uint32_t PtySession::char_at(int r, int c, int* width) {
+    VTermScreenCell cell;
+    VTermPos pos = {r, c};
+    if (!vs_ || !vterm_screen_get_cell(vs_, pos, &cell)) return 0;
+    if (width) *width = cell.width;
+    return cell.chars[0] == (uint32_t)-1 ? 0 : cell.chars[0];
+}
+
 void PtySession::cursor(int* r, int* c) {
     VTermPos pos = {0, 0};
     if (vt_) vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);

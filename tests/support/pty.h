@@ -3,6 +3,7 @@
 // are for a text or a state, each with a timeout; never a fixed sleep.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,10 @@ public:
     // terminal's default colour.
     int fg_at(int r, int c);
     int bg_at(int r, int c);
+    // The first code point of a cell (0 for an empty one) and its width in
+    // cells (2 for a wide character, whose right half reads as width 1 and
+    // no code point).
+    uint32_t char_at(int r, int c, int* width = nullptr);
     void cursor(int* r, int* c);
     const std::string& raw_output() const { return raw_; }
 
