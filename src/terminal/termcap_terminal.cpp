@@ -3,6 +3,8 @@
 // function and cursor keys into single key codes.
 #include "terminal/termcap_terminal.h"
 
+#include "terminal/keydecode.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -49,6 +51,20 @@ constexpr const char* colour_caps[16] = {
     "c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7",
     "d0", "d1", "d2", "d3", "d4", "d5", "d6", "d7",
 };
+
+// ESCDELAY in milliseconds, as curses reads it; anything but a plain
+// number up to ten seconds leaves the default.
+int escape_delay(const char* text, int dflt) {
+    constexpr int MAX_DELAY = 10000;
+    if (!text || !*text) return dflt;
+    int v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return dflt;
+        v = v * 10 + (*p - '0');
+        if (v > MAX_DELAY) return dflt;
+    }
+    return v;
+}
 
 volatile sig_atomic_t resize_pending = 0;
 volatile sig_atomic_t resize_generation = 0;
@@ -257,6 +273,8 @@ int TermcapTerminal::open() {
         std::string seq = get_cap(k.cap);
         if (!seq.empty()) add_key_sequence(seq.c_str(), k.code);
     }
+
+    esc_delay_ms_ = escape_delay(std::getenv("ESCDELAY"), DEFAULT_ESC_DELAY);
 
     // handlers first: a signal must never find raw mode without its restorer
     install_handlers();
@@ -574,6 +592,14 @@ int TermcapTerminal::read_following_byte() {
     }
 }
 
+// Whether a byte arrives within ms milliseconds (the escape delay). The
+// default delay is the half second a following byte is waited for anyway.
+bool TermcapTerminal::wait_for_byte(int ms) {
+    if (ms == DEFAULT_ESC_DELAY) return true;
+    struct pollfd p = {in_fd_, POLLIN, 0};
+    return poll(&p, 1, ms) > 0;
+}
+
 void TermcapTerminal::queue_append(int v) {
     if (q_write_ >= NINPUT) {
         beep();
@@ -586,25 +612,80 @@ void TermcapTerminal::queue_append(int v) {
 // stands for something else.
 static int byte_value(int b) { return b == 0 ? (CTRL | ' ') : b; }
 
-void TermcapTerminal::fill_input_queue() {
-    int c = read_first_byte();
-    if (c == NO_BYTE) return;
-    queue_append(byte_value(c));
-    if (!map_.starts_sequence((unsigned char)c)) return;
-
-    int n = map_.match(map_.root(), (unsigned char)c);
+// Follows the key map from node n (the bytes so far matched it) until a
+// sequence completes, which replaces the bytes queued from `start` by its
+// code, or a byte leaves the map, when the bytes read go out as keys.
+void TermcapTerminal::follow_map(int n, int start) {
     while (n >= 0) {
         const KeySeqNode& node = map_.node(n);
         if (node.child < 0) {
-            q_read_ = q_write_ = 0;
+            q_write_ = start;
             queue_append(node.code);
             return;
         }
         int b = read_following_byte();
-        if (b == NO_BYTE) return;   // the bytes read go out as keys
+        if (b == NO_BYTE) return;
         queue_append(byte_value(b));
         n = map_.match(node.child, (unsigned char)b);
     }
+}
+
+// The code of seq (len bytes) when it is a whole sequence of the key map.
+int TermcapTerminal::map_code(const unsigned char* seq, int len) const {
+    int n = map_.root();
+    for (int i = 0; i < len && n >= 0; ++i) {
+        n = map_.match(n, seq[i]);
+        if (n < 0) return 0;
+        const KeySeqNode& node = map_.node(n);
+        if (i == len - 1) return node.child < 0 ? node.code : 0;
+        n = node.child;
+    }
+    return 0;
+}
+
+// After an escape: a lone escape when nothing follows within the escape
+// delay; a control sequence (ESC [ or ESC O) read whole, as the key map
+// or the table of common sequences names it, or as a key bound to nothing;
+// else the key map as for any other first byte.
+void TermcapTerminal::read_after_escape(int start) {
+    if (!wait_for_byte(esc_delay_ms_)) return;
+    int b = read_following_byte();
+    if (b == NO_BYTE) return;
+    queue_append(byte_value(b));
+    if (b != '[' && b != 'O') {
+        int n = map_.match(map_.root(), 0x1B);
+        if (n >= 0) follow_map(map_.match(map_.node(n).child, (unsigned char)b), start);
+        return;
+    }
+    unsigned char seq[MAX_CONTROL_SEQUENCE + 1] = {0x1B, (unsigned char)b};
+    int len = 2;
+    for (;;) {
+        SeqState st = control_sequence_state(seq, len);
+        if (st == SeqState::broken) return;   // the bytes read go out as keys
+        if (st == SeqState::complete) {
+            int code = map_code(seq, len);
+            q_write_ = start;
+            queue_append(code ? code : decode_control_sequence(seq, len));
+            return;
+        }
+        int c = read_following_byte();
+        if (c == NO_BYTE) return;
+        queue_append(byte_value(c));
+        seq[len++] = (unsigned char)c;
+    }
+}
+
+void TermcapTerminal::fill_input_queue() {
+    int c = read_first_byte();
+    if (c == NO_BYTE) return;
+    int start = q_write_;
+    queue_append(byte_value(c));
+    if (c == 0x1B) {
+        read_after_escape(start);
+        return;
+    }
+    if (!map_.starts_sequence((unsigned char)c)) return;
+    follow_map(map_.match(map_.root(), (unsigned char)c), start);
 }
 
 int TermcapTerminal::get_char() {

@@ -72,6 +72,10 @@ private:
     int read_first_byte();
     int read_following_byte();
     void fill_input_queue();
+    void follow_map(int node, int start);
+    int map_code(const unsigned char* seq, int len) const;
+    void read_after_escape(int start);
+    bool wait_for_byte(int ms);
     void queue_append(int v);
     void put_cap(const char* s);
     void set_geometry(int lines, int columns);
@@ -109,6 +113,9 @@ private:
     int pushed_head_ = 0, pushed_count_ = 0;
 
     KeySeqMap map_;
+    // milliseconds an escape waits for the rest of a sequence ($ESCDELAY)
+    static constexpr int DEFAULT_ESC_DELAY = 500;
+    int esc_delay_ms_ = DEFAULT_ESC_DELAY;
     void (*resize_hook_)() = nullptr;
     int hooked_generation_ = 0;
 };

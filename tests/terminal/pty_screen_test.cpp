@@ -30,8 +30,12 @@ TEST(PtyScreen, FirstScreen) {
         EXPECT_EQ(mode.size(), 80u) << term;
         EXPECT_TRUE(s.reverse_at(22, 0)) << term << ": the mode line is in standout";
         EXPECT_FALSE(s.reverse_at(0, 0)) << term;
-        int r, c;
-        s.cursor(&r, &c);
+        // the first-screen hint is written before the cursor goes home
+        int r = -1, c = -1;
+        for (int i = 0; i < 500 && (r != 0 || c != 0); ++i) {
+            s.pump(10);
+            s.cursor(&r, &c);
+        }
         EXPECT_EQ(r, 0) << term;
         EXPECT_EQ(c, 0) << term;
     }

@@ -65,8 +65,12 @@ TEST(PtyStartup, TheFirstScreenTellsHowToGetHelpAndLeave) {
         ASSERT_TRUE(s.started());
         ASSERT_TRUE(s.wait_for_row(23, hint)) << s.screen();
         ASSERT_TRUE(s.wait_for_row(22, "Quorvane 4.04")) << s.screen();
-        int r, c;
-        s.cursor(&r, &c);
+        // and the cursor goes back into the text
+        int r = -1, c = -1;
+        for (int i = 0; i < 500 && (r != 0 || c != 0); ++i) {
+            s.pump(10);
+            s.cursor(&r, &c);
+        }
         EXPECT_EQ(r, 0);
         EXPECT_EQ(c, 0);
         // the first key erases it like any message

@@ -25,6 +25,7 @@
 #include "macro/envvars.h"
 #include "support/harness.h"
 #include "support/pty.h"
+#include "terminal/keydecode.h"
 #include "terminal/termcap_terminal.h"
 
 namespace {
@@ -230,9 +231,18 @@ TEST_F(Driver, KeysAreDecoded) {
         {"\033[15~", {SPEC | '5'}},
         {"\033[Z", {CTRL | SHFT | 'i'}},
         {"\033OH", {SPEC | '<'}},
-        // not in the map: the bytes one by one
-        {"\033[Y", {ESC, '[', 'Y'}},
-        {"\033Ox", {ESC, 'O', 'x'}},
+        // not in the map: the common forms of the same keys, xterm's forms
+        // with modifiers, and any other complete sequence as one key
+        {"\033[1~", {SPEC | '<'}},
+        {"\033[4~", {SPEC | '>'}},
+        {"\033[1;5C", {SPEC | CTRL | 'F'}},
+        {"\033[5;3~", {SPEC | META | 'Z'}},
+        {"\033[Y", {UNKNOWN_SEQUENCE}},
+        {"\033Oi", {UNKNOWN_SEQUENCE}},
+        {"\033[?1;2c", {UNKNOWN_SEQUENCE}},
+        // an escape before anything else is the escape and that key
+        {"\033x", {ESC, 'x'}},
+        {"\033[", {ESC, '['}},
         // a NUL inside a sequence is a key of its own and takes nothing with it
         {std::string("\033O\0xy", 5), {ESC, 'O', CTRL | ' ', 'x', 'y'}},
         {std::string("\0\0ab", 4), {CTRL | ' ', CTRL | ' ', 'a', 'b'}},
@@ -258,6 +268,31 @@ TEST_F(Driver, EscapeAloneArrivesAfterTheTimer) {
     tcgetattr(slave_, &now);
     EXPECT_EQ(now.c_cc[VMIN], 1);
     EXPECT_EQ(now.c_cc[VTIME], 0);
+}
+
+TEST_F(Driver, EscdelayShortensTheWaitAfterAnEscape) {
+    // a benchmark of one wait, not a timing test: the bound is generous
+    struct Case {
+        const char* value;
+        bool short_wait;
+    } cases[] = {{"30", true}, {"0", true}, {"", false}, {"abc", false}, {"99999", false}};
+    for (const Case& c : cases) {
+        setenv("ESCDELAY", c.value, 1);
+        t_ = std::make_unique<TermcapTerminal>(slave_, slave_);
+        ed->term = t_.get();
+        open_driver();
+        auto t0 = std::chrono::steady_clock::now();
+        type("\033");
+        EXPECT_EQ(t_->read_key(), ESC) << c.value;
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        if (c.short_wait) EXPECT_LT(ms, 400) << c.value;
+        else EXPECT_GE(ms, 400) << c.value;
+        // a whole sequence typed at once is still one key
+        type("\033[1;3A");
+        EXPECT_EQ(t_->read_key(), SPEC | META | 'P') << c.value;
+        t_->close();
+    }
+    unsetenv("ESCDELAY");
 }
 
 TEST_F(Driver, PushedBackKeysComeFirstInOrderAndOnlyOnce) {
@@ -295,7 +330,7 @@ TEST_F(Driver, ABurstOfTenThousandBytes) {
     // plain text, controls and cursor keys, over and over
     const std::string unit = "ab\033OAc\001\033[5~d\033[Y";
     const std::vector<KeyCode> unit_keys = {'a', 'b', SPEC | 'P', 'c', CTRL | 'A',
-                                            SPEC | 'Z', 'd', ESC, '[', 'Y'};
+                                            SPEC | 'Z', 'd', UNKNOWN_SEQUENCE};
     std::string burst;
     std::vector<KeyCode> want;
     while (burst.size() + unit.size() <= 10000) {
