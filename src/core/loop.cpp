@@ -14,6 +14,7 @@
 #include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/paste.h"
 #include "core/startup.h"
 #include "macro/procs.h"
 #include "macro/startup_vars.h"
@@ -372,6 +373,13 @@ int edit_loop() {
         if (ed->disp.message_shown) {
             msg_erase();
             update_display(false);
+        }
+
+        if (c == PASTE_BEGIN || c == PASTE_END) {
+            // a paste ends a prefix or an argument begun before it
+            L.prefix_pending = 0;
+            if (c == PASTE_BEGIN) paste_into_buffer();
+            continue;
         }
 
         int f = FALSE, n = 1;

@@ -220,6 +220,8 @@ int editor_session() {
         std::exit(1);
     }
     utf8_init_from_locale();
+    // pastes are marked while the editor owns the screen
+    t->bracketed_paste(true);
     parse_command_line(argc, argv);
     show_first_screen_hint();
     leave(editor_session());

@@ -12,6 +12,7 @@
 #include "core/editor.h"
 #include "core/keytext.h"
 #include "core/loop.h"
+#include "core/paste.h"
 #include "display/redisplay.h"
 #include "macro/args.h"
 #include "terminal/terminal.h"
@@ -277,6 +278,18 @@ int edit_reply(char* buf, int size, KeyCode terminator) {
                 abort_command(FALSE, 0);
                 t->flush();
                 return ABORTED;
+            }
+            if (k == PASTE_BEGIN) {
+                // typed characters, line ends among them: none ends the reply
+                std::string text;
+                read_pasted_text(text);
+                for (unsigned char pc : text)
+                    if (len < cap) {
+                        buf[len++] = (char)pc;
+                        show_reply_char(pc);
+                    }
+                t->flush();
+                continue;
             }
             if (k & (SPEC | MOUS)) continue;
             if (c == 0x7F || c == 8) {

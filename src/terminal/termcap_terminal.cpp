@@ -24,6 +24,10 @@ namespace {
 
 constexpr int NO_BYTE = -1;   // a read gave no byte: timed out, interrupted or gone
 
+const char paste_on_seq[] = "\033[?2004h";
+const char paste_off_seq[] = "\033[?2004l";
+constexpr int PASTE_WAIT_MS = 2000;   // a paste whose end never comes ends here
+
 // The function keys of the termcap entry and the codes they deliver.
 struct FunctionKey {
     const char* cap;
@@ -74,7 +78,9 @@ volatile sig_atomic_t resize_generation = 0;
 // saved settings kept outside them.
 struct RestorePoint {
     int fd;
+    int out_fd;
     struct termios saved;
+    volatile sig_atomic_t paste_on;
 };
 RestorePoint restore_point;
 volatile sig_atomic_t restore_armed = 0;
@@ -180,6 +186,10 @@ Terminal* make_termcap_terminal() { return new TermcapTerminal(0, 1); }
 void termcap_emergency_restore() {
     if (restore_armed) {
         restore_armed = 0;
+        if (restore_point.paste_on) {
+            ssize_t r = write(restore_point.out_fd, paste_off_seq, sizeof paste_off_seq - 1);
+            (void)r;
+        }
         tcsetattr(restore_point.fd, TCSANOW, &restore_point.saved);
     }
 }
@@ -342,9 +352,13 @@ int TermcapTerminal::install_raw_settings() {
     mode_ = READ_FIRST;
     restore_armed = 0;
     restore_point.fd = in_fd_;
+    restore_point.out_fd = out_fd_;
     restore_point.saved = *saved_;
     restore_armed = 1;
     if (opened_ && !opening_) note_size_change();
+    // the paste mode comes back with the line settings
+    if (paste_mode_ && opened_ && !out_gone_)
+        write_direct((const unsigned char*)paste_on_seq, sizeof paste_on_seq - 1);
     return TRUE;
 }
 
@@ -360,6 +374,10 @@ void TermcapTerminal::note_size_change() {
 
 int TermcapTerminal::restore_line_settings() {
     if (!raw_in_force_) return TRUE;
+    flush();
+    // a shell or the program after this one gets its pastes unmarked
+    if (paste_mode_ && !out_gone_)
+        write_direct((const unsigned char*)paste_off_seq, sizeof paste_off_seq - 1);
     if (!out_gone_) write_direct((const unsigned char*)is_.data(), is_.size());
     bool ok = tcsetattr(in_fd_, TCSANOW, saved_.get()) == 0;
     raw_in_force_ = false;
@@ -538,6 +556,7 @@ void TermcapTerminal::set_read_mode(ReadMode m) {
 // The first byte of a key: waits as long as it takes. A size change that
 // interrupts the wait is no key; the hook may redraw meanwhile.
 int TermcapTerminal::read_first_byte() {
+    if (chunk_pos_ < chunk_len_) return paste_chunk_[chunk_pos_++];
     set_read_mode(READ_FIRST);
     for (;;) {
         if (in_gone_) return NO_BYTE;
@@ -572,6 +591,7 @@ int TermcapTerminal::read_first_byte() {
 
 // A following byte of a sequence, waiting at most half a second.
 int TermcapTerminal::read_following_byte() {
+    if (chunk_pos_ < chunk_len_) return paste_chunk_[chunk_pos_++];
     set_read_mode(READ_FOLLOWING);
     for (;;) {
         unsigned char b;
@@ -595,7 +615,7 @@ int TermcapTerminal::read_following_byte() {
 // Whether a byte arrives within ms milliseconds (the escape delay). The
 // default delay is the half second a following byte is waited for anyway.
 bool TermcapTerminal::wait_for_byte(int ms) {
-    if (ms == DEFAULT_ESC_DELAY) return true;
+    if (ms == DEFAULT_ESC_DELAY || chunk_pos_ < chunk_len_) return true;
     struct pollfd p = {in_fd_, POLLIN, 0};
     return poll(&p, 1, ms) > 0;
 }
@@ -717,10 +737,73 @@ KeyCode TermcapTerminal::read_key() {
 }
 
 void TermcapTerminal::bracketed_paste(bool on) {
-    if (!opened_ || out_gone_) return;
-    const char* seq = on ? "\033[?2004h" : "\033[?2004l";
+    paste_mode_ = on;
+    restore_point.paste_on = on;
+    if (!opened_ || out_gone_ || !raw_in_force_) return;
+    const char* seq = on ? paste_on_seq : paste_off_seq;
     for (const char* p = seq; *p; ++p) put_char((unsigned char)*p);
     flush();
+}
+
+// Bytes straight from the terminal, waiting at most timeout_ms for the
+// first; 0 when none came (or the terminal went away).
+int TermcapTerminal::read_raw_chunk(unsigned char* buf, int size, int timeout_ms) {
+    if (in_gone_) return 0;
+    set_read_mode(READ_FIRST);
+    for (;;) {
+        struct pollfd p = {in_fd_, POLLIN, 0};
+        int r = poll(&p, 1, timeout_ms);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return 0;
+        ssize_t n = read(in_fd_, buf, (size_t)size);
+        if (n > 0) return (int)n;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        in_gone_ = out_gone_ = true;
+        return 0;
+    }
+}
+
+int TermcapTerminal::read_paste(unsigned char* buf, int size) {
+    static const unsigned char marker[] = "\033[201~";
+    constexpr int MARKER_LEN = 6;
+    if (paste_done_) {
+        paste_done_ = false;
+        return 0;
+    }
+    int n = 0;
+    for (;;) {
+        while (n < size && held_pos_ < held_len_) buf[n++] = held_[held_pos_++];
+        if (held_pos_ == held_len_) held_pos_ = held_len_ = 0;
+        if (n == size) return n;
+        if (chunk_pos_ == chunk_len_) {
+            // what has come so far goes first; the rest is waited for
+            if (n > 0 && pending_input() == 0) return n;
+            chunk_pos_ = 0;
+            chunk_len_ = read_raw_chunk(paste_chunk_, (int)sizeof paste_chunk_, PASTE_WAIT_MS);
+            if (chunk_len_ == 0) {
+                // the end marker never came: what was held is text
+                for (int i = 0; i < marker_matched_; ++i) held_[held_len_++] = marker[i];
+                marker_matched_ = 0;
+                while (n < size && held_pos_ < held_len_) buf[n++] = held_[held_pos_++];
+                paste_done_ = n > 0;
+                return n;
+            }
+        }
+        unsigned char b = paste_chunk_[chunk_pos_++];
+        if (b == marker[marker_matched_]) {
+            if (++marker_matched_ == MARKER_LEN) {
+                marker_matched_ = 0;
+                paste_done_ = n > 0;
+                return n;
+            }
+            continue;
+        }
+        // the bytes that looked like the marker were text after all
+        for (int i = 0; i < marker_matched_; ++i) held_[held_len_++] = marker[i];
+        marker_matched_ = 0;
+        if (b == marker[0]) marker_matched_ = 1;
+        else held_[held_len_++] = b;
+    }
 }
 
 void TermcapTerminal::push_back_key(KeyCode k) {
@@ -734,6 +817,7 @@ void TermcapTerminal::push_back_key(KeyCode k) {
 
 int TermcapTerminal::pending_input() {
     if (pushed_count_ > 0 || q_read_ != q_write_) return 1;
+    if (chunk_pos_ < chunk_len_) return chunk_len_ - chunk_pos_;
     if (in_gone_) return 0;
     int n = 0;
     if (ioctl(in_fd_, FIONREAD, &n) != 0) return 0;

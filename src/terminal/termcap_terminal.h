@@ -49,6 +49,7 @@ public:
     int install_raw_settings() override;
     bool job_control() const override { return true; }
     void bracketed_paste(bool on) override;
+    int read_paste(unsigned char* buf, int size) override;
     bool take_resize() override;
     void apply_new_size() override;
     void palette(const char* value) override;   // CLRMAP entries
@@ -76,6 +77,7 @@ private:
     int map_code(const unsigned char* seq, int len) const;
     void read_after_escape(int start);
     bool wait_for_byte(int ms);
+    int read_raw_chunk(unsigned char* buf, int size, int timeout_ms);
     void queue_append(int v);
     void put_cap(const char* s);
     void set_geometry(int lines, int columns);
@@ -111,6 +113,17 @@ private:
     static constexpr int NPUSHED = 64;
     KeyCode pushed_[NPUSHED] = {};
     int pushed_head_ = 0, pushed_count_ = 0;
+
+    // bracketed paste: asked for; bytes read raw and not handed out yet (the
+    // byte readers take those after a paste first); how
+    // much of the end marker the last bytes matched; bytes held back while
+    // they might have begun it
+    bool paste_mode_ = false;
+    unsigned char paste_chunk_[4096];
+    int chunk_pos_ = 0, chunk_len_ = 0;
+    int marker_matched_ = 0;
+    unsigned char held_[8];
+    int held_pos_ = 0, held_len_ = 0;
 
     KeySeqMap map_;
     // milliseconds an escape waits for the rest of a sequence ($ESCDELAY)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/records.h"
+#include "terminal/keydecode.h"
 #include "terminal/keyseq.h"
 
 // How the last read_key went.
@@ -82,8 +83,35 @@ public:
     // script) is handed back and taken again at once.
     virtual bool job_control() const { return false; }
     // Asks the terminal to mark pasted text (bracketed paste) or to stop.
+    // While it is asked to, pasted text arrives as the key PASTE_BEGIN, its
+    // bytes, and PASTE_END; line settings lifted and put back take the mode
+    // with them.
     virtual void bracketed_paste(bool) {}
+    // After PASTE_BEGIN: up to size bytes of the pasted text, as they came;
+    // 0 when they are all read (the end marker came, or none will come).
+    // This one takes them as keys; a driver reads them raw.
+    virtual int read_paste(unsigned char* buf, int size) {
+        if (paste_done_) {
+            paste_done_ = false;
+            return 0;
+        }
+        int n = 0;
+        while (n < size) {
+            KeyCode k = read_key();
+            if (k == PASTE_END || last_read() != KeyRead::key) {
+                paste_done_ = n > 0;
+                break;
+            }
+            if (k & ~(CTRL | 0xFF)) continue;   // a key that is no byte
+            buf[n++] = (unsigned char)((k & CTRL) ? ((k & 0xFF) ^ 0x40) : k);
+        }
+        return n;
+    }
 
+protected:
+    bool paste_done_ = false;   // the end came with the last bytes handed out
+
+public:
     // Window-size changes: true once per pending change; apply_new_size
     // then reads the new size into the geometry.
     virtual bool take_resize() { return false; }

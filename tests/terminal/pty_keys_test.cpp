@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "support/pty.h"
 
@@ -63,5 +64,42 @@ TEST(PtyKeys, EveryKeySequenceIsAKey) {
             s.send(c.row == 2 ? "\x7f\x7f" : "\x7f");
             EXPECT_TRUE(s.wait_for_text("abc def\nxyz\n\n")) << what << "\n" << s.screen();
         }
+    }
+}
+
+TEST(PtyKeys, BracketedPasteIsOneExactInsertion) {
+    PtySession probe(pty_options(ORMLE_BINARY, "xterm-256color"));
+    ASSERT_TRUE(probe.started());
+    PtyOptions o = pty_options(ORMLE_BINARY, "xterm-256color");
+    o.dir = probe.dir();
+    o.args = {"pasted.c"};
+    {
+        PtySession s(o);
+        ASSERT_TRUE(s.started());
+        ASSERT_TRUE(s.wait_for_row(22, "pasted.c")) << s.screen();
+        EXPECT_NE(s.raw_output().find("\033[?2004h"), std::string::npos) << "paste mode on";
+        // 200 indented lines with LF ends, as a terminal brackets them (typed,
+        // each LF would be newline-and-indent)
+        std::string text;
+        for (int i = 0; i < 200; ++i) text += std::string(i % 5, '\t') + "{ line " + std::to_string(i) + "; }\n";
+        s.send("\033[200~" + text + "\033[201~");
+        s.send("\x18\x13");   // ^X^S
+        ASSERT_TRUE(s.wait_for_text("[Wrote 201 lines]")) << s.screen();
+        std::ifstream f(probe.dir() + "/pasted.c", std::ios::binary);
+        std::string saved((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(saved, text + "\n");
+        // one undo takes all of it
+        s.send("\x1f\x18\x13");
+        ASSERT_TRUE(s.wait_for_text("[Wrote 0 line")) << s.screen();
+        std::ifstream g(probe.dir() + "/pasted.c", std::ios::binary);
+        std::string after((std::istreambuf_iterator<char>(g)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(after, "");
+        // off again on the way out
+        s.send("\x18\x03");
+        int status = -1;
+        ASSERT_TRUE(s.wait_exit(&status)) << s.screen();
+        EXPECT_EQ(status, 0);
+        std::string out = s.raw_output();
+        EXPECT_GT(out.rfind("\033[?2004l"), out.rfind("\033[?2004h"));
     }
 }

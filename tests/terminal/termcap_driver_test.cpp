@@ -295,6 +295,41 @@ TEST_F(Driver, EscdelayShortensTheWaitAfterAnEscape) {
     unsetenv("ESCDELAY");
 }
 
+// All of a paste after PASTE_BEGIN, as read_paste hands it out.
+static std::string whole_paste(Terminal* t) {
+    std::string s;
+    unsigned char buf[3];   // small, so the text comes in several parts
+    for (int n; (n = t->read_paste(buf, (int)sizeof buf)) > 0;) s.append((const char*)buf, (size_t)n);
+    return s;
+}
+
+TEST_F(Driver, APasteIsReadRawToItsEndMarker) {
+    open_driver();
+    t_->bracketed_paste(true);
+    EXPECT_NE(output().find("\033[?2004h"), std::string::npos);
+    // escapes, a near miss of the end marker, the marker split across writes,
+    // and a key after it
+    type("\033[200~x\033[A\033[201y\r\n\033[20");
+    EXPECT_EQ(t_->read_key(), PASTE_BEGIN);
+    std::thread later([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        type("1~z");
+    });
+    EXPECT_EQ(whole_paste(t_.get()), "x\033[A\033[201y\r\n");
+    later.join();
+    EXPECT_EQ(t_->read_key(), 'z');
+    // an end that never comes: the paste ends after a wait, nothing lost
+    type("\033[200~abc\033[2");
+    EXPECT_EQ(t_->read_key(), PASTE_BEGIN);
+    EXPECT_EQ(whole_paste(t_.get()), "abc\033[2");
+    // lifting the line settings turns the mode off, taking them back on
+    output();
+    t_->restore_line_settings();
+    EXPECT_NE(output().find("\033[?2004l"), std::string::npos);
+    t_->install_raw_settings();
+    EXPECT_NE(output().find("\033[?2004h"), std::string::npos);
+}
+
 TEST_F(Driver, PushedBackKeysComeFirstInOrderAndOnlyOnce) {
     open_driver();
     type("x");
