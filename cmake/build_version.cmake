@@ -1,6 +1,6 @@
 # Writes OUT with the build's version (git describe of SOURCE_DIR, or
 # "unknown" outside a repository), touching it only when the text changes.
-execute_process(COMMAND git -C ${SOURCE_DIR} describe --always --dirty --tags
+execute_process(COMMAND git -C ${SOURCE_DIR} describe --always --dirty
                 OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE failed ERROR_QUIET)
 if(failed OR version STREQUAL "")
