@@ -17,6 +17,9 @@ struct DisplayState {
     bool message_shown = false;
     char last_message[128] = "";
     int last_len = 0;         // characters recorded in last_message
+    // a UTF-8 character of a message, sent once its bytes are all there
+    unsigned char msg_seq[4] = {};
+    int msg_seq_len = 0;
     char time_shown[8] = "";  // clock text on the bottom mode line
     int prompt_depth = 0;     // prompts waiting for their answer
 };

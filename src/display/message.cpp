@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <cwchar>
 
 #include "commands/charclass.h"
 #include "core/bindings.h"
@@ -16,6 +17,7 @@
 #include "display/redisplay.h"
 #include "macro/args.h"
 #include "terminal/terminal.h"
+#include "text/utf8.h"
 
 // ---- writing ----------------------------------------------------------------------
 
@@ -31,10 +33,65 @@ static void record(int c) {
     }
 }
 
+// Sends bytes taking `cells` cells of the message line, when they fit
+// before its last column; the column moves on either way.
+static void send_cells(const unsigned char* s, int n, int cells) {
+    Terminal* t = ed->term;
+    DisplayState& D = ed->disp;
+    if (D.term_col + cells < t->cols || (cells == 0 && D.term_col + 1 < t->cols))
+        for (int i = 0; i < n; ++i) t->put_char(s[i]);
+    D.term_col += cells;
+}
+
+static void send_stand_in() {
+    static const unsigned char stand_in[] = {0xEF, 0xBF, 0xBD};   // U+FFFD
+    send_cells(stand_in, 3, 1);
+}
+
+// The bytes of a UTF-8 character held so far that will not be completed.
+static void drop_held_sequence() {
+    DisplayState& D = ed->disp;
+    for (int i = 0; i < D.msg_seq_len; ++i) send_stand_in();
+    D.msg_seq_len = 0;
+}
+
+// A byte 0x80-0xFF of a message in UTF-8 text: a character goes out whole
+// once its last byte comes, with its width; anything else as a stand-in.
+static void msg_out_utf8(unsigned char c) {
+    DisplayState& D = ed->disp;
+    if (D.msg_seq_len > 0 && (c & 0xC0) == 0x80) {
+        D.msg_seq[D.msg_seq_len++] = c;
+        if (D.msg_seq_len < utf8_lead_length(D.msg_seq[0])) return;
+        uint32_t cp;
+        int n = utf8_decode(D.msg_seq, D.msg_seq_len, &cp);
+        if (n && ::wcwidth((wchar_t)cp) >= 0) {
+            send_cells(D.msg_seq, n, char_cells(cp));
+            D.msg_seq_len = 0;
+        } else {
+            drop_held_sequence();
+        }
+        return;
+    }
+    drop_held_sequence();
+    if (utf8_lead_length(c) >= 2) {
+        D.msg_seq[D.msg_seq_len++] = c;
+        return;
+    }
+    send_stand_in();
+}
+
 void msg_out(int ci) {
     Terminal* t = ed->term;
     DisplayState& D = ed->disp;
     unsigned char c = (unsigned char)ci;
+    if (utf8_on()) {
+        if (c >= 0x80) {
+            msg_out_utf8(c);
+            record(c);
+            return;
+        }
+        drop_held_sequence();
+    }
     if (c == 8) {
         // the cursor only goes back over a column that was written
         if (D.term_col > 0) {
@@ -204,10 +261,12 @@ int yes_no(const char* question) {
 
 // ---- replies --------------------------------------------------------------------------
 
-// Screen columns a reply byte takes when echoed.
-static int echo_width(unsigned char c) {
+// Screen columns a reply byte takes when echoed (in UTF-8 text a
+// character's lead byte counts its one cell, the others none).
+int echo_width(unsigned char c) {
     if (c == '\r') return 4;
     if (c < 0x20 || c == 0x7F) return 2;
+    if (c >= 0x80 && c <= 0xBF && utf8_on()) return 0;
     return 1;
 }
 
@@ -226,11 +285,34 @@ int echo_char(int ci) {
 }
 
 // Echoes a reply byte, or only counts its columns when echo is off.
-static void show_reply_char(unsigned char c) {
+void show_reply_char(unsigned char c) {
     if (ed->set.disinp)
         echo_char(c);
     else
         ed->disp.term_col += echo_width(c);
+}
+
+static void unshow_reply_char(unsigned char c);
+
+void unshow_last_reply_char(const char* buf, int* len) {
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(buf);
+    int start = char_start_before(t, *len, *len);
+    uint32_t cp;
+    if (*len - start > 1 && utf8_decode(t + start, *len - start, &cp)) {
+        int w = ::wcwidth((wchar_t)cp) < 0 ? 1 : char_cells(cp);
+        *len = start;
+        if (!ed->set.disinp) {
+            ed->disp.term_col -= 1;   // as echo_width counted it
+            return;
+        }
+        for (int i = 0; i < w; ++i) {
+            msg_out(8);
+            msg_out(' ');
+            msg_out(8);
+        }
+        return;
+    }
+    unshow_reply_char(t[--*len]);
 }
 
 static void unshow_reply_char(unsigned char c) {
@@ -293,7 +375,7 @@ int edit_reply(char* buf, int size, KeyCode terminator) {
             }
             if (k & (SPEC | MOUS)) continue;
             if (c == 0x7F || c == 8) {
-                if (len > 0) unshow_reply_char((unsigned char)buf[--len]);
+                if (len > 0) unshow_last_reply_char(buf, &len);
                 t->flush();
                 continue;
             }
@@ -305,7 +387,7 @@ int edit_reply(char* buf, int size, KeyCode terminator) {
                 return TRUE;
             }
             if (c == 0x15) {
-                while (len > 0) unshow_reply_char((unsigned char)buf[--len]);
+                while (len > 0) unshow_last_reply_char(buf, &len);
                 t->flush();
                 continue;
             }

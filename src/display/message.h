@@ -29,3 +29,10 @@ struct PromptScope {
 // After a full redraw: the waiting prompt, with its reply, shown again.
 void redraw_waiting_prompt(const char* shown);
 KeyCode get_command_key();
+// Reply text on the message line, shared by every prompt: the columns a
+// byte is echoed in, echoing one byte (or counting it when echo is off),
+// and taking the last character (a whole UTF-8 one) off a reply of *len
+// bytes and off the screen.
+int echo_width(unsigned char c);
+void show_reply_char(unsigned char c);
+void unshow_last_reply_char(const char* buf, int* len);

@@ -16,6 +16,7 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/loop.h"
+#include "core/paste.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"
@@ -44,33 +45,7 @@ int char_form(KeyCode k) {
     return low;
 }
 
-// Screen columns a reply byte takes when echoed.
-int echo_width(unsigned char c) {
-    if (c == '\r') return 4;
-    if (c < 0x20 || c == 0x7F) return 2;
-    return 1;
-}
-
-void show_char(unsigned char c) {
-    if (ed->set.disinp)
-        echo_char(c);
-    else
-        ed->disp.term_col += echo_width(c);
-}
-
-void unshow_char(unsigned char c) {
-    int w = echo_width(c);
-    if (!ed->set.disinp) {
-        ed->disp.term_col -= w;
-        if (ed->disp.term_col < 0) ed->disp.term_col = 0;
-        return;
-    }
-    for (int i = 0; i < w; ++i) {
-        msg_out(8);
-        msg_out(' ');
-        msg_out(8);
-    }
-}
+void show_char(unsigned char c) { show_reply_char(c); }
 
 void append(Reply& r, const std::string& more) {
     for (unsigned char c : more) {
@@ -82,7 +57,7 @@ void append(Reply& r, const std::string& more) {
 }
 
 void erase_all(Reply& r) {
-    while (r.len > 0) unshow_char((unsigned char)r.text[--r.len]);
+    while (r.len > 0) unshow_last_reply_char(r.text, &r.len);
     r.text[0] = 0;
     ed->term->flush();
 }
@@ -301,6 +276,16 @@ const char* complete_name(const char* prompt, const char* dflt, int kind, int ma
     show_prompt(r);
     for (;;) {
         KeyCode k = get_key();
+        if (k == PASTE_BEGIN) {
+            // typed characters, line ends among them: none ends the reply
+            std::string text;
+            read_pasted_text(text);
+            std::string fits = text.substr(0, (size_t)(r.cap - r.len > 0 ? r.cap - r.len : 0));
+            append(r, fits);
+            r.text[r.len] = 0;
+            t->flush();
+            continue;
+        }
         if (k & (SPEC | MOUS)) continue;
         int c = char_form(k);
         if (c == '\n' || c == '\r') {
@@ -314,7 +299,7 @@ const char* complete_name(const char* prompt, const char* dflt, int kind, int ma
         }
         if (c == 0x7F || c == 8) {
             if (r.len > 0) {
-                unshow_char((unsigned char)r.text[--r.len]);
+                unshow_last_reply_char(r.text, &r.len);
                 r.text[r.len] = 0;
             }
             t->flush();

@@ -172,3 +172,22 @@ TEST(PtyUtf8, TheCLocaleKeepsBytes) {
     ASSERT_TRUE(s.wait_for_text("[Wrote 1 line]")) << s.screen();
     EXPECT_EQ(e.saved(), "\xc3\xa9t\xa9\n");
 }
+
+TEST(PtyUtf8, RepliesAndMessagesTakeWholeCharacters) {
+    Editor e("x\n", true);
+    ASSERT_TRUE(e.up()) << e.s->screen();
+    PtySession& s = *e.s;
+    s.send("\x18\x17");   // ^X^W
+    ASSERT_TRUE(s.wait_for_row(23, "Write file: [text.txt]:")) << s.screen();
+    s.send("\xe6\x97\xa5\xe6\x9c\xac.txt");
+    ASSERT_TRUE(s.wait_for_row(23, "\xe6\x97\xa5\xe6\x9c\xac.txt")) << s.screen();
+    // four backspaces take ".txt", the fifth the whole of 本
+    s.send("\x7f\x7f\x7f\x7f\x7f" "x.txt");
+    ASSERT_TRUE(s.wait_for_row(23, "Write file: [text.txt]: \xe6\x97\xa5x.txt")) << s.screen();
+    EXPECT_EQ(s.row(23), "Write file: [text.txt]: \xe6\x97\xa5x.txt");
+    ASSERT_TRUE(e.cursor_at(23, 24 + 2 + 5)) << s.screen();
+    s.send("\r");
+    ASSERT_TRUE(s.wait_for_row(22, "\xe6\x97\xa5x.txt")) << s.screen();
+    std::ifstream f(e.probe.dir() + "/\xe6\x97\xa5x.txt", std::ios::binary);
+    EXPECT_TRUE(f.good());
+}
