@@ -1,6 +1,7 @@
 // Pasted text: read whole from the terminal, then inserted in one step.
 #include "core/paste.h"
 
+#include "commands/abbrev.h"
 #include "core/editor.h"
 #include "core/loop.h"
 #include "display/message.h"
@@ -57,8 +58,7 @@ int paste_into_buffer() {
     std::string text;
     read_pasted_text(text);
     // the word typed before the paste is no abbreviation to expand
-    ed->abbrev.typed_len = 0;
-    ed->abbrev.typed_word[0] = 0;
+    forget_typed_word();
     if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
     if (text.empty()) return TRUE;
     ed->cmd_flags = 0;
