@@ -111,6 +111,7 @@ void msg_out(int ci) {
 void msg_erase() {
     Terminal* t = ed->term;
     DisplayState& D = ed->disp;
+    D.msg_seq_len = 0;   // what was held belonged to the line erased
     move_cursor(t->rows, 0);
     if (!ed->set.discmd) return;
     t->set_fg(ed->global_fg);
@@ -204,6 +205,7 @@ static void vmsg_write(const char* fmt, va_list ap) {
             break;
         }
     }
+    drop_held_sequence();   // a character the message cut short
     if (t->can_erase_eol) t->erase_eol();
     t->flush();
     D.message_shown = true;
@@ -272,6 +274,13 @@ int echo_width(unsigned char c) {
 
 int echo_char(int ci) {
     unsigned char c = (unsigned char)ci;
+    if (c >= 0x80 && utf8_on()) {
+        // the cells a UTF-8 character took, counted when its last byte came
+        int before = ed->disp.term_col;
+        msg_out(c);
+        ed->term->flush();
+        return ed->disp.term_col - before;
+    }
     if (c == '\r') {
         out_text("<NL>");
     } else if (c < 0x20 || c == 0x7F) {
