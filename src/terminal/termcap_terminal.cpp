@@ -668,10 +668,17 @@ int TermcapTerminal::map_code(const unsigned char* seq, int len) const {
 // or the table of common sequences names it, or as a key bound to nothing;
 // else the key map as for any other first byte.
 void TermcapTerminal::read_after_escape(int start) {
-    if (!wait_for_byte(esc_delay_ms_)) return;
-    int b = read_following_byte();
-    if (b == NO_BYTE) return;
-    queue_append(byte_value(b));
+    int b;
+    for (;;) {
+        if (!wait_for_byte(esc_delay_ms_)) return;
+        b = read_following_byte();
+        if (b == NO_BYTE) return;
+        queue_append(byte_value(b));
+        if (b != 0x1B) break;
+        // an escape before an escape is a key of its own (alt with a
+        // function key): the sequence starts again at the second one
+        start = q_write_ - 1;
+    }
     if (b != '[' && b != 'O') {
         int n = map_.match(map_.root(), 0x1B);
         if (n >= 0) follow_map(map_.match(map_.node(n).child, (unsigned char)b), start);

@@ -242,6 +242,8 @@ TEST_F(Driver, KeysAreDecoded) {
         {"\033[?1;2c", {UNKNOWN_SEQUENCE}},
         // an escape before anything else is the escape and that key
         {"\033x", {ESC, 'x'}},
+        {"\033\033[A", {ESC, SPEC | 'P'}},
+        {"\033\033\033OB", {ESC, ESC, SPEC | 'N'}},
         {"\033[", {ESC, '['}},
         // a NUL inside a sequence is a key of its own and takes nothing with it
         {std::string("\033O\0xy", 5), {ESC, 'O', CTRL | ' ', 'x', 'y'}},
