@@ -13,6 +13,7 @@
 #include "text/line.h"
 #include "text/mem.h"
 #include "text/undo.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ void unscroll() {
 
 // The line-breaking pass over the joined text: brk[i] becomes true for each
 // blank that is to end a line. Columns count a tab to the next multiple of
-// 8 and every other byte as one.
+// 8, a UTF-8 character (in UTF-8 text) as its cells, every other byte as
+// one.
 void break_lines(const unsigned char* text, bool* brk, long len, long fillcol) {
     long col = 0;
     long after_blank = 0;  // just after the last blank seen; 0 while none
@@ -44,14 +46,24 @@ void break_lines(const unsigned char* text, bool* brk, long len, long fillcol) {
             after_blank = ++i;
             continue;
         }
-        ++col;
+        // a UTF-8 character counts its cells
+        int step = 1, cells = 1;
+        uint32_t cp;
+        if (c >= 0xC2 && utf8_on()) {
+            int n = utf8_decode(text + i, len - i < 4 ? (int)(len - i) : 4, &cp);
+            if (n) {
+                step = n;
+                cells = char_cells(cp);
+            }
+        }
+        col += cells;
         if (col > fillcol && after_blank > 0 && !brk[after_blank - 1]) {
             brk[after_blank - 1] = true;
             col = 0;
             i = after_blank;  // the word is counted again on its new line
             continue;
         }
-        ++i;
+        i += step;
     }
 }
 

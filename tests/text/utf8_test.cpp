@@ -196,3 +196,19 @@ TEST(Utf8Text, TheCLocaleKeepsBytes) {
     u.type_bytes("\x02");   // ^B
     EXPECT_EQ(u.t.text(), S("\xc3@\xa9\n"));
 }
+
+TEST(Utf8Text, FillCountsCells) {
+    // four words of two wide characters: two to a line of ten cells in
+    // UTF-8 text, one to a line counted in bytes
+    const std::string word = "\xe6\x97\xa5\xe6\x9c\xac";
+    const std::string para = word + " " + word + " " + word + " " + word + "\n";
+    for (bool utf8 : {true, false}) {
+        Utf8Editor u(utf8);
+        u.t.editor().set.fillcol = 10;
+        u.t.set_text(S("@") + para);
+        EXPECT_EQ(cmd(fill_paragraph, FALSE, 1), TRUE);
+        std::string two = word + " " + word + "\n";
+        EXPECT_EQ(u.t.text(false), utf8 ? two + two : word + "\n" + word + "\n" + word + "\n" + word + "\n")
+            << utf8;
+    }
+}
