@@ -86,6 +86,13 @@ PtySession::PtySession(const PtyOptions& opt) : rows_(opt.rows), cols_(opt.cols)
         setenv("HOME", dir_.c_str(), 1);
         for (const auto& [k, v] : opt.env) setenv(k.c_str(), v.c_str(), 1);
         if (chdir(dir_.c_str()) != 0) _exit(126);
+        // a program started in a new terminal gets default signal dispositions,
+        // whatever the test runner inherited (a background job ignores SIGINT)
+        for (int sig : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+            signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (opt.ignore_hangup) signal(SIGHUP, SIG_IGN);
         execv(argv[0], argv.data());
         _exit(127);
