@@ -254,12 +254,23 @@ int find_tag_line(const char* not_found, bool again) {
         msg_write("[Failed to tag '%s']", want);
         return FALSE;
     }
-    T.tag_same_file = file == ed->cur_buffer->file_name;
-    if (!T.tag_same_file) {
+    // The way back leads to where the first jump started: a further entry in
+    // the file already shown keeps it, one in another file goes through the
+    // return file.
+    bool same = file == ed->cur_buffer->file_name;
+    bool was_same = T.tag_same_file;
+    if (!again || !same) T.tag_same_file = same;
+    if (!same) {
         // a file that is not there would only become an empty new buffer
         if (!fio_exists(file.c_str())) {
             msg_write("[Failed to tag '%s': no file %s]", want, file.c_str());
             return FALSE;
+        }
+        Window* wp = ed->cur_window;
+        if (again && was_same && wp->mark_line[0]) {
+            // the file is left where the jump started, to come back there
+            wp->dot_line = wp->mark_line[0];
+            wp->dot_off = wp->mark_off[0];
         }
         if (file_visit(file.c_str(), true) != TRUE) return FALSE;
     }

@@ -161,6 +161,45 @@ TEST_F(TagsTest, LineNumbersAndTheSameFile) {
     EXPECT_EQ(dot_off(), 7);
 }
 
+TEST_F(TagsTest, BackAfterAFurtherEntryReturnsToWhereTheJumpStarted) {
+    // two definitions of one name in one other file, as conditional code has
+    d.put("tags", "dup\td.c\t/^int dup(void) { return 1; }$/\n"
+                  "dup\td.c\t/^int dup(void) { return 2; }$/\n"
+                  "one\tu.c\t/^int one;$/\n"
+                  "one\tu.c\t/^long one;$/\n"
+                  "two\tu.c\t/^int two;$/\n"
+                  "two\td.c\t/^int two;$/\n");
+    d.put("d.c", "#ifdef A\nint dup(void) { return 1; }\n#else\nint dup(void) { return 2; }\n#endif\n"
+                 "int two;\n");
+    visit("u.c", "int one;\nlong one;\nint use(void) { return d@up(); }\n");
+    Buffer* start = cur();
+    ASSERT_EQ(cmd(tag_word, FALSE, 1), TRUE) << t.message();
+    ASSERT_EQ(cmd(re_tag_word, FALSE, 1), TRUE) << t.message();
+    EXPECT_EQ(dot_line(), "int dup(void) { return 2; }");
+    EXPECT_EQ(cmd(back_from_tag_word, FALSE, 1), TRUE);
+    EXPECT_EQ(cur(), start) << t.message();
+    EXPECT_EQ(dot_line(), "int use(void) { return dup(); }");
+
+    // within the file itself: back to the start, not to the first entry
+    t.set_text(S("int one;\nlong one;\nint use(void) { return o@ne; }\n"));
+    ASSERT_EQ(cmd(tag_word, FALSE, 1), TRUE) << t.message();
+    ASSERT_EQ(cmd(re_tag_word, FALSE, 1), TRUE) << t.message();
+    EXPECT_EQ(dot_line(), "long one;");
+    EXPECT_EQ(cmd(back_from_tag_word, FALSE, 1), TRUE);
+    EXPECT_EQ(dot_line(), "int use(void) { return one; }");
+    EXPECT_EQ(dot_off(), 24);   // where dot was, within the word
+
+    // from the file itself on to another one: back to the start as well
+    t.set_text(S("int two;\nint use(void) { return t@wo; }\n"));
+    ASSERT_EQ(cmd(tag_word, FALSE, 1), TRUE) << t.message();
+    EXPECT_EQ(dot_line(), "int two;");
+    ASSERT_EQ(cmd(re_tag_word, FALSE, 1), TRUE) << t.message();
+    EXPECT_STREQ(cur()->file_name, d.file("d.c").c_str());
+    EXPECT_EQ(cmd(back_from_tag_word, FALSE, 1), TRUE);
+    EXPECT_EQ(cur(), start);
+    EXPECT_EQ(dot_line(), "int use(void) { return two; }");
+}
+
 TEST_F(TagsTest, WordsPromptsAndNamesThatAreNotThere) {
     d.put("tags", std::string("help_me\tm.c\t/^help_me$/\nhelper\tm.c\t/^helper$/\n") +
                       std::string(40, 'L') + "\tm.c\t/^" + std::string(40, 'L') + " here$/\n");
