@@ -127,6 +127,21 @@ LockOwner parse_lock(const std::string& head) {
     return o;
 }
 
+// A text from a lock file as the question shows it: another user wrote it,
+// so a control byte is shown in its ^X form and never reaches the terminal.
+std::string visible(const std::string& s) {
+    std::string v;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7F) {
+            v += '^';
+            v += (char)(c ^ 0x40);
+        } else {
+            v += (char)c;
+        }
+    }
+    return v;
+}
+
 // One line of a value written into a lock.
 std::string first_line(std::string s) {
     size_t nl = s.find_first_of("\r\n");
@@ -245,7 +260,7 @@ LockResult check_or_create_lock(const char* path) {
         }
         LockOwner o = parse_lock(seen.head);
         held.kind = LOCK_HELD;
-        held.text = o.user + "@" + o.host + " at " + o.time;
+        held.text = visible(o.user) + "@" + visible(o.host) + " at " + visible(o.time);
         if (!is_this_host(o.host) || o.pid < 0) return held;
         if (o.pid == (long long)getpid()) {
             // ours already (the same file under another name)

@@ -161,6 +161,11 @@ TEST_F(LockTest, LiveHolderOrOtherHostAsksAndDataIsNoFormat) {
         EXPECT_EQ(count(), 0);
     }
     EXPECT_EQ(t.message(), "File in use by %s%d%n@%s at %x at, overide? [y/n]? ");
+    // control bytes another user wrote are shown, never sent to the terminal
+    plant("a", "1\nx\x1b[2J\x07\x7f\nh\x1b]0;t\x07\nnow\r\x1b[H\n");
+    t.term().add_key('n');
+    EXPECT_EQ(lock("a"), ABORTED);
+    EXPECT_EQ(t.message(), "File in use by x^[[2J^G^?@h^[]0;t^G at now^M^[[H, overide? [y/n]? ");
     plant("a", other(dead_pid(), "another-host"));
     t.term().add_key('y');
     EXPECT_EQ(lock("a"), TRUE);
