@@ -69,10 +69,27 @@ struct LockSeen {
     }
 };
 
-// Reads a lock file without following a link or waiting on a device: 0, or
-// the error number.
-int read_lock(const std::string& file, LockSeen* seen) {
-    int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// The lock directory, opened only when it is a directory itself and not a
+// link planted in its place: its descriptor, or -1 with errno set.
+int open_lock_dir(const std::string& lock_dir) {
+    return open(lock_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Closes the lock directory's descriptor when it goes out of scope.
+struct DirFd {
+    int fd;
+    explicit DirFd(int d) : fd(d) {}
+    ~DirFd() {
+        if (fd >= 0) close(fd);
+    }
+    DirFd(const DirFd&) = delete;
+    DirFd& operator=(const DirFd&) = delete;
+};
+
+// Reads the lock file name of the lock directory dir without following a
+// link or waiting on a device: 0, or the error number.
+int read_lock(int dir, const std::string& name, LockSeen* seen) {
+    int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st;
     int err = fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
@@ -229,10 +246,23 @@ LockResult check_or_create_lock(const char* path) {
             return lock_error("", err);
         }
 
+        // the lock directory is used only as the directory it is: a link
+        // planted in its place would put the lock file anywhere
+        DirFd dir(open_lock_dir(pl.lock_dir));
+        if (dir.fd < 0) {
+            int err = errno;
+            if (err == ENOENT && !dir_remade) {
+                // the directory went away under us (its last lock was removed)
+                dir_remade = true;
+                continue;
+            }
+            return lock_error("Can not open lock file", err);
+        }
+
         // one step: made here and now, or already there; a link planted in
         // its place is never followed
-        int fd = open(pl.lock_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0666);
+        int fd = openat(dir.fd, pl.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0666);
         if (fd >= 0) {
             bool ok = write_all(fd, lock_contents());
             int err = errno;
@@ -242,19 +272,19 @@ LockResult check_or_create_lock(const char* path) {
                 r.kind = LOCK_TAKEN;
                 return r;
             }
-            unlink(pl.lock_file.c_str());
+            unlinkat(dir.fd, pl.name.c_str(), 0);
             return lock_error("Can not open lock file", err);
         }
         int err = errno;
         if (err == ENOENT && !dir_remade) {
-            // the directory went away under us (its last lock was removed)
+            // the directory was removed between opening and creating
             dir_remade = true;
             continue;
         }
         if (err != EEXIST) return lock_error("Can not open lock file", err);
 
         LockSeen seen;
-        if (int rerr = read_lock(pl.lock_file, &seen)) {
+        if (int rerr = read_lock(dir.fd, pl.name, &seen)) {
             if (rerr == ENOENT) continue;   // removed meanwhile: try again
             return lock_error("Can not read lock file", rerr);
         }
@@ -272,8 +302,8 @@ LockResult check_or_create_lock(const char* path) {
         // Stale: removed only if it is still the same lock, since another
         // editor may have replaced it in the meantime.
         LockSeen again;
-        if (read_lock(pl.lock_file, &again) != 0 || !again.same(seen)) continue;
-        if (unlink(pl.lock_file.c_str()) != 0) return held;
+        if (read_lock(dir.fd, pl.name, &again) != 0 || !again.same(seen)) continue;
+        if (unlinkat(dir.fd, pl.name.c_str(), 0) != 0) return held;
     }
     if (held.kind == LOCK_HELD) return held;
     return lock_error("Can not open lock file", EAGAIN);
@@ -287,10 +317,13 @@ void report_lock_error(const std::string& text, int error) {
 std::string remove_lock_file(const char* path, int* error) {
     LockPlace pl = lock_place(path);
     *error = 0;
+    // a directory that is gone or is a link now holds nothing of ours
+    DirFd dir(open_lock_dir(pl.lock_dir));
+    if (dir.fd < 0) return "";
     LockSeen seen;
     // gone, or another editor's since: nothing of ours to remove
-    if (read_lock(pl.lock_file, &seen) == 0 && lock_is_ours(seen) &&
-        unlink(pl.lock_file.c_str()) != 0) {
+    if (read_lock(dir.fd, pl.name, &seen) == 0 && lock_is_ours(seen) &&
+        unlinkat(dir.fd, pl.name.c_str(), 0) != 0) {
         *error = errno;
         return "could not remove lock file";
     }

@@ -223,6 +223,27 @@ TEST_F(LockTest, PlantedLinkIsNeverFollowed) {
     }
     EXPECT_EQ(d.get("target"), "precious\n");
     EXPECT_FALSE(d.exists("nowhere"));
+
+    // nor a link planted as the lock directory, where no lock may be made
+    d.put("shared/notes", "x\n");
+    mkdir(d.file("elsewhere").c_str(), 0777);
+    ASSERT_EQ(symlink(d.file("elsewhere").c_str(), d.file("shared/_xlk").c_str()), 0);
+    EXPECT_EQ(lock("shared/notes"), ABORTED);
+    EXPECT_EQ(t.message(), "LOCK ERROR -- Can not open lock file - Error # " +
+                               std::to_string(ENOTDIR));
+    EXPECT_FALSE(d.exists("elsewhere/notes"));
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(LockTest, LockDirectoryTurnedIntoALinkLosesNothingElsewhere) {
+    ASSERT_EQ(lock("a"), TRUE);
+    // the directory is swapped for a link to one holding a file of that name
+    mkdir(d.file("elsewhere").c_str(), 0777);
+    d.put("elsewhere/a", std::to_string(getpid()) + "\ntester\n" + this_host() + "\nt\n");
+    ASSERT_EQ(rename(d.file("_xlk").c_str(), d.file("moved").c_str()), 0);
+    ASSERT_EQ(symlink(d.file("elsewhere").c_str(), d.file("_xlk").c_str()), 0);
+    EXPECT_EQ(unlock_all(), TRUE);
+    EXPECT_TRUE(d.exists("elsewhere/a"));
 }
 
 TEST_F(LockTest, LockDirectoryProblemsAreReported) {
