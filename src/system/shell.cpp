@@ -47,6 +47,19 @@ void honour_size_change(int old_rows, int old_cols) {
     std::exit(1);
 }
 
+// The screen is drawn anew once a command has had the terminal, and that
+// drawing clears the message line: a message written since (the outcome of
+// a filter, the lines read) is written again after it, so it stays in sight.
+void redraw_keeping_message() {
+    DisplayState& D = ed->disp;
+    if (!D.redraw_all_pending) return;
+    char last[sizeof D.last_message];
+    std::memcpy(last, D.last_message, sizeof last);
+    bool shown = D.message_shown;
+    update_display(true);
+    if (shown && last[0]) msg_write("%s", last);
+}
+
 // Reads a command line for prompt into line.
 int ask_line(const char* prompt, char* line) { return get_reply(prompt, line, NSHELL_REPLY); }
 
@@ -136,12 +149,9 @@ static bool shown_on_screen(const Buffer* bp) {
     return false;
 }
 
-int pipe_command(int, int) {
-    if (ed->loop.restricted_mode) return refuse_restricted();
-    char line[NSHELL_REPLY];
-    int s = ask_line("@", line);
-    if (s != TRUE) return s;
-
+// Runs line with its output into a scratch file, shown in a window.
+static int capture_output(const char* line) {
+    int s;
     Buffer* old = output_buffer(&s);
     if (s != TRUE) return s;
     if (old && shown_on_screen(old)) delete_other_windows(FALSE, 1);
@@ -172,18 +182,20 @@ int pipe_command(int, int) {
     return s == TRUE ? TRUE : FALSE;
 }
 
-int filter_buffer(int, int) {
+int pipe_command(int, int) {
     if (ed->loop.restricted_mode) return refuse_restricted();
-    Buffer* bp = ed->cur_buffer;
-    if (bp->modes & VIEW) return refuse_in_view();
     char line[NSHELL_REPLY];
-    int s = ask_line("#", line);
+    int s = ask_line("@", line);
     if (s != TRUE) return s;
-    if (bp->exec_count > 0) {
-        msg_write("%%Can not clear an executing buffer");
-        return FALSE;
-    }
+    s = capture_output(line);
+    redraw_keeping_message();
+    return s;
+}
 
+// Passes the text of bp through line; it is replaced by the output only
+// when the command succeeded and its output was read whole.
+static int filter_through(Buffer* bp, const char* line) {
+    int s;
     LineCollector lines;
     bool exited_ok = false;
     if (bp->modes & CRYPT) {
@@ -215,6 +227,22 @@ int filter_buffer(int, int) {
     }
     replace_buffer_text(bp, lines);
     return TRUE;
+}
+
+int filter_buffer(int, int) {
+    if (ed->loop.restricted_mode) return refuse_restricted();
+    Buffer* bp = ed->cur_buffer;
+    if (bp->modes & VIEW) return refuse_in_view();
+    char line[NSHELL_REPLY];
+    int s = ask_line("#", line);
+    if (s != TRUE) return s;
+    if (bp->exec_count > 0) {
+        msg_write("%%Can not clear an executing buffer");
+        return FALSE;
+    }
+    s = filter_through(bp, line);
+    redraw_keeping_message();
+    return s;
 }
 
 int suspend_ormle(int, int) {

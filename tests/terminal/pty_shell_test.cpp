@@ -126,3 +126,30 @@ TEST(PtyShell, SuspendStopsTheJobAndContinuesAtTheNewSize) {
     ASSERT_TRUE(s.wait_exit(&status, 30000));
     expect_original(s, "after suspension and exit");
 }
+
+TEST(PtyShell, WhatAFilterSaysStaysInSightAfterTheRedraw) {
+    PtySession s(options());
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.wait_for_settings(raw)) << s.raw_output();
+    s.send("pear\rapple");
+    ASSERT_TRUE(s.wait_for_row(1, "apple")) << s.screen();
+
+    s.send("\x18#");
+    ASSERT_TRUE(s.wait_for_text("#")) << s.screen();
+    s.send("sort\r");
+    ASSERT_TRUE(s.wait_for_row(0, "apple")) << s.screen();
+    EXPECT_EQ(s.row(1), "pear");
+
+    // a failing filter: the text stays and the screen says why
+    s.send("\x18#");
+    ASSERT_TRUE(s.wait_for_text("#")) << s.screen();
+    s.send("echo gone; exit 3\r");
+    ASSERT_TRUE(s.wait_for_row(23, "[Execution failed]")) << s.screen();
+    EXPECT_EQ(s.row(0), "apple");
+    EXPECT_EQ(s.row(1), "pear");
+    s.send("\x18\x03");
+    ASSERT_TRUE(s.wait_for_text("Leave anyway")) << s.screen();
+    s.send("y");
+    int status = -1;
+    ASSERT_TRUE(s.wait_exit(&status, 30000)) << s.screen();
+}
