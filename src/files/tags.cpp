@@ -2,7 +2,9 @@
 // lookup of a name, and the jump to its definition and back.
 #include "files/tags.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <new>
@@ -109,14 +111,19 @@ int64_t bisect(LineReader& r, int64_t lo, int64_t hi, const std::string& want) {
 
 std::string tags_path(const TagsFile* tf) { return std::string(tf->dir_prefix) + "tags"; }
 
-// Opens the tags file named by path as a plain file.
+// Opens the tags file named by path as a plain file. The open does not
+// wait: a FIFO of that name would block it until a writer came, with the
+// abort key unheard.
 std::FILE* open_tags(const std::string& path, struct stat* st) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return nullptr;
-    if (fstat(fileno(f), st) != 0 || !S_ISREG(st->st_mode)) {
-        std::fclose(f);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
         return nullptr;
     }
+    std::FILE* f = fdopen(fd, "r");
+    if (!f) close(fd);
     return f;
 }
 

@@ -315,6 +315,32 @@ TEST_F(TagsTest, MalformedAndHostileTagsFiles) {
     }
 }
 
+TEST_F(TagsTest, ATagsFileThatIsNoPlainFileIsNoneAndNeverWaitedOn) {
+    // a FIFO would wait for a writer for ever, with the abort key unheard
+    ASSERT_EQ(mkfifo(d.file("tags").c_str(), 0644), 0);
+    visit("m.c", "@w\nint w;\n");
+    alarm(20);   // a wait ends the test instead of hanging it
+    EXPECT_EQ(cmd(tag_word, FALSE, 1), FALSE);
+    EXPECT_EQ(t.message(), "[Sorry, can't find any 'tags']");
+    mkdir(d.file("sub").c_str(), 0755);
+    mkdir(d.file("sub/tags").c_str(), 0755);
+    visit("sub/n.c", "@w\nint w;\n");
+    EXPECT_EQ(cmd(tag_word, FALSE, 1), FALSE);
+    EXPECT_EQ(t.message(), "[Sorry, can't find any 'tags']");
+
+    // a tags file replaced by a FIFO after it was indexed
+    tags_free_all();
+    unlink(d.file("tags").c_str());
+    d.put("tags", "w\tm.c\t/^int w;$/\n");
+    visit("m.c", "@w\nint w;\n");
+    ASSERT_EQ(cmd(tag_word, FALSE, 1), TRUE) << t.message();
+    unlink(d.file("tags").c_str());
+    ASSERT_EQ(mkfifo(d.file("tags").c_str(), 0644), 0);
+    t.set_text(S("@w\nint w;\n"));
+    EXPECT_EQ(cmd(tag_word, FALSE, 1), TRUE) << t.message();
+    alarm(0);
+}
+
 // Lines "name<i>" for 1,000,000 names, in byte order unless shuffled.
 void write_big_tags(const std::string& path, bool sorted_header_zero) {
     std::FILE* f = std::fopen(path.c_str(), "w");
