@@ -478,14 +478,19 @@ int exit_ormle(int f, int n) {
             return s;
         }
     }
+    // the locks stay until the editor ends (give_back_locks): the exit hook
+    // may keep it running, and its files must stay locked then
+    quit(f ? n : 0);
+    msg_erase();
+    return TRUE;
+}
+
+void give_back_locks() {
     if (unlock_all() != TRUE) {
         ed->term->put_char('\n');
         ed->term->put_char('\r');
         ed->term->close();
     }
-    quit(f ? n : 0);
-    msg_erase();
-    return TRUE;
 }
 
 int quick_exit(int f, int n) {

@@ -22,6 +22,9 @@ int run_binding(KeyBinding* b, int f, int n);
 int run_hook(int which, int f, int n);
 int set_hook_target(KeyBinding* b, const char* name);
 int quit(int status);
+// Gives back every file lock once the exit hook has let the editor end; a
+// lock that cannot be removed is reported and the terminal closed after it.
+void give_back_locks();
 int refuse_in_view();
 int refuse_restricted();
 // The key reader: plays and records keyboard macros.

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "core/loop.h"
 #include "files/fileio.h"
 #include "files/lock.h"
+#include "macro/procs.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
 
@@ -339,9 +341,29 @@ TEST_F(LockTest, LeavingLeavesALockAnotherEditorTookSince) {
     EXPECT_FALSE(d.exists("_xlk/b"));
 }
 
+TEST_F(LockTest, AnExitHookThatKeepsTheEditorRunningKeepsItsLocks) {
+    ASSERT_EQ(lock("a"), TRUE);
+    // the hook keeps the editor the first time and notes what it finds
+    d.put("keep.cmd", "set %kept 0\n"
+                      "store-procedure keep\n"
+                      "insert-string &cat \"lock:\" &exist \"" + d.file("_xlk/a") + "\"\n"
+                      "!if &equal %kept 0\n"
+                      "set %kept 1\n"
+                      "set $gflags 0\n"
+                      "!endif\n"
+                      "!endm\n"
+                      "set $exithook keep\n");
+    ASSERT_EQ(run_command_file(d.file("keep.cmd").c_str()), TRUE) << t.message();
+    t.keys("^X^C^X^Cy");
+    EXPECT_EQ(editor_session(), 0);
+    EXPECT_EQ(t.text_of(cur()), "lock:TRUElock:TRUE\n");
+    EXPECT_FALSE(d.exists("_xlk"));
+}
+
 TEST_F(LockTest, ExitAndEveryOtherWayOutGiveTheLocksBack) {
     ASSERT_EQ(lock("a"), TRUE);
-    EXPECT_EQ(cmd(exit_ormle, FALSE, 1), TRUE);
+    t.keys("^X^C");
+    EXPECT_EQ(editor_session(), 0);
     EXPECT_FALSE(d.exists("_xlk"));
     {
         TestEditor other_editor;
