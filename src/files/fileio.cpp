@@ -443,7 +443,14 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
             BufferScope on(bp);
             s = reset_file_cipher();
         }
-        if (s != TRUE) return s;
+        if (s != TRUE) {
+            // a buffer already named for the file (from the command line)
+            // holds none of it: saving it must ask before writing over it
+            if (bp->header->succ == bp->header && std::strcmp(bp->file_name, name) == 0 &&
+                fio_exists(name))
+                bp->buf_flags |= B_TRUNCATED;
+            return s;
+        }
     }
 
     bool to_view = false;

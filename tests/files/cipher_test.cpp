@@ -10,6 +10,7 @@
 #include "files/fileio.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
+#include "text/buffer.h"
 #include "text/line.h"
 
 namespace {
@@ -169,6 +170,27 @@ TEST_F(CipherTest, MissingKeyIsAskedForAndAbortLeavesAllAsItWas) {
     cur()->buf_flags &= ~B_CHANGED;
     ASSERT_EQ(file_read_into(cur(), d.file("g").c_str(), true), TRUE);
     EXPECT_EQ(t.text_of(cur()), "keep\n");
+}
+
+TEST_F(CipherTest, FileNeverReadForWantOfAKeyIsNotSavedOverUnasked) {
+    // as the command line leaves "-k FILE": named, CRYPT, no key, not read
+    crypt_buffer("k", "secret text\n");
+    ASSERT_EQ(file_write(d.file("f").c_str(), "w"), TRUE);
+    std::string on_disk = d.get("f");
+    Buffer* bp = buffer_find("f", true, 0);
+    ASSERT_NE(bp, nullptr);
+    std::strcpy(bp->file_name, d.file("f").c_str());
+    bp->is_active = 0;
+    bp->modes |= CRYPT;
+    t.term().add_key(CTRL | 'G');   // no key given
+    ASSERT_EQ(buffer_switch(bp), TRUE);
+    EXPECT_EQ(t.text_of(bp), "");
+    // what is typed then is not written over the file without a question
+    t.set_text("typed\n");
+    cur()->buf_flags |= B_CHANGED;
+    t.term().add_text("k\rn");
+    EXPECT_EQ(cmd(save_file, FALSE, 1), FALSE);
+    EXPECT_EQ(d.get("f"), on_disk);
 }
 
 TEST_F(CipherTest, AppendToAnEncipheredFileIsRefused) {
