@@ -159,7 +159,10 @@ static int capture_output(const char* line) {
     ScratchFile out;
     if (out.create(OUTPUT_BUFFER) != TRUE) return FALSE;
     out.close_fd();
-    if (run_shell_command(grouped_command(line, "", out.path()).c_str()) != TRUE) return FALSE;
+    int ran = run_shell_command(grouped_command(line, "", out.path()).c_str());
+    // drawn now, so that the count of lines read stays in sight
+    redraw_keeping_message();
+    if (ran != TRUE) return FALSE;
 
     Buffer* bp = old;
     if (!bp || ed->cur_window->buffer != bp) {

@@ -147,6 +147,13 @@ TEST(PtyShell, WhatAFilterSaysStaysInSightAfterTheRedraw) {
     ASSERT_TRUE(s.wait_for_row(23, "[Execution failed]")) << s.screen();
     EXPECT_EQ(s.row(0), "apple");
     EXPECT_EQ(s.row(1), "pear");
+
+    // the captured output, and how much of it there was
+    s.send("\x18@");
+    ASSERT_TRUE(s.wait_for_text("@")) << s.screen();
+    s.send("seq 3\r");
+    ASSERT_TRUE(s.wait_for_row(23, "[Read 3 lines]")) << s.screen();
+    EXPECT_TRUE(s.wait_for_row(0, "1")) << s.screen();
     s.send("\x18\x03");
     ASSERT_TRUE(s.wait_for_text("Leave anyway")) << s.screen();
     s.send("y");
