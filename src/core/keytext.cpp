@@ -69,3 +69,16 @@ KeyCode text_to_key(char* text) {
         *p = to_upper(*p);
     return k | *p;
 }
+
+std::string shown_text(const std::string& s) {
+    std::string v;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7F) {
+            v += '^';
+            v += (char)(c ^ 0x40);
+        } else {
+            v += (char)c;
+        }
+    }
+    return v;
+}

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "core/editor.h"
+#include "core/keytext.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "text/mem.h"
@@ -142,21 +143,6 @@ LockOwner parse_lock(const std::string& head) {
     o.host = lines[2];
     o.time = lines[3];
     return o;
-}
-
-// A text from a lock file as the question shows it: another user wrote it,
-// so a control byte is shown in its ^X form and never reaches the terminal.
-std::string visible(const std::string& s) {
-    std::string v;
-    for (unsigned char c : s) {
-        if (c < 0x20 || c == 0x7F) {
-            v += '^';
-            v += (char)(c ^ 0x40);
-        } else {
-            v += (char)c;
-        }
-    }
-    return v;
 }
 
 // One line of a value written into a lock.
@@ -290,7 +276,8 @@ LockResult check_or_create_lock(const char* path) {
         }
         LockOwner o = parse_lock(seen.head);
         held.kind = LOCK_HELD;
-        held.text = visible(o.user) + "@" + visible(o.host) + " at " + visible(o.time);
+        // another user wrote these: shown, never sent to the terminal
+        held.text = shown_text(o.user) + "@" + shown_text(o.host) + " at " + shown_text(o.time);
         if (!is_this_host(o.host) || o.pid < 0) return held;
         if (o.pid == (long long)getpid()) {
             // ours already (the same file under another name)

@@ -12,6 +12,7 @@
 #include "commands/charclass.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/keytext.h"
 #include "core/loop.h"
 #include "display/message.h"
 #include "files/fileio.h"
@@ -270,7 +271,7 @@ int find_tag_line(const char* not_found, bool again) {
     if (!same) {
         // a file that is not there would only become an empty new buffer
         if (!fio_exists(file.c_str())) {
-            msg_write("[Failed to tag '%s': no file %s]", want, file.c_str());
+            msg_write("[Failed to tag '%s': no file %s]", want, shown_text(file).c_str());
             return FALSE;
         }
         Window* wp = ed->cur_window;

@@ -297,6 +297,9 @@ TEST_F(TagsTest, MalformedAndHostileTagsFiles) {
         {"w\tm.c\t/^not in the file$/\n", "[Failed to tag 'w']"},
         {"w\tm.c\t9999;\"\n", "[Failed to tag 'w']"},
         {"w\tgone.c\t/^w$/\n", "[Failed to tag 'w': no file " + d.file("gone.c") + "]"},
+        // a name another user wrote: shown, never sent to the terminal
+        {"w\t\x1b]0;x\x07\x1b[2J.c\t/^w$/\n",
+         "[Failed to tag 'w': no file " + d.file("^[]0;x^G^[[2J.c") + "]"},
         {"w\t" + std::string(300, 'f') + "\t/^w$/\n", "[Failed to tag 'w']"},
         {"v\tm.c\t/^" + std::string(100000, 'v') + "$/\nw\tm.c\t/^w$/\n", ""},
         {"w\tm.c\t/^w$/", ""},   // no line feed at the end
