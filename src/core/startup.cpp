@@ -195,12 +195,13 @@ int editor_session() {
         int status = edit_loop();
         ed->loop.quit_requested = false;
         run_hook(HOOK_EXIT, FALSE, 1);
+        // with the terminal gone there is nothing left to keep running for,
+        // nor anyone to tell: leave gives the locks back quietly
+        if (ed->term->hung_up()) return status;
         if (ed->set.gflags & GF_EXIT) {
             give_back_locks();
             return status;
         }
-        // with the terminal gone there is nothing left to keep running for
-        if (ed->term->hung_up()) return status;
     }
 }
 
