@@ -128,8 +128,18 @@ void msg_erase() {
     D.message_shown = false;
 }
 
+// Text from data (a file name, a reply, a value): a control byte is shown as
+// ^X, never sent, so no text can move the cursor or command the terminal.
 static void out_text(const char* s) {
-    for (; *s; ++s) msg_out((unsigned char)*s);
+    for (; *s; ++s) {
+        unsigned char c = (unsigned char)*s;
+        if ((c < 0x20 && c != '\n') || c == 0x7F) {
+            msg_out('^');
+            msg_out(c ^ 0x40);
+        } else {
+            msg_out(c);
+        }
+    }
 }
 
 static void out_unsigned(unsigned long long v, unsigned radix) {

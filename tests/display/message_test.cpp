@@ -49,6 +49,9 @@ TEST_F(Message, Conversions) {
         {[] { msg_write("a%qb"); }, "aqb"},
         {[] { msg_write("%s=%d", "n", 3); }, "n=3"},
         {[] { msg_write("end%"); }, "end"},
+        // text from data never commands the terminal
+        {[] { msg_write("%%Cannot read %s", "d\x1b[7mir"); }, "%Cannot read d^[[7mir"},
+        {[] { msg_write("[%s]", "a\tb\x7f\x08"); }, "[a^Ib^?^H]"},
     };
     for (auto& c : cases) {
         c.write();
