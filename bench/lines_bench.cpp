@@ -126,9 +126,9 @@ void BM_NumberAtEnd(benchmark::State& state) {
     file_read_into(bp, bench_file(10).c_str(), false);
     TextLine* last = bp->header->pred;
     for (auto _ : state) {
-        bp->lnum_line = nullptr;
+        lnum_forget(bp);
         benchmark::DoNotOptimize(line_number(bp, bp->header));
-        bp->lnum_line = nullptr;
+        lnum_forget(bp);
         benchmark::DoNotOptimize(line_number(bp, last));
     }
 }

@@ -45,7 +45,7 @@ void type_at(benchmark::State& state, int lines, int at_line) {
     for (int i = 0; i < lines; ++i)
         line_append_bytes(bp, reinterpret_cast<const unsigned char*>(filler.data()),
                           static_cast<int>(filler.size()));
-    bp->lnum_line = nullptr;
+    lnum_forget(bp);
     TextLine* lp = bp->header->succ;
     for (int i = 1; i < at_line; ++i) lp = lp->succ;
     wp->dot_line = lp;

@@ -9,6 +9,7 @@
 #include "core/editor.h"
 #include "display/message.h"
 #include "macro/values.h"
+#include "text/linenum.h"
 #include "text/utf8.h"
 
 // ---- columns -----------------------------------------------------------------
@@ -236,9 +237,18 @@ int goto_line(int f, int n) {
     }
     if (n <= 0) return FALSE;
     Window* wp = ed->cur_window;
-    wp->dot_line = ed->cur_buffer->header->succ;
+    Buffer* bp = ed->cur_buffer;
+    wp->dot_line = bp->header->succ;
     wp->dot_off = 0;
-    return next_line(f, n - 1);
+    if (wp->dot_line == bp->header) return FALSE;
+    take_goal_column();
+    // from the nearest known line; the target's number is remembered, so
+    // the first change there does not count the lines above it again
+    TextLine* lp = line_by_number(bp, n);
+    wp->dot_line = lp;
+    wp->dot_off = offset_at_column(lp);
+    wp->win_flags |= W_MOVED;
+    return TRUE;
 }
 
 // ---- pages ------------------------------------------------------------------
@@ -349,6 +359,17 @@ int next_paragraph(int, int n) {
 
 // ---- marks ------------------------------------------------------------------
 
+// A mark's line is remembered with its number, so that jumping to the mark
+// and changing the text there counts no lines. When the number is not
+// known it is found from the nearest known line, which costs no more than
+// the motion that brought the dot there.
+static void remember_number(TextLine* lp) {
+    Buffer* bp = ed->cur_buffer;
+    int32_t n;
+    if (lnum_known(bp, lp, &n)) lnum_note(bp, lp, n);
+    else (void)line_number(bp, lp);
+}
+
 // Mark 0 without an argument, else n modulo 16 (a negative count counts
 // back from 15).
 static int mark_number(int f, int n) {
@@ -362,6 +383,7 @@ int set_mark(int f, int n) {
     Window* wp = ed->cur_window;
     wp->mark_line[m] = wp->dot_line;
     wp->mark_off[m] = wp->dot_off;
+    remember_number(wp->dot_line);
     msg_write("[Mark %d set]", m);
     return TRUE;
 }
@@ -389,6 +411,9 @@ int exchange_point_and_mark(int f, int n) {
     wp->mark_line[m] = lp;
     wp->mark_off[m] = off;
     wp->win_flags |= W_MOVED;
+    // both ends stay known: the dot's line first, typing happens there
+    remember_number(lp);
+    remember_number(wp->dot_line);
     return TRUE;
 }
 
@@ -402,5 +427,6 @@ int goto_mark(int f, int n) {
     wp->dot_line = wp->mark_line[m];
     wp->dot_off = wp->mark_off[m];
     wp->win_flags |= W_MOVED;
+    remember_number(wp->dot_line);
     return TRUE;
 }

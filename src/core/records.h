@@ -74,6 +74,8 @@ struct ParamNode {
 constexpr int NFILEN = 256;
 constexpr int NBUFN = 128;
 constexpr int NKEYLEN = 128;
+// Line numbers a buffer remembers.
+constexpr int NLNUM = 4;
 
 struct Buffer {
     Buffer* buf_next;
@@ -99,11 +101,12 @@ struct Buffer {
     int32_t undo_count;
     int32_t last_used;
 
-    // Line-number cache used by the undo store: lnum_line is a live line of
-    // this buffer (or null) and lnum its 1-based number. Primitives that
-    // restructure the ring keep it right or clear it.
-    TextLine* lnum_line;
-    int32_t lnum;
+    // Line-number cache (text/linenum.h): lnum_line[i], when not null, is a
+    // live line of this buffer numbered lnum[i] (1-based), most recently
+    // used first. Primitives that restructure the ring keep it right or
+    // clear it.
+    TextLine* lnum_line[NLNUM];
+    int32_t lnum[NLNUM];
     // Lines in the ring (the header not counted), -1 when unknown. Kept by
     // the primitives, the file reader and narrowing, so that line numbers
     // near the end can be counted back from the header.

@@ -489,7 +489,7 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         char_index_finish();
         remember_line_end(bp, ed->files.read_line_end);
         fio_close();
-        bp->lnum_line = nullptr;
+        lnum_forget(bp);
         // the buffer was empty
         bp->line_count = count <= INT32_MAX ? (int32_t)count : -1;
 
@@ -615,7 +615,7 @@ int file_insert(const char* fname) {
     long long chars = 0;
     int status = read_lines_after(&at, &count, &chars);
     fio_close();
-    bp->lnum_line = nullptr;
+    lnum_forget(bp);
     line_count_add(bp, count);
 
     count_message("Inserted", status, count);

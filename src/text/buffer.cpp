@@ -146,7 +146,7 @@ int buffer_clear(Buffer* bp) {
     // around the next text on widening.
     free_cut_lines(bp);
     bp->buf_flags &= ~B_NARROWED;
-    bp->lnum_line = nullptr;
+    lnum_forget(bp);
     bp->line_count = 0;
     bp->saved_dot_line = hp;
     bp->saved_dot_off = 0;

@@ -99,7 +99,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
         link_kept(N, L);
         line_count_add(bp, 1);
         // the new line takes the header's number
-        if (bp->lnum_line == L) bp->lnum_line = N;
+        lnum_rename(bp, L, N);
         wp->dot_line = N;
         wp->dot_off = n;
         return TRUE;
@@ -122,7 +122,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
         N->pred = L->pred;
         L->pred->succ = N;
         L->succ->pred = N;
-        if (bp->lnum_line == L) bp->lnum_line = N;
+        lnum_rename(bp, L, N);
     } else {
         std::memmove(L->text() + d + n, L->text() + d, used - d);
     }
@@ -156,10 +156,13 @@ int split_raw() {
         L->used_len -= d;
         char_index_line_resized(L, L, -int64_t{d});
     }
+    // P takes L's number and everything from L on moves down one; without
+    // L's number it is unknown which remembered lines lie below the split
+    int32_t ln;
+    if (lnum_known(bp, L, &ln)) lnum_shift(bp, ln, 1);
+    else lnum_forget(bp);
     link_kept(P, L);
     line_count_add(bp, 1);
-    if (bp->lnum_line == L) ++bp->lnum;
-    else bp->lnum_line = nullptr;  // unknown whether it lies below the split
 
     each_position([&](TextLine*& ln, int32_t* off, Pos) {
         if (ln != L) return;
@@ -218,12 +221,14 @@ int join_raw(bool* joined) {
         M->succ->pred = M->pred;
         char_index_line_joined(M, J);
         line_count_add(bp, -1);
-        if (bp->lnum_line == L) bp->lnum_line = J;
-        else if (bp->lnum_line == M) {
-            bp->lnum_line = J;
-            --bp->lnum;
+        // J takes L's number and everything below M moves up one
+        int32_t num;
+        if (lnum_known(bp, L, &num) || (lnum_known(bp, M, &num) && --num > 0)) {
+            lnum_drop(bp, M);
+            lnum_rename(bp, L, J);
+            lnum_shift(bp, num + 1, -1);
         } else {
-            bp->lnum_line = nullptr;
+            lnum_forget(bp);
         }
         each_position([&](TextLine*& ln, int32_t* off, Pos) {
             if (ln == L) ln = J;
@@ -278,21 +283,32 @@ void line_free(TextLine* lp) {
         if (off) *off = 0;
     });
     // The owner is known when lp is its first or last line (the way lines
-    // are freed one by one); then only its cache and count change. Else
-    // every cache of that ring may lie below lp and every count may hold
-    // it, so all are dropped.
+    // are freed one by one) or one of its remembered lines; then only its
+    // cache and count change. Else every cache of that ring may lie below
+    // lp and every count may hold it, so all are dropped.
     Buffer* owner = nullptr;
+    int32_t ln = 0;  // lp's number, 0 while unknown
     for (Buffer* bp = ed->buffer_list; bp && !owner; bp = bp->buf_next)
-        if (bp->header == lp->pred || bp->header == lp->succ) owner = bp;
+        if (bp->header == lp->pred) {
+            owner = bp;
+            ln = 1;
+        } else if (bp->header == lp->succ || lnum_known(bp, lp, &ln)) {
+            owner = bp;
+        }
     if (owner) {
-        if (owner->lnum_line == lp) owner->lnum_line = next;
-        else if (owner->lnum_line && lp->pred == owner->header) --owner->lnum;  // it lay below lp
-        else if (owner->lnum_line == owner->header) --owner->lnum;
+        // next takes lp's number and the lines below it move up one
+        if (ln > 0) {
+            lnum_shift(owner, ln + 1, -1);
+        } else {
+            // lp is the last line: only the header lies below it
+            for (int i = 0; i < NLNUM; ++i)
+                if (owner->lnum_line[i] == owner->header) --owner->lnum[i];
+        }
+        lnum_rename(owner, lp, next);
         line_count_add(owner, -1);
     } else {
         for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) {
-            if (bp->lnum_line == lp) bp->lnum_line = next;
-            else bp->lnum_line = nullptr;
+            lnum_forget(bp);
             bp->line_count = -1;
         }
     }
@@ -507,7 +523,7 @@ int line_append_bytes(Buffer* bp, const unsigned char* text, int len) {
     link_before(lp, bp->header);
     line_count_add(bp, 1);
     // the new line takes the header's number
-    if (bp->lnum_line == bp->header) bp->lnum_line = lp;
+    lnum_rename(bp, bp->header, lp);
     if (bp->saved_dot_line == bp->header) bp->saved_dot_line = lp;
     return TRUE;
 }

@@ -206,7 +206,7 @@ int narrow_to_region(int, int) {
     // line numbers change under the history: it could replay at the wrong
     // lines, so narrowing starts a fresh history
     undo_free_all(bp);
-    bp->lnum_line = nullptr;
+    lnum_forget(bp);
     bp->line_count = -1;  // counted again when next needed
 
     // find the line holding the region's end before cutting anything
@@ -255,7 +255,7 @@ int widen_from_region(int, int) {
         return FALSE;
     }
     undo_free_all(bp);
-    bp->lnum_line = nullptr;
+    lnum_forget(bp);
     bp->line_count = -1;  // counted again when next needed
     TextLine* hp = bp->header;
     if (TextLine* above = bp->cut_above) {

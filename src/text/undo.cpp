@@ -24,46 +24,6 @@ const char* const type_words[] = {"????", "CMND", "DELC", "INSC", "DSTR", "ISTR"
 
 bool stores_char(int type) { return type == UNDO_DELC || type == UNDO_INSC || type == UNDO_REPC; }
 
-// Line number k of bp (1 = first line); numbers past the last line give
-// the header. Walks from the cached line when that is nearer.
-TextLine* line_by_number(Buffer* bp, int32_t k) {
-    TextLine* hp = bp->header;
-    if (k < 1) k = 1;
-    TextLine* lp = hp->succ;
-    int32_t at = 1;
-    int64_t best = int64_t{k} - 1;
-    if (bp->lnum_line) {
-        int64_t dist = int64_t{k} - bp->lnum;
-        if (dist < 0) dist = -dist;
-        if (dist < best) {
-            lp = bp->lnum_line;
-            at = bp->lnum;
-            best = dist;
-        }
-    }
-    // from the header backwards, when the count says how far that is
-    if (bp->line_count >= 0) {
-        int64_t hn = int64_t{bp->line_count} + 1;
-        int64_t dist = hn - k;
-        if (dist < 0) dist = 0;
-        if (dist < best) {
-            lp = hp;
-            at = static_cast<int32_t>(hn);
-        }
-    }
-    while (at > k && lp != hp->succ) {
-        lp = lp->pred;
-        --at;
-    }
-    while (at < k && lp != hp) {
-        lp = lp->succ;
-        ++at;
-    }
-    bp->lnum_line = lp;
-    bp->lnum = at;
-    return lp;
-}
-
 // Moves the dot to a recorded position, kept inside the text as it is now.
 void move_dot_to(int32_t line, int32_t off) {
     Window* wp = ed->cur_window;
@@ -199,57 +159,6 @@ bool undo_free_oldest(Buffer* bp) {
 void undo_set_flag(int on) {
     if ((on != 0) != (ed->set.undoflag != 0)) free_every_history();
     ed->set.undoflag = on != 0 ? TRUE : FALSE;
-}
-
-int32_t line_number(Buffer* bp, TextLine* lp) {
-    TextLine* hp = bp->header;
-    TextLine* c = bp->lnum_line;
-    if (c && c == lp) return bp->lnum;
-    int32_t count = bp->line_count;
-    if (lp == hp && count >= 0) return count + 1;
-    // Walk forwards from the first line, outwards from the cached line and,
-    // when the count is known, backwards from the header, all at once;
-    // whichever meets lp first has gone the shortest way.
-    TextLine* fwd = c;
-    TextLine* bwd = c;
-    int32_t fn = bp->lnum, bn = bp->lnum;
-    TextLine* end = count >= 0 ? hp : nullptr;
-    int32_t en = count + 1;
-    TextLine* s = hp->succ;
-    int32_t sn = 1;
-    int32_t found = 0;
-    for (;;) {
-        if (s == lp) { found = sn; break; }
-        if (s == hp) {
-            // the whole ring is counted; lp is the header or no line of bp,
-            // which gets the header's number
-            bp->line_count = sn - 1;
-            if (lp != hp) return sn;
-            found = sn;
-            break;
-        }
-        s = s->succ;
-        ++sn;
-        if (fwd) {
-            if (fwd == hp) fwd = nullptr;
-            else if ((fwd = fwd->succ) == lp) { found = fn + 1; break; }
-            else ++fn;
-        }
-        if (bwd) {
-            if (bwd == hp->succ) bwd = nullptr;
-            else if ((bwd = bwd->pred) == lp) { found = bn - 1; break; }
-            else --bn;
-        }
-        if (end) {
-            if (end == hp->succ) end = nullptr;
-            else if ((end = end->pred) == lp) { found = en - 1; break; }
-            else --en;
-        }
-    }
-    if (lp == hp) bp->line_count = found - 1;
-    bp->lnum_line = lp;
-    bp->lnum = found;
-    return found;
 }
 
 // ---- commands --------------------------------------------------------------

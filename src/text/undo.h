@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/records.h"
+#include "text/linenum.h"
 
 enum : int {
     UNDO_CMND = 1,
@@ -25,8 +26,6 @@ struct UndoRecord {
 void undo_push(int type, long count, const unsigned char* data);
 int undo_one();
 void undo_free_all(Buffer* bp);
-// 1-based number of a line of bp (the header is one past the last line).
-int32_t line_number(Buffer* bp, TextLine* lp);
 
 // True while pushes are recorded ($undoflag on, no replay running).
 bool undo_recording();

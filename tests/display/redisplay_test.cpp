@@ -11,6 +11,7 @@
 #include "display/vscreen.h"
 #include "support/harness.h"
 #include "terminal/terminal.h"
+#include "text/linenum.h"
 #include "text/mem.h"
 
 namespace {
@@ -99,8 +100,9 @@ TEST_F(Redisplay, PositionReportUsesTheLineNumberCache) {
     move_dot(4998, 2);
     show();
     EXPECT_EQ(t.row(MODE_ROW), fill_to("==== Quorvane 4.04 L:4999 C:2 () == main ==", '='));
-    EXPECT_EQ(b->lnum_line, w()->dot_line);
-    EXPECT_EQ(b->lnum, 4999);
+    int32_t known = 0;
+    EXPECT_TRUE(lnum_known(b, w()->dot_line, &known));
+    EXPECT_EQ(known, 4999);
 
     move_dot(4999, 0);
     w()->win_flags |= W_MODELINE;

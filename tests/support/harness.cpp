@@ -11,6 +11,7 @@
 #include "core/loop.h"
 #include "display/redisplay.h"
 #include "text/line.h"
+#include "text/linenum.h"
 #include "text/mem.h"
 
 TestEditor::TestEditor(int rows, int cols) {
@@ -78,7 +79,7 @@ void TestEditor::set_text(Buffer* bp, const std::string& in) {
     bp->saved_dot_line = hp;
     for (auto& l : lines)
         line_append_bytes(bp, reinterpret_cast<const unsigned char*>(l.data()), (int)l.size());
-    bp->lnum_line = nullptr;
+    lnum_forget(bp);
 
     auto line_at = [&](int idx) {
         TextLine* lp = hp->succ;

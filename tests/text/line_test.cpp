@@ -520,9 +520,11 @@ TEST_F(LineTest, LineNumberCacheStaysRightThroughRandomEdits) {
         case 5: line_insert_str("p\rq\r"); break;
         case 6: if (bp()->undo_list) undo_one(); break;
         }
-        if (bp()->lnum_line) {
-            ASSERT_EQ(bp()->lnum, true_number(bp(), bp()->lnum_line)) << "step " << step;
-        }
+        for (int i = 0; i < NLNUM; ++i)
+            if (TextLine* known = bp()->lnum_line[i]) {
+                ASSERT_TRUE(in_ring(bp(), known)) << "step " << step;
+                ASSERT_EQ(bp()->lnum[i], true_number(bp(), known)) << "step " << step;
+            }
         // the count stays known and right
         ASSERT_EQ(bp()->line_count, true_number(bp(), bp()->header) - 1) << "step " << step;
         // every position lies in the text
@@ -621,7 +623,7 @@ TEST_F(LineTest, NumbersNearTheEndComeFromTheCount) {
     Buffer* b = bp();
     // no cache: the end and lines near it are found from the header
     for (int n : {2001, 2000, 1999, 1500, 1001, 1000, 2, 1}) {
-        b->lnum_line = nullptr;
+        lnum_forget(b);
         TextLine* lp = L(n);
         EXPECT_EQ(line_number(b, lp), n);
     }
@@ -629,7 +631,7 @@ TEST_F(LineTest, NumbersNearTheEndComeFromTheCount) {
     dot(2000, 0);
     ASSERT_EQ(line_insert(1, 'q'), TRUE);
     EXPECT_EQ(b->undo_list->undo_line, 2000);
-    b->lnum_line = nullptr;
+    lnum_forget(b);
     wp()->dot_line = L(1);
     ASSERT_EQ(undo_one(), TRUE);
     EXPECT_EQ(wp()->dot_line, L(2000));
