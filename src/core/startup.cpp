@@ -207,6 +207,17 @@ int editor_session() {
 
 [[noreturn]] static void leave(int status) {
     if (ed) release_all_locks();
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+    // Once the locks are given back, the terminal is restored and no file
+    // is open, freeing millions of lines one by one would only keep the
+    // user waiting. Debug and sanitizer builds free everything, so that a
+    // leak still shows.
+    if (ed) {
+        if (ed->term) ed->term->close();
+        fio_close();
+        std::exit(status);
+    }
+#endif
     Terminal* t = ed ? ed->term : nullptr;
     editor_close();
     delete t;

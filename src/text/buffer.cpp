@@ -141,7 +141,7 @@ int buffer_clear(Buffer* bp) {
     }
     bp->buf_flags &= ~B_CHANGED;
     TextLine* hp = bp->header;
-    while (hp->succ != hp) line_free(hp->succ);
+    line_free_all(bp);
     // All text goes, the lines hidden by narrowing too: they would come back
     // around the next text on widening.
     free_cut_lines(bp);
@@ -169,11 +169,8 @@ static void free_buffer_record(Buffer* bp) {
     undo_free_all(bp);
     char_index_note_change();
     TextLine* hp = bp->header;
-    while (hp->succ != hp) {
-        TextLine* lp = hp->succ;
-        hp->succ = lp->succ;
-        mem_free(lp);
-    }
+    linepool_free_chain(hp->succ, hp);
+    hp->succ = hp->pred = hp;
     free_cut_lines(bp);
     mem_free(hp);
     forget_buffer_file_state(bp);

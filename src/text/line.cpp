@@ -316,6 +316,37 @@ void line_free(TextLine* lp) {
     mem_free(lp);
 }
 
+void line_free_all(Buffer* bp) {
+    TextLine* hp = bp->header;
+    if (hp->succ == hp) return;
+    // Positions in bp's lines belong to the windows showing bp and to its
+    // saved ones: all go to the end, as freeing line by line would leave them.
+    for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
+        for (Window* wp = sp->first_window; wp; wp = wp->win_next) {
+            if (wp->buffer != bp) continue;
+            wp->top_line = hp;
+            wp->dot_line = hp;
+            wp->dot_off = 0;
+            for (int m = 0; m < NMARKS; ++m)
+                if (wp->mark_line[m]) {
+                    wp->mark_line[m] = hp;
+                    wp->mark_off[m] = 0;
+                }
+        }
+    bp->saved_dot_line = hp;
+    bp->saved_dot_off = 0;
+    for (int m = 0; m < NMARKS; ++m)
+        if (bp->saved_mark_line[m]) {
+            bp->saved_mark_line[m] = hp;
+            bp->saved_mark_off[m] = 0;
+        }
+    lnum_forget(bp);
+    TextLine* first = hp->succ;
+    hp->succ = hp->pred = hp;
+    linepool_free_chain(first, hp);  // the last line still leads to hp
+    bp->line_count = 0;
+}
+
 void line_mark_changed(int flag) {
     Buffer* bp = ed->cur_buffer;
     if (bp->window_count != 1) flag = W_FULL;

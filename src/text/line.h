@@ -32,6 +32,8 @@ void line_count_add(Buffer* bp, long delta);
 // of the line after it; line caches and counts are kept. No undo, no VIEW
 // check, no change mark. Frees.
 void line_free(TextLine* lp);
+// Frees every line of bp at once; every position on them goes to the end.
+void line_free_all(Buffer* bp);
 // Marks the current buffer changed and flags its windows: flag
 // (W_LINE_EDIT, W_FULL, ...) in the only window, W_FULL when it shows in several.
 void line_mark_changed(int flag);

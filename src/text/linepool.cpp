@@ -187,6 +187,52 @@ bool linepool_release(void* p) {
     return true;
 }
 
+// Gives back n lines of chunk i at once.
+static void release_run(PoolTable& t, int i, size_t n) {
+    PoolChunk* c = t.chunks[i];
+    if (n > c->live) {
+        std::fprintf(stderr, "linepool: packed lines of chunk %p freed twice\n", static_cast<void*>(c));
+        std::abort();
+    }
+    c->live -= n;
+    if (c->live == 0 && !c->open) drop_chunk(t, i);
+}
+
+void linepool_free_chain(TextLine* first, const TextLine* stop) {
+    PoolTable* t = table();
+    int run_chunk = -1;  // the chunk of the run being counted
+    uintptr_t lo = 0, hi = 0;
+    size_t run = 0;
+    for (TextLine* lp = first; lp && lp != stop;) {
+        TextLine* next = lp->succ;
+        uintptr_t a = addr(lp);
+        if (a >= lo && a < hi) {
+            ++run;
+        } else {
+            if (run_chunk >= 0) release_run(*t, run_chunk, run);
+            run_chunk = t ? find_chunk(*t, lp) : -1;
+            if (run_chunk >= 0) {
+                lo = addr(t->chunks[run_chunk]);
+                hi = lo + t->chunks[run_chunk]->size;
+                run = 1;
+            } else {
+                lo = hi = 0;
+                run = 0;
+                std::free(lp);
+            }
+        }
+        if (run_chunk >= 0 && a >= lo && a < hi) {
+            if (POOL_IS_POISONED(lp)) {
+                std::fprintf(stderr, "linepool: packed line %p freed twice\n", static_cast<void*>(lp));
+                std::abort();
+            }
+            POOL_POISON(lp, line_bytes(lp));
+        }
+        lp = next;
+    }
+    if (run_chunk >= 0) release_run(*t, run_chunk, run);
+}
+
 int linepool_chunk_count() {
     PoolTable* t = table();
     return t ? t->count : 0;

@@ -69,5 +69,9 @@ bool linepool_holds(const void* p);
 size_t linepool_line_bytes(const void* p);
 // Frees a packed line: true when p was packed (else nothing is done).
 bool linepool_release(void* p);
+// Frees the lines linked by succ from first up to (not including) stop,
+// packed or not, in one go: a run of lines from one chunk costs one count,
+// and a chunk is released once its last line is gone.
+void linepool_free_chain(TextLine* first, const TextLine* stop);
 // Number of live chunks (tests and benchmarks).
 int linepool_chunk_count();

@@ -12,6 +12,7 @@
 #include "text/charindex.h"
 #include "text/killring.h"
 #include "text/line.h"
+#include "text/linepool.h"
 #include "text/mem.h"
 #include "text/undo.h"
 
@@ -295,12 +296,7 @@ int widen_from_region(int, int) {
 
 void free_cut_lines(Buffer* bp) {
     for (TextLine** chain : {&bp->cut_above, &bp->cut_below}) {
-        TextLine* lp = *chain;
-        while (lp) {
-            TextLine* next = lp->succ;
-            mem_free(lp);
-            lp = next;
-        }
+        linepool_free_chain(*chain, nullptr);
         *chain = nullptr;
     }
 }

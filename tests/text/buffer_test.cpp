@@ -19,6 +19,8 @@
 #include "support/tempdir.h"
 #include "text/buffer.h"
 #include "text/line.h"
+#include "text/linenum.h"
+#include "text/linepool.h"
 #include "text/mem.h"
 
 namespace {
@@ -238,6 +240,80 @@ TEST(Buffers, ClearAsksAndFreesEverything) {
     EXPECT_EQ(buffer_clear(bp), TRUE);
     EXPECT_EQ(bp->cut_above, nullptr);
     EXPECT_EQ(bp->buf_flags & B_NARROWED, 0);
+}
+
+// Lines of two reading runs (two sets of chunks) linked alternately into
+// bp, with plain lines between them.
+static void fill_mixed(Buffer* bp, int pairs) {
+    LinePack one, two;
+    for (int i = 0; i < pairs; ++i) {
+        for (LinePack* pk : {&one, &two}) {
+            std::string text = "packed " + std::to_string(i);
+            TextLine* lp = line_alloc_packed(pk, static_cast<int>(text.size()));
+            ASSERT_NE(lp, nullptr);
+            std::memcpy(lp->text(), text.data(), text.size());
+            lp->succ = bp->header;
+            lp->pred = bp->header->pred;
+            bp->header->pred->succ = lp;
+            bp->header->pred = lp;
+        }
+        if (i % 100 == 0) {
+            ASSERT_EQ(line_append(bp, "plain"), TRUE);
+        }
+    }
+    linepool_finish(&one);
+    linepool_finish(&two);
+    bp->line_count = -1;
+}
+
+TEST(Buffers, ClearingFreesAllLinesAtOnceAndMovesEveryPosition) {
+    TestEditor t;
+    Buffer* keep = buffer_find("keep", true, 0);
+    fill_mixed(keep, 300);
+    int kept_chunks = linepool_chunk_count();
+    keep->saved_dot_line = keep->header->succ->succ;
+    keep->saved_dot_off = 3;
+
+    Buffer* bp = ed->cur_buffer;
+    fill_mixed(bp, 3000);
+    ASSERT_GT(linepool_chunk_count(), kept_chunks + 2);
+    Window* wp = ed->cur_window;
+    TextLine* mid = bp->header->succ;
+    for (int i = 0; i < 2000; ++i) mid = mid->succ;
+    wp->dot_line = mid;
+    wp->dot_off = 4;
+    wp->top_line = mid->pred;
+    wp->mark_line[0] = bp->header->pred;
+    wp->mark_off[0] = 2;
+    wp->mark_line[5] = mid->succ;
+    lnum_note(bp, mid, 2001);
+
+    ASSERT_EQ(buffer_clear(bp), TRUE);
+    EXPECT_TRUE(lines_of(bp).empty());
+    EXPECT_EQ(bp->line_count, 0);
+    EXPECT_EQ(linepool_chunk_count(), kept_chunks);  // bp's chunks went, keep's stayed
+    EXPECT_EQ(wp->dot_line, bp->header);
+    EXPECT_EQ(wp->dot_off, 0);
+    EXPECT_EQ(wp->top_line, bp->header);
+    EXPECT_EQ(wp->mark_line[0], bp->header);
+    EXPECT_EQ(wp->mark_off[0], 0);
+    EXPECT_EQ(wp->mark_line[5], bp->header);
+    EXPECT_EQ(wp->mark_line[1], nullptr);  // an unset mark stays unset
+    int32_t n = 0;
+    EXPECT_FALSE(lnum_known(bp, mid, &n));
+    EXPECT_EQ(line_number(bp, bp->header), 1);
+    // the buffer works as before
+    ASSERT_EQ(line_insert_str("again"), TRUE);
+    EXPECT_EQ(lines_of(bp), std::vector<std::string>{"again"});
+
+    // the other buffer is whole, and deleting it gives back its chunks
+    auto kept = lines_of(keep);
+    ASSERT_EQ(kept.size(), 603u);
+    EXPECT_EQ(kept[1], "packed 0");
+    EXPECT_EQ(keep->saved_dot_line, keep->header->succ->succ);
+    EXPECT_EQ(keep->saved_dot_off, 3);
+    ASSERT_EQ(buffer_delete(keep), TRUE);
+    EXPECT_EQ(linepool_chunk_count(), 0);
 }
 
 TEST(Buffers, DeleteRefusals) {
