@@ -44,6 +44,7 @@ FilesState::~FilesState() {
     if (stream) std::fclose(stream);
     mem_free(line_buf);
     mem_free(block);
+    mem_free(write_buf);
 }
 
 // ---- the file layer ---------------------------------------------------------------
@@ -97,6 +98,8 @@ int fio_close() {
     if (!fs.stream) return FIO_OK;
     int r = std::fclose(fs.stream);
     fs.stream = nullptr;
+    mem_free(fs.write_buf);  // only once the stream no longer uses it
+    fs.write_buf = nullptr;
     if (r != 0) {
         msg_write("%s", "Error closing file");
         return FIO_ERROR;
@@ -307,23 +310,38 @@ int fio_get_line(unsigned char** line, int* len) {
     }
 }
 
+void fio_buffer_writes() {
+    FilesState& fs = ed->files;
+    if (!fs.stream || fs.write_buf) return;
+    // glibc takes the size only together with a buffer of ours
+    fs.write_buf = static_cast<char*>(mem_get(FIO_WRITE_BUFFER));
+    if (fs.write_buf) std::setvbuf(fs.stream, fs.write_buf, _IOFBF, FIO_WRITE_BUFFER);
+}
+
 int fio_put_line(const unsigned char* bytes, int len) {
     FilesState& fs = ed->files;
     if (!fs.stream) return FIO_ERROR;
+    // the one stream is ours alone; errors stay on it until fio_flush
     if (fs.crypt_active) {
         unsigned char chunk[4096];
         for (int done = 0; done < len;) {
             int n = len - done < (int)sizeof chunk ? len - done : (int)sizeof chunk;
             std::memcpy(chunk, bytes + done, (size_t)n);
             cipher_apply(chunk, n);
-            std::fwrite(chunk, 1, (size_t)n, fs.stream);
+            fwrite_unlocked(chunk, 1, (size_t)n, fs.stream);
             done += n;
         }
     } else if (len > 0) {
-        std::fwrite(bytes, 1, (size_t)len, fs.stream);
+        fwrite_unlocked(bytes, 1, (size_t)len, fs.stream);
     }
-    std::fputs(fs.write_term, fs.stream);
-    if (std::ferror(fs.stream)) {
+    fputs_unlocked(fs.write_term, fs.stream);
+    return FIO_OK;
+}
+
+int fio_flush() {
+    FilesState& fs = ed->files;
+    if (!fs.stream) return FIO_ERROR;
+    if (std::fflush(fs.stream) != 0 || std::ferror(fs.stream)) {
         msg_write("%s", "Write I/O error");
         return FIO_ERROR;
     }

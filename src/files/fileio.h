@@ -24,7 +24,13 @@ int fio_close();
 // call. A line feed, a carriage return, or a carriage return followed by a
 // line feed ends a line.
 int fio_get_line(unsigned char** line, int* len);
+// Writing: fio_buffer_writes (before the first line) gives the stream a
+// buffer of FIO_WRITE_BUFFER bytes; fio_put_line only buffers, and
+// fio_flush, after the last line, is the one error check of the write.
+constexpr int FIO_WRITE_BUFFER = 64 * 1024;
+void fio_buffer_writes();
 int fio_put_line(const unsigned char* bytes, int len);
+int fio_flush();
 bool fio_exists(const char* fname);
 
 // ---- reading and writing buffers ----------------------------------------------

@@ -38,6 +38,7 @@ struct FilesState {
     int block_end = 0;
     bool stream_done = false;         // the stream has given its last byte
     char write_term[128] = "\n";      // written after each line
+    char* write_buf = nullptr;        // the writing stream's buffer, freed after it closes
 
     // line ending of each buffer whose file does not end lines with LF alone
     std::unordered_map<const Buffer*, int> line_ends;

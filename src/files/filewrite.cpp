@@ -122,6 +122,7 @@ int file_write(const char* fname, const char* mode) {
     msg_write("%s", "[Writing...]");
     long count = 0;
     bool ok = true;
+    fio_buffer_writes();
     for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
         if (fio_put_line(lp->text(), lp->used_len) != FIO_OK) {
             ok = false;
@@ -129,6 +130,7 @@ int file_write(const char* fname, const char* mode) {
         }
         ++count;
     }
+    if (ok && fio_flush() != FIO_OK) ok = false;
     if (ok && safe) {
         // on the disk before it replaces the target
         if (std::fflush(ed->files.stream) != 0 || fsync(fileno(ed->files.stream)) != 0) {

@@ -468,6 +468,20 @@ TEST_F(FileTest, RoundTripKeepsBytes) {
     }
 }
 
+TEST_F(FileTest, WritesPastTheWriteBufferKeepBytes) {
+    // lines crossing the buffer's edges, one longer than the buffer
+    std::string bytes;
+    for (int i = 0; bytes.size() < 3 * FIO_WRITE_BUFFER; ++i) bytes += std::string(i % 97, 'a' + i % 26) + "\n";
+    bytes += std::string(FIO_WRITE_BUFFER + 5, 'L') + "\n";
+    put("f", bytes);
+    ASSERT_EQ(file_read_into(cur(), path("f").c_str(), true), TRUE);
+    ASSERT_EQ(file_write(path("g").c_str(), "w"), TRUE);
+    EXPECT_EQ(get("g"), bytes);
+    // and a second write in the same session
+    ASSERT_EQ(file_write(path("f").c_str(), "w"), TRUE);
+    EXPECT_EQ(get("f"), bytes);
+}
+
 TEST_F(FileTest, WritingEndsEveryLine) {
     put("f", "a\nb");
     ASSERT_EQ(file_read_into(cur(), path("f").c_str(), true), TRUE);
