@@ -23,18 +23,21 @@ enum : int {
 using KeyCode = int;
 
 // ---- Text lines ----------------------------------------------------------
-// One allocation holds the header and alloc_len text bytes directly after it.
+// One allocation holds the 20-byte header and the text directly after it.
+// The room for text is not stored: it is what the allocation holds beyond
+// the header (line_capacity in text/line.h), which keeps a line of a big
+// file at 20 bytes plus its text, rounded to 8 so the next one stays aligned.
 struct TextLine {
     TextLine* succ;
     TextLine* pred;
-    int32_t alloc_len;
     int32_t used_len;
+    unsigned char text_[];  // starts at LINE_HEAD, in what would be padding
 
-    unsigned char* text() { return reinterpret_cast<unsigned char*>(this + 1); }
-    const unsigned char* text() const {
-        return reinterpret_cast<const unsigned char*>(this + 1);
-    }
+    unsigned char* text() { return text_; }
+    const unsigned char* text() const { return text_; }
 };
+constexpr size_t LINE_HEAD = offsetof(TextLine, text_);
+static_assert(LINE_HEAD == 20, "the header is two pointers and a length");
 
 constexpr int NMARKS = 16;
 

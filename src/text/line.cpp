@@ -6,6 +6,8 @@
 // pushed only once a change has happened, with the position taken before it.
 #include "text/line.h"
 
+#include <malloc.h>
+
 #include <climits>
 #include <cstring>
 
@@ -113,7 +115,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
     int64_t need = int64_t{used} + n;
     if (need > MAX_LINE) return out_of_memory();
     TextLine* N = L;
-    if (need > L->alloc_len) {
+    if (need > line_capacity(L)) {
         N = line_alloc(round16(need));
         if (!N) return FALSE;
         std::memcpy(N->text(), L->text(), d);
@@ -205,7 +207,7 @@ int join_raw(bool* joined) {
         int32_t mu = M->used_len;
         if (int64_t{lu} + mu > MAX_LINE) return out_of_memory();
         TextLine* J = L;
-        if (L->alloc_len - lu < mu) {
+        if (line_capacity(L) - lu < mu) {
             J = line_alloc(lu + mu);
             if (!J) return FALSE;
             std::memcpy(J->text(), L->text(), lu);
@@ -254,14 +256,22 @@ TextLine* line_alloc(int n) {
         out_of_memory();
         return nullptr;
     }
-    auto* lp = static_cast<TextLine*>(mem_get(sizeof(TextLine) + static_cast<size_t>(n)));
+    size_t bytes = LINE_HEAD + static_cast<size_t>(n);
+    if (bytes < sizeof(TextLine)) bytes = sizeof(TextLine);  // the record itself, whole
+    auto* lp = static_cast<TextLine*>(mem_get(bytes));
     if (!lp) {
         out_of_memory();
         return nullptr;
     }
     lp->succ = lp->pred = lp;
-    lp->alloc_len = lp->used_len = n;
+    lp->used_len = n;
     return lp;
+}
+
+int32_t line_capacity(const TextLine* lp) {
+    size_t bytes = linepool_holds(lp) ? linepool_line_bytes(lp) : malloc_usable_size(const_cast<TextLine*>(lp));
+    size_t room = bytes > LINE_HEAD ? bytes - LINE_HEAD : 0;
+    return room > static_cast<size_t>(MAX_LINE) ? static_cast<int32_t>(MAX_LINE) : static_cast<int32_t>(room);
 }
 
 TextLine* line_alloc_failed() {

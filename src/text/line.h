@@ -21,9 +21,12 @@
 // buffer; a byte 13 in inserted text is a line break. They answer TRUE, or
 // FALSE (with "%Out of memory" when memory ran out).
 
-// A line of n bytes, used_len n, linked to itself: not in any buffer. Null
-// with "%Out of memory" when n is negative, too long or memory ran out.
+// A line of n bytes, used_len n, with room for at least n, linked to
+// itself: not in any buffer. Null with "%Out of memory" when n is
+// negative, too long or memory ran out.
 TextLine* line_alloc(int n);
+// Bytes of text lp has room for: what its allocation holds past the header.
+int32_t line_capacity(const TextLine* lp);
 // line_alloc from the packed chunks of a run (the file reader's lines).
 inline TextLine* line_alloc_packed(LinePack* pk, int n);
 // Adds delta to bp's line count while it is known.
@@ -83,9 +86,9 @@ TextLine* line_alloc_failed();
 
 inline TextLine* line_alloc_packed(LinePack* pk, int n) {
     if (n < 0 || n > INT32_MAX - 15) return line_alloc_failed();
-    auto* lp = static_cast<TextLine*>(linepool_get(pk, sizeof(TextLine) + static_cast<size_t>(n)));
+    auto* lp = static_cast<TextLine*>(linepool_get(pk, LINE_HEAD + static_cast<size_t>(n)));
     if (!lp) return line_alloc_failed();
     lp->succ = lp->pred = lp;
-    lp->alloc_len = lp->used_len = n;
+    lp->used_len = n;
     return lp;
 }

@@ -42,9 +42,10 @@ size_t round_up(size_t n) { return (n + ALIGN - 1) & ~(ALIGN - 1); }
 
 uintptr_t addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
 
-// Bytes a packed line occupies: its header, its text, the rounding.
+// Bytes a packed line occupies: its header, its text, the rounding. A line
+// that has shrunk may own a little more; this is never more than it owns.
 size_t line_bytes(const void* p) {
-    return round_up(sizeof(TextLine) + static_cast<size_t>(static_cast<const TextLine*>(p)->alloc_len));
+    return round_up(LINE_HEAD + static_cast<size_t>(static_cast<const TextLine*>(p)->used_len));
 }
 
 void prefault(void* p, size_t n) {

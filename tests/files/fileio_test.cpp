@@ -243,21 +243,24 @@ TEST_F(FileTest, ReadLinesArePackedAndMoveOutWhenTheyGrow) {
     EXPECT_EQ(line_number(bp, bp->header), 4);
     TextLine* first = bp->header->succ;
     EXPECT_TRUE(linepool_holds(first));
-    EXPECT_EQ(first->alloc_len, 3);  // exactly the text, as line_alloc gives
+    EXPECT_EQ(line_capacity(first), 4);  // the text, rounded so the next line is aligned
     EXPECT_EQ(linepool_chunk_count(), 1);
-    // typing into a packed line gives it a block of its own
+    // typing into a packed line fills its rounding, then gives it a block
+    // of its own
     Window* wp = t.editor().cur_window;
     wp->dot_line = first;
     wp->dot_off = 3;
     ASSERT_EQ(line_insert(1, 'X'), TRUE);
+    EXPECT_EQ(wp->dot_line, first);
+    ASSERT_EQ(line_insert(1, 'Y'), TRUE);
     EXPECT_FALSE(linepool_holds(wp->dot_line));
-    EXPECT_EQ(wp->dot_line->alloc_len, 16);
-    EXPECT_EQ(t.text_of(bp), "abcX\ndef\n\n");
+    EXPECT_EQ(line_capacity(wp->dot_line), 16);
+    EXPECT_EQ(t.text_of(bp), "abcXY\ndef\n\n");
     // a join that fits stays in the packed line; freeing every line frees the chunk
     wp->dot_line = bp->header->succ->succ;
     wp->dot_off = 3;
     ASSERT_EQ(line_join(), TRUE);
-    EXPECT_EQ(t.text_of(bp), "abcX\ndef\n");
+    EXPECT_EQ(t.text_of(bp), "abcXY\ndef\n");
     EXPECT_EQ(bp->line_count, 2);
     EXPECT_EQ(undo(FALSE, 1), TRUE);  // the join and the typing
     EXPECT_EQ(t.text_of(bp), "abc\ndef\n\n");

@@ -233,7 +233,7 @@ TEST(Buffers, ClearAsksAndFreesEverything) {
     // lines hidden by narrowing go too (and are not leaked)
     t.set_text(bp, "kept\n");
     TextLine* above = static_cast<TextLine*>(mem_get(sizeof(TextLine) + 4));
-    above->alloc_len = above->used_len = 4;
+    above->used_len = 4;
     above->succ = nullptr;
     bp->cut_above = above;
     bp->buf_flags |= B_NARROWED;

@@ -455,8 +455,8 @@ TEST(Yank, LongKillWithBreaksComesBackWholeAndUndoesInOneStep) {
 TEST(Yank, OutOfMemoryCountsOnlyWhatWentIn) {
     // what yank-pop would take back is what the insertion really put in
     TestEditor t;
-    t.set_text("ab" + DOT + "\n");
-    ASSERT_EQ(line_insert(1, 'c'), TRUE);   // the line now has room to spare
+    t.set_text("abcd" + DOT + "\n");         // no room beyond the record's rounding
+    ASSERT_EQ(line_insert(1, 'e'), TRUE);   // the line now has room to spare
     ed->set.undoflag = FALSE;
     ed->mem.fail_count = 1000;
     long done = -1;
@@ -464,7 +464,7 @@ TEST(Yank, OutOfMemoryCountsOnlyWhatWentIn) {
     EXPECT_EQ(line_insert_bytes(reinterpret_cast<const unsigned char*>(text), 5, &done), FALSE);
     ed->mem.fail_count = 0;
     EXPECT_EQ(done, 2);
-    EXPECT_EQ(t.text(), "abcxy" + DOT + "\n");
+    EXPECT_EQ(t.text(), "abcdexy" + DOT + "\n");
 }
 
 }  // namespace

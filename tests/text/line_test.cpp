@@ -173,19 +173,22 @@ TEST_F(LineTest, OverwriteOnATabDependsOnTheByteOffset) {
 }
 
 TEST_F(LineTest, GrowthReallocatesInSixteenByteSteps) {
-    t.set_text(DOT + "\n");
+    // four bytes: no room past the record's rounding (the sanitizer
+    // build's allocator gives exactly what is asked for)
+    t.set_text("abcd" + DOT + "\n");
+    ASSERT_EQ(line_capacity(L(1)), 4);
     ASSERT_EQ(line_insert(1, 'a'), TRUE);
-    EXPECT_EQ(L(1)->alloc_len, 16);
+    EXPECT_EQ(line_capacity(L(1)), 16);
     TextLine* before = L(1);
-    ASSERT_EQ(line_insert(15, 'b'), TRUE);
+    ASSERT_EQ(line_insert(11, 'b'), TRUE);
     EXPECT_EQ(L(1), before);  // fits: grown in place
     ASSERT_EQ(line_insert(1, 'c'), TRUE);
-    EXPECT_EQ(L(1)->alloc_len, 32);
+    EXPECT_EQ(line_capacity(L(1)), 32);
     EXPECT_EQ(L(1)->used_len, 17);
     // typing into an empty buffer allocates a rounded line
     t.set_text(DOT);
     ASSERT_EQ(line_insert(1, 'a'), TRUE);
-    EXPECT_EQ(L(1)->alloc_len, 16);
+    EXPECT_EQ(line_capacity(L(1)), 16);
 }
 
 TEST_F(LineTest, ChangesMarkTheBufferAndRequestRedisplay) {
@@ -317,7 +320,7 @@ TEST_F(LineTest, JoinRepairsBothWindowsInPlaceAndReallocated) {
         if (fits) {  // make room in the first line
             ASSERT_EQ(line_insert(14, 'q'), TRUE);
             ASSERT_EQ(line_delete(-14, false), TRUE);
-            ASSERT_GE(L(1)->alloc_len - L(1)->used_len, 4);
+            ASSERT_GE(line_capacity(L(1)) - L(1)->used_len, 4);
         }
         SecondWindow w2;
         TextLine* l1 = L(1);

@@ -146,7 +146,8 @@ TEST_F(MemTest, PackedLinesAreAlignedAndFreedChunkByChunk) {
         TextLine* lp = lines[i];
         EXPECT_EQ(reinterpret_cast<uintptr_t>(lp) % alignof(TextLine), 0u);
         EXPECT_TRUE(linepool_holds(lp));
-        EXPECT_EQ(lp->alloc_len, lens[i]);
+        // the text and the rounding to 8, no more
+        EXPECT_EQ(line_capacity(lp), static_cast<int>(((LINE_HEAD + lens[i] + 7) & ~size_t{7}) - LINE_HEAD));
         EXPECT_EQ(lp->used_len, lens[i]);
         if (lens[i]) {
             EXPECT_EQ(lp->text()[lens[i] - 1], 'a' + i % 26) << i;  // no overlap
@@ -192,9 +193,9 @@ TEST_F(MemTest, ResizingAPackedLineMovesItWhenItGrows) {
     ASSERT_EQ(lines.size(), 3u);
     TextLine* mid = lines[1];
     // no growth: it stays in place
-    EXPECT_EQ(mem_resize(mid, sizeof(TextLine) + 3), mid);
+    EXPECT_EQ(mem_resize(mid, LINE_HEAD + 3), mid);
     // growth: a block of its own with the old bytes
-    auto* grown = static_cast<TextLine*>(mem_resize(mid, sizeof(TextLine) + 4000));
+    auto* grown = static_cast<TextLine*>(mem_resize(mid, LINE_HEAD + 4000));
     ASSERT_NE(grown, nullptr);
     EXPECT_NE(grown, mid);
     EXPECT_FALSE(linepool_holds(grown));
@@ -206,7 +207,7 @@ TEST_F(MemTest, ResizingAPackedLineMovesItWhenItGrows) {
     EXPECT_EQ(lines[2]->text()[0], 'c');
     // a failed move (no history to give up) leaves the packed line where it was
     ed->mem.fail_count = 1;
-    EXPECT_EQ(mem_resize(lines[0], sizeof(TextLine) + 4000), nullptr);
+    EXPECT_EQ(mem_resize(lines[0], LINE_HEAD + 4000), nullptr);
     ed->mem.fail_count = 0;
     EXPECT_TRUE(linepool_holds(lines[0]));
     EXPECT_EQ(lines[0]->text()[0], 'a');
@@ -253,7 +254,7 @@ TEST_F(MemTest, LargeLinesGetBlocksOfTheirOwn) {
     TextLine* big = line_alloc_packed(&pk, 1 << 20);
     ASSERT_NE(big, nullptr);
     EXPECT_FALSE(linepool_holds(big));
-    EXPECT_EQ(big->alloc_len, 1 << 20);
+    EXPECT_EQ(line_capacity(big), 1 << 20);
     TextLine* small = line_alloc_packed(&pk, 3);
     linepool_finish(&pk);
     EXPECT_TRUE(linepool_holds(small));

@@ -328,13 +328,13 @@ TEST_F(UndoTest, ARecordThatCannotBeStoredDropsTheOlderHistory) {
 }
 
 TEST_F(UndoTest, AReplayThatShedsHistoryDoesNotFreeItsOwnRecord) {
-    const auto* abc = reinterpret_cast<const unsigned char*>("abc");
+    const auto* abc = reinterpret_cast<const unsigned char*>("abcdefgh");
     // The line must grow to take the text back; that allocation fails once.
     // The record being replayed is the buffer's only one: were it still
     // linked, giving up history would free it under the replay.
     t.set_text(DOT + "\n");
     bp()->last_used = 1;
-    undo_push_at(UNDO_DSTR, 3, abc, 1, 0);
+    undo_push_at(UNDO_DSTR, 8, abc, 1, 0);
     ed->mem.fail_count = 1;
     int s = undo_one();
     ed->mem.fail_count = 0;
@@ -346,11 +346,11 @@ TEST_F(UndoTest, AReplayThatShedsHistoryDoesNotFreeItsOwnRecord) {
     t.set_text(DOT + "\n");
     bp()->last_used = 1;
     boundary();
-    undo_push_at(UNDO_DSTR, 3, abc, 1, 0);
+    undo_push_at(UNDO_DSTR, 8, abc, 1, 0);
     ed->mem.fail_count = 1;
     EXPECT_EQ(undo_one(), TRUE);
     EXPECT_EQ(ed->mem.fail_count, 0);
-    EXPECT_EQ(t.text(false), "abc\n");
+    EXPECT_EQ(t.text(false), "abcdefgh\n");
     EXPECT_EQ(bp()->undo_count, 0);
 }
 
