@@ -34,11 +34,9 @@
 #include "text/undo.h"
 
 constexpr int LINE_START = 128;
+// Free room in the line pool below which a line read takes the general way.
+constexpr size_t FAST_ROOM = 512;
 constexpr int BLOCK = FIO_BLOCK;
-// Bytes whose line ends one word of the break bitmap marks.
-constexpr int SCAN = 64;
-static_assert(BLOCK % SCAN == 0, "a scan never runs past the block");
-constexpr int BREAK_WORDS = BLOCK / SCAN;
 
 FilesState::~FilesState() {
     if (stream) std::fclose(stream);
@@ -93,7 +91,6 @@ int fio_close() {
     fs.line_size = 0;
     mem_free(fs.block);
     fs.block = nullptr;
-    fs.breaks = nullptr;
     fs.block_pos = fs.block_end = 0;
     if (!fs.stream) return FIO_OK;
     int r = std::fclose(fs.stream);
@@ -135,47 +132,30 @@ static bool grow_line_buf() {
     return true;
 }
 
-// Bits for the line feeds and carriage returns among the SCAN bytes at p.
-static uint64_t break_mask(const unsigned char* p) {
 #if defined(__SSE2__)
+// Bits for the line feeds and carriage returns among the 16 bytes v.
+static unsigned break_bits(__m128i v) {
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
-    uint64_t m = 0;
-    for (int i = 0; i < SCAN; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr));
-        m |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(hit)) & 0xFFFFu} << i;
-    }
-    return m;
-#else
-    uint64_t m = 0;
-    for (int i = 0; i < SCAN; ++i) m |= uint64_t{p[i] == '\n' || p[i] == '\r'} << i;
-    return m;
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+}
 #endif
-}
 
-// Marks the line ends of the whole block afresh (after each read).
-static void mark_breaks() {
-    FilesState& fs = ed->files;
-    int words = (fs.block_end + SCAN - 1) / SCAN;
-    for (int w = 0; w < words; ++w) fs.breaks[w] = break_mask(fs.block + w * SCAN);
-    // the bytes past the end are initialised (cleared once) and masked off
-    if (int tail = fs.block_end % SCAN) fs.breaks[words - 1] &= (uint64_t{1} << tail) - 1;
-}
+static bool is_break(unsigned char c) { return c == '\n' || c == '\r'; }
 
 // The first line feed or carriage return at or after the block position,
 // or the block end.
 static int next_break() {
     FilesState& fs = ed->files;
-    int pos = fs.block_pos;
-    if (pos >= fs.block_end) return fs.block_end;
-    int w = pos / SCAN;
-    int last = (fs.block_end - 1) / SCAN;
-    uint64_t m = fs.breaks[w] >> (pos % SCAN);
-    if (m) return pos + __builtin_ctzll(m);
-    while (++w <= last)
-        if ((m = fs.breaks[w]) != 0) return w * SCAN + __builtin_ctzll(m);
-    return fs.block_end;
+    const unsigned char* p = fs.block + fs.block_pos;
+    const unsigned char* end = fs.block + fs.block_end;
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16)
+        if (unsigned m = break_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))
+            return static_cast<int>(p - fs.block) + __builtin_ctz(m);
+#endif
+    while (p < end && !is_break(*p)) ++p;
+    return static_cast<int>(p - fs.block);
 }
 
 // Moves the untaken bytes to the front of the block and reads more after
@@ -194,7 +174,6 @@ static void refill() {
     size_t got = want ? std::fread(fs.block + fs.block_end, 1, want, fs.stream) : 0;
     fs.block_end += (int)got;
     if (got < want) fs.stream_done = true;
-    mark_breaks();
 }
 
 // Takes the terminator at t (a line feed, a carriage return, or both) and
@@ -276,12 +255,11 @@ int fio_get_line(unsigned char** line, int* len) {
     *len = 0;
     if (fs.at_eof || !fs.stream) return FIO_EOF;
     if (!fs.block) {
-        // the bytes, room for the NUL after a last line, and the bitmap
+        // the bytes and room for the NUL after a last line
         size_t bytes = (size_t)BLOCK + sizeof(uint64_t);
-        fs.block = static_cast<unsigned char*>(mem_get(bytes + sizeof(uint64_t) * BREAK_WORDS));
+        fs.block = static_cast<unsigned char*>(mem_get(bytes));
         if (!fs.block) return FIO_MEMORY;
         std::memset(fs.block, 0, bytes);
-        fs.breaks = reinterpret_cast<uint64_t*>(fs.block + bytes);
     }
     for (;;) {
         int t = next_break();
@@ -308,6 +286,39 @@ int fio_get_line(unsigned char** line, int* len) {
         if (full) return long_line(line, len);
         refill();
     }
+}
+
+int fio_copy_line(unsigned char* dst, size_t room) {
+    FilesState& fs = ed->files;
+    // (an enciphered file takes the general way, where lines are deciphered)
+    if (fs.at_eof || !fs.stream || !fs.block || fs.crypt_active) return -1;
+    int pos = fs.block_pos;
+    const unsigned char* src = fs.block + pos;
+    size_t avail = fs.block_end > pos ? (size_t)(fs.block_end - pos) : 0;
+    size_t lim = avail < room ? avail : room;
+    size_t i = 0;
+    // each stretch is copied as it is searched: the text is read once
+#if defined(__SSE2__)
+    for (; i + 16 <= lim; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+        if (unsigned m = break_bits(v)) {
+            i += __builtin_ctz(m);
+            goto found;
+        }
+    }
+#endif
+    for (; i < lim; ++i) {
+        dst[i] = src[i];
+        if (is_break(src[i])) goto found;
+    }
+    return -1;
+found:
+    int t = pos + (int)i;
+    // whether a line feed follows is in the next block
+    if (fs.block[t] == '\r' && t + 1 == fs.block_end && !fs.stream_done) return -1;
+    take_terminator(t);
+    return (int)i;
 }
 
 void fio_buffer_writes() {
@@ -422,13 +433,28 @@ static int read_lines_after(TextLine** atp, long* count, long long* chars) {
     int len;
     LinePack pack;
     char_index_note_change();
-    while ((status = fio_get_line(&text, &len)) == FIO_OK) {
-        TextLine* lp = line_alloc_packed(&pack, len);
-        if (!lp) {
-            status = FIO_MEMORY;
-            break;
+    for (;;) {
+        TextLine* lp = nullptr;
+        // Most lines are found and copied straight into the line pool in
+        // one pass; the rest (the first, long ones, those at the end of the
+        // read-ahead) come the general way.
+        size_t room;
+        if (char* rec = linepool_reserve(&pack, FAST_ROOM, &room)) {
+            int n = fio_copy_line(reinterpret_cast<unsigned char*>(rec) + LINE_HEAD, room - LINE_HEAD);
+            if (n >= 0) {
+                lp = static_cast<TextLine*>(linepool_take(&pack, LINE_HEAD + (size_t)n));
+                lp->used_len = len = n;
+            }
         }
-        if (len > 0) std::memcpy(lp->text(), text, (size_t)len);
+        if (!lp) {
+            if ((status = fio_get_line(&text, &len)) != FIO_OK) break;
+            lp = line_alloc_packed(&pack, len);
+            if (!lp) {
+                status = FIO_MEMORY;
+                break;
+            }
+            if (len > 0) std::memcpy(lp->text(), text, (size_t)len);
+        }
         lp->pred = at;
         lp->succ = at->succ;
         at->succ->pred = lp;

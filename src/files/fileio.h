@@ -24,6 +24,11 @@ int fio_close();
 // call. A line feed, a carriage return, or a carriage return followed by a
 // line feed ends a line.
 int fio_get_line(unsigned char** line, int* len);
+// The next line, searched for and copied into dst in one pass when it lies
+// whole in the read-ahead and fits in room bytes: its length (the bytes
+// past it in dst are scratch). -1 leaves everything as it was: the line
+// must then come from fio_get_line.
+int fio_copy_line(unsigned char* dst, size_t room);
 // Writing: fio_buffer_writes (before the first line) gives the stream a
 // buffer of FIO_WRITE_BUFFER bytes; fio_put_line only buffers, and
 // fio_flush, after the last line, is the one error check of the write.

@@ -29,11 +29,8 @@ struct FilesState {
     int line_size = 0;                // bytes allocated in line_buf
     int read_line_end = -1;           // first terminator of the file being read, -1 none yet
     // Read-ahead: bytes [block_pos, block_end) of block are read and not yet
-    // taken. breaks holds a bit for each line feed or carriage return in the
-    // block (bit i of word w for byte 64 w + i); it lives in block's
-    // allocation.
+    // taken.
     unsigned char* block = nullptr;
-    uint64_t* breaks = nullptr;
     int block_pos = 0;
     int block_end = 0;
     bool stream_done = false;         // the stream has given its last byte

@@ -125,30 +125,45 @@ void close_chunk(PoolTable& t, PoolChunk* c) {
 
 PoolTable::~PoolTable() { std::free(chunks); }
 
+// Starts pk's next chunk (the open one is closed); false when none can be had.
+static bool start_chunk(PoolTable& t, LinePack* pk) {
+    size_t csize = pk->next_size ? pk->next_size : CHUNK_MIN;
+    void* blk = mem_get(csize);
+    if (!blk) return false;
+    auto* nc = static_cast<PoolChunk*>(blk);
+    nc->size = csize;
+    nc->live = 0;
+    nc->open = true;
+    if (!add_chunk(t, nc)) {
+        std::free(blk);
+        return false;
+    }
+    if (csize >= PREFAULT_MIN) prefault(nc, csize);
+    POOL_POISON(reinterpret_cast<char*>(nc) + HEAD, csize - HEAD);
+    if (pk->open) {
+        POOL_POISON(pk->next, static_cast<size_t>(pk->limit - pk->next));  // it may have been reserved
+        close_chunk(t, pk->open);
+    }
+    pk->open = nc;
+    pk->next = reinterpret_cast<char*>(nc) + HEAD;
+    pk->limit = reinterpret_cast<char*>(nc) + csize;
+    pk->next_size = csize * 2 < CHUNK_MAX ? csize * 2 : CHUNK_MAX;
+    return true;
+}
+
+// Whether a request of need bytes is packed in a chunk of pk's next size.
+static bool packs(const LinePack* pk, size_t need) {
+    size_t csize = pk->next_size ? pk->next_size : CHUNK_MIN;
+    return need <= (csize - HEAD) / LARGE_SHARE;
+}
+
 void* linepool_get_more(LinePack* pk, size_t size) {
     PoolTable* t = table();
     size_t need = round_up(size ? size : 1);
     if (!t || need < size) return mem_get(size);
     if (static_cast<size_t>(pk->limit - pk->next) < need) {
-        size_t csize = pk->next_size ? pk->next_size : CHUNK_MIN;
-        if (need > (csize - HEAD) / LARGE_SHARE) return mem_get(size);
-        void* blk = mem_get(csize);
-        if (!blk) return mem_get(size);  // a small block may still be had
-        auto* nc = static_cast<PoolChunk*>(blk);
-        nc->size = csize;
-        nc->live = 0;
-        nc->open = true;
-        if (!add_chunk(*t, nc)) {
-            std::free(blk);
-            return mem_get(size);
-        }
-        if (csize >= PREFAULT_MIN) prefault(nc, csize);
-        POOL_POISON(reinterpret_cast<char*>(nc) + HEAD, csize - HEAD);
-        if (pk->open) close_chunk(*t, pk->open);
-        pk->open = nc;
-        pk->next = reinterpret_cast<char*>(nc) + HEAD;
-        pk->limit = reinterpret_cast<char*>(nc) + csize;
-        pk->next_size = csize * 2 < CHUNK_MAX ? csize * 2 : CHUNK_MAX;
+        if (!packs(pk, need)) return mem_get(size);
+        if (!start_chunk(*t, pk)) return mem_get(size);  // a small block may still be had
     }
     char* p = pk->next;
     POOL_UNPOISON(p, need);
@@ -157,8 +172,21 @@ void* linepool_get_more(LinePack* pk, size_t size) {
     return p;
 }
 
+char* linepool_reserve(LinePack* pk, size_t min, size_t* room) {
+    PoolTable* t = table();
+    if (!t) return nullptr;
+    if (static_cast<size_t>(pk->limit - pk->next) < min) {
+        if (!packs(pk, min) || !start_chunk(*t, pk)) return nullptr;
+        if (static_cast<size_t>(pk->limit - pk->next) < min) return nullptr;
+    }
+    POOL_UNPOISON(pk->next, static_cast<size_t>(pk->limit - pk->next));
+    *room = static_cast<size_t>(pk->limit - pk->next);
+    return pk->next;
+}
+
 void linepool_finish(LinePack* pk) {
     PoolTable* t = table();
+    if (pk->open) POOL_POISON(pk->next, static_cast<size_t>(pk->limit - pk->next));
     if (t && pk->open) close_chunk(*t, pk->open);
     pk->open = nullptr;
     pk->next = pk->limit = nullptr;

@@ -60,6 +60,18 @@ inline void* linepool_get(LinePack* pk, size_t size) {
 #endif
     return linepool_get_more(pk, size);
 }
+// For a line whose length is known only once its text is in place: the
+// free stretch of pk's chunk, at least min bytes (a new chunk is started
+// when the stretch is shorter), into which the caller writes; null when no
+// chunk can be had. linepool_take then claims the first size bytes of it
+// (size at most what was given) as a line.
+char* linepool_reserve(LinePack* pk, size_t min, size_t* room);
+inline void* linepool_take(LinePack* pk, size_t size) {
+    void* p = pk->next;
+    pk->next += (size + 7) & ~size_t{7};
+    ++pk->open->live;
+    return p;
+}
 // Ends a run: a chunk that got no lines (or lost them all) is released.
 void linepool_finish(LinePack* pk);
 

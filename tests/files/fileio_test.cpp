@@ -290,7 +290,8 @@ TEST_F(FileTest, InsertedLinesAreCountedAndPacked) {
 
 TEST_F(FileTest, NoMemoryForReadingIsReported) {
     put("f", "a\nb\n");
-    t.editor().mem.fail_count = 1;  // the read-ahead block (no lock is taken first)
+    // the first chunk, then the read-ahead block (no lock is taken first)
+    t.editor().mem.fail_count = 2;
     ASSERT_EQ(file_read_into(cur(), path("f").c_str(), false), TRUE);
     t.editor().mem.fail_count = 0;
     EXPECT_EQ(t.message(), "[OUT OF MEMORY, Read 0 line]");
