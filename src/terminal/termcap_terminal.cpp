@@ -556,7 +556,9 @@ void TermcapTerminal::set_read_mode(ReadMode m) {
 // The first byte of a key: waits as long as it takes. A size change that
 // interrupts the wait is no key; the hook may redraw meanwhile.
 int TermcapTerminal::read_first_byte() {
+    // bytes a paste read past its end come first, then those read ahead
     if (chunk_pos_ < chunk_len_) return paste_chunk_[chunk_pos_++];
+    if (!in_buf_.empty()) return in_buf_.take();
     set_read_mode(READ_FIRST);
     for (;;) {
         if (in_gone_) return NO_BYTE;
@@ -574,9 +576,8 @@ int TermcapTerminal::read_first_byte() {
                 if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             }
         }
-        unsigned char b;
-        ssize_t r = read(in_fd_, &b, 1);
-        if (r == 1) return b;
+        ssize_t r = in_buf_.fill(in_fd_);
+        if (r > 0) return in_buf_.take();
         if (r < 0 && errno == EINTR) continue;
         if (r < 0 && errno == EAGAIN) {
             struct pollfd p = {in_fd_, POLLIN, 0};
@@ -592,11 +593,12 @@ int TermcapTerminal::read_first_byte() {
 // A following byte of a sequence, waiting at most half a second.
 int TermcapTerminal::read_following_byte() {
     if (chunk_pos_ < chunk_len_) return paste_chunk_[chunk_pos_++];
+    // bytes that came with the first need no timer
+    if (!in_buf_.empty()) return in_buf_.take();
     set_read_mode(READ_FOLLOWING);
     for (;;) {
-        unsigned char b;
-        ssize_t r = read(in_fd_, &b, 1);
-        if (r == 1) return b;
+        ssize_t r = in_buf_.fill(in_fd_);
+        if (r > 0) return in_buf_.take();
         if (r == 0) return NO_BYTE;   // the time ran out
         if (errno == EINTR) {
             if (resize_pending) return NO_BYTE;
@@ -615,7 +617,7 @@ int TermcapTerminal::read_following_byte() {
 // Whether a byte arrives within ms milliseconds (the escape delay). The
 // default delay is the half second a following byte is waited for anyway.
 bool TermcapTerminal::wait_for_byte(int ms) {
-    if (ms == DEFAULT_ESC_DELAY || chunk_pos_ < chunk_len_) return true;
+    if (ms == DEFAULT_ESC_DELAY || chunk_pos_ < chunk_len_ || !in_buf_.empty()) return true;
     struct pollfd p = {in_fd_, POLLIN, 0};
     return poll(&p, 1, ms) > 0;
 }
@@ -755,6 +757,8 @@ void TermcapTerminal::bracketed_paste(bool on) {
 // Bytes straight from the terminal, waiting at most timeout_ms for the
 // first; 0 when none came (or the terminal went away).
 int TermcapTerminal::read_raw_chunk(unsigned char* buf, int size, int timeout_ms) {
+    // what was read ahead of the decoder comes first
+    if (!in_buf_.empty()) return in_buf_.take_some(buf, size);
     if (in_gone_) return 0;
     set_read_mode(READ_FIRST);
     for (;;) {
@@ -824,14 +828,18 @@ void TermcapTerminal::push_back_key(KeyCode k) {
 
 int TermcapTerminal::pending_input() {
     if (pushed_count_ > 0 || q_read_ != q_write_) return 1;
-    if (chunk_pos_ < chunk_len_) return chunk_len_ - chunk_pos_;
-    if (in_gone_) return 0;
+    if (chunk_pos_ < chunk_len_) return chunk_len_ - chunk_pos_ + in_buf_.count();
+    if (in_gone_) return in_buf_.count();
     int n = 0;
-    if (ioctl(in_fd_, FIONREAD, &n) != 0) return 0;
-    return n;
+    if (ioctl(in_fd_, FIONREAD, &n) != 0) n = 0;
+    return in_buf_.count() + n;
 }
 
-bool TermcapTerminal::input_waiting() { return pending_input() > 0; }
+bool TermcapTerminal::input_waiting() {
+    // bytes read ahead are waiting keys: no system call needed
+    if (!in_buf_.empty() || chunk_pos_ < chunk_len_ || pushed_count_ > 0 || q_read_ != q_write_) return true;
+    return pending_input() > 0;
+}
 
 // ---- size changes --------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "terminal/input_buffer.h"
 #include "terminal/keyseq.h"
 #include "terminal/terminal.h"
 
@@ -64,7 +65,7 @@ public:
 
 private:
     enum ReadMode { READ_NONE, READ_FIRST, READ_FOLLOWING };
-    static constexpr int NOUTPUT = 256;
+    static constexpr int NOUTPUT = 4096;
     static constexpr int NINPUT = 64;
 
     void send(const std::string& cap);
@@ -105,6 +106,7 @@ private:
     int out_len_ = 0;
     bool out_gone_ = false;
 
+    InputBuffer in_buf_;   // bytes read and not yet decoded
     int input_queue_[NINPUT];
     int q_read_ = 0, q_write_ = 0;
     bool in_gone_ = false;

@@ -634,3 +634,47 @@ TEST(DriverOutput, FlushWaitsUntilEveryByteIsOut) {
     ::close(master);
     ::close(slave);
 }
+
+// ---- the read-ahead below the key decoder ------------------------------------------
+
+TEST_F(Driver, ASequenceSplitAcrossReadsIsOneKey) {
+    open_driver();
+    // the first read takes the escape and the bracket; the rest comes
+    // while the decoder waits for the sequence's next byte
+    type("\033[");
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        type("3~x");
+    });
+    EXPECT_EQ(keys(2), (std::vector<KeyCode>{SPEC | 'D', 'x'}));
+    late.join();
+    EXPECT_FALSE(t_->input_waiting());
+}
+
+TEST_F(Driver, ATimeoutInsideASequenceGivesItsBytesAsKeys) {
+    open_driver();
+    type("\033[");
+    EXPECT_EQ(keys(2), (std::vector<KeyCode>{ESC, '['}));
+    // what comes after the timer is a key of its own, and the wait for a
+    // first byte is indefinite again
+    type("3~");
+    EXPECT_EQ(keys(2), (std::vector<KeyCode>{'3', '~'}));
+    struct termios now;
+    tcgetattr(slave_, &now);
+    EXPECT_EQ(now.c_cc[VMIN], 1);
+}
+
+TEST_F(Driver, TypeAheadReadIntoTheBufferIsSeenByTheGiveWayCheck) {
+    open_driver();
+    type("ab\033OAc");
+    EXPECT_EQ(t_->read_key(), 'a');
+    // the terminal holds nothing more: the rest was read with the a
+    int held = -1;
+    ASSERT_EQ(ioctl(slave_, FIONREAD, &held), 0);
+    EXPECT_EQ(held, 0);
+    EXPECT_TRUE(t_->input_waiting());
+    EXPECT_EQ(t_->pending_input(), 5);  // bytes, not keys
+    EXPECT_EQ(keys(3), (std::vector<KeyCode>{'b', SPEC | 'P', 'c'}));
+    EXPECT_FALSE(t_->input_waiting());
+    EXPECT_EQ(t_->pending_input(), 0);
+}
