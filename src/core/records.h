@@ -68,6 +68,11 @@ extern const char mode_letters[];                 // "WCSEVOMYARB"
 
 struct UndoRecord;
 
+struct LineCheckpoint {
+    TextLine* line;
+    int32_t num;
+};
+
 // A declared parameter of a stored procedure.
 struct ParamNode {
     ParamNode* next;
@@ -110,6 +115,12 @@ struct Buffer {
     // clear it.
     TextLine* lnum_line[NLNUM];
     int32_t lnum[NLNUM];
+    // Checkpoints of a file read whole: every LNUM_STEP-th line with its
+    // number, in order, kept right by the same primitives (and dropped with
+    // the cache), so that going to any line walks at most half a step.
+    LineCheckpoint* lnum_marks;
+    int32_t lnum_mark_count;
+    int32_t lnum_mark_cap;
     // Lines in the ring (the header not counted), -1 when unknown. Kept by
     // the primitives, the file reader and narrowing, so that line numbers
     // near the end can be counted back from the header.

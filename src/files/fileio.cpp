@@ -426,7 +426,9 @@ static void kbd_open() {
 // Reads the open file's lines into new lines linked after *at, in order,
 // leaving *at on the last one: the status that ended the reading, with the
 // lines and characters read.
-static int read_lines_after(TextLine** atp, long* count, long long* chars) {
+// Reading into an empty buffer, marks is that buffer: every LNUM_STEP-th
+// line becomes a checkpoint of its line numbers.
+static int read_lines_after(TextLine** atp, long* count, long long* chars, Buffer* marks = nullptr) {
     TextLine* at = *atp;
     int status;
     unsigned char* text;
@@ -463,6 +465,9 @@ static int read_lines_after(TextLine** atp, long* count, long long* chars) {
         char_index_line(lp);
         ++*count;
         *chars += (long long)len + 1;
+        if (marks && *count % LNUM_STEP == 0 && *count <= INT32_MAX &&
+            !lnum_add_checkpoint(marks, lp, (int32_t)*count))
+            marks = nullptr;  // no memory for them: numbers are walked for
     }
     linepool_finish(&pack);
     *atp = at;
@@ -528,12 +533,13 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         long long chars = 0;
         TextLine* last = bp->header->pred;
         // the lines are indexed as they come (the buffer is empty)
+        lnum_forget(bp);
+        bool empty = last == bp->header;
         char_index_start(bp);
-        status = read_lines_after(&last, &count, &chars);
+        status = read_lines_after(&last, &count, &chars, empty ? bp : nullptr);
         char_index_finish();
         remember_line_end(bp, ed->files.read_line_end);
         fio_close();
-        lnum_forget(bp);
         // the buffer was empty
         bp->line_count = count <= INT32_MAX ? (int32_t)count : -1;
 

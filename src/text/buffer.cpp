@@ -168,6 +168,7 @@ static void free_buffer_record(Buffer* bp) {
     bp->param_count = -1;
     undo_free_all(bp);
     char_index_note_change();
+    lnum_free(bp);
     TextLine* hp = bp->header;
     linepool_free_chain(hp->succ, hp);
     hp->succ = hp->pred = hp;

@@ -2,6 +2,11 @@
 // find the others from the nearest known point.
 #include "text/linenum.h"
 
+#include <cstring>
+#include <initializer_list>
+
+#include "text/mem.h"
+
 namespace {
 
 // Makes slot i the most recently used one.
@@ -23,10 +28,47 @@ struct Walker {
     bool forward;
 };
 
+// Index of the first checkpoint numbered n or more (the count when none is).
+int32_t first_mark_from(const Buffer* bp, int32_t n) {
+    int32_t lo = 0, hi = bp->lnum_mark_count;
+    while (lo < hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        if (bp->lnum_marks[mid].num < n) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
 }  // namespace
 
 void lnum_forget(Buffer* bp) {
     for (int i = 0; i < NLNUM; ++i) bp->lnum_line[i] = nullptr;
+    bp->lnum_mark_count = 0;
+}
+
+bool lnum_add_checkpoint(Buffer* bp, TextLine* lp, int32_t n) {
+    if (bp->lnum_mark_count == bp->lnum_mark_cap) {
+        int32_t ncap = bp->lnum_mark_cap ? bp->lnum_mark_cap * 2 : 256;
+        auto* m = static_cast<LineCheckpoint*>(
+            mem_plain_alloc(sizeof(LineCheckpoint) * static_cast<size_t>(ncap)));
+        if (!m) {
+            bp->lnum_mark_count = 0;
+            return false;
+        }
+        if (bp->lnum_mark_count)
+            std::memcpy(m, bp->lnum_marks, sizeof(LineCheckpoint) * static_cast<size_t>(bp->lnum_mark_count));
+        mem_free(bp->lnum_marks);
+        bp->lnum_marks = m;
+        bp->lnum_mark_cap = ncap;
+    }
+    bp->lnum_marks[bp->lnum_mark_count++] = {lp, n};
+    return true;
+}
+
+void lnum_free(Buffer* bp) {
+    mem_free(bp->lnum_marks);
+    bp->lnum_marks = nullptr;
+    bp->lnum_mark_count = bp->lnum_mark_cap = 0;
 }
 
 void lnum_note(Buffer* bp, TextLine* lp, int32_t n) {
@@ -53,16 +95,24 @@ bool lnum_known(const Buffer* bp, const TextLine* lp, int32_t* n) {
 void lnum_rename(Buffer* bp, const TextLine* from, TextLine* to) {
     for (int i = 0; i < NLNUM; ++i)
         if (bp->lnum_line[i] == from) bp->lnum_line[i] = to;
+    for (int32_t i = 0; i < bp->lnum_mark_count; ++i)
+        if (bp->lnum_marks[i].line == from) bp->lnum_marks[i].line = to;
 }
 
 void lnum_shift(Buffer* bp, int32_t from, int32_t delta) {
     for (int i = 0; i < NLNUM; ++i)
         if (bp->lnum_line[i] && bp->lnum[i] >= from) bp->lnum[i] += delta;
+    // the checkpoints are in order: those from `from` on are a tail
+    for (int32_t i = first_mark_from(bp, from); i < bp->lnum_mark_count; ++i) bp->lnum_marks[i].num += delta;
 }
 
 void lnum_drop(Buffer* bp, const TextLine* lp) {
     for (int i = 0; i < NLNUM; ++i)
         if (bp->lnum_line[i] == lp) bp->lnum_line[i] = nullptr;
+    int32_t k = 0;
+    for (int32_t i = 0; i < bp->lnum_mark_count; ++i)
+        if (bp->lnum_marks[i].line != lp) bp->lnum_marks[k++] = bp->lnum_marks[i];
+    bp->lnum_mark_count = k;
 }
 
 TextLine* line_by_number(Buffer* bp, int32_t k) {
@@ -71,6 +121,20 @@ TextLine* line_by_number(Buffer* bp, int32_t k) {
     TextLine* lp = hp->succ;
     int32_t at = 1;
     int64_t best = int64_t{k} - 1;
+    // the checkpoints on either side of k
+    if (bp->lnum_mark_count > 0) {
+        int32_t j = first_mark_from(bp, k);
+        for (int32_t c : {j - 1, j}) {
+            if (c < 0 || c >= bp->lnum_mark_count) continue;
+            int64_t dist = int64_t{k} - bp->lnum_marks[c].num;
+            if (dist < 0) dist = -dist;
+            if (dist < best) {
+                lp = bp->lnum_marks[c].line;
+                at = bp->lnum_marks[c].num;
+                best = dist;
+            }
+        }
+    }
     for (int i = 0; i < NLNUM; ++i) {
         if (!bp->lnum_line[i]) continue;
         int64_t dist = int64_t{k} - bp->lnum[i];

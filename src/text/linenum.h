@@ -18,8 +18,15 @@ int32_t line_number(Buffer* bp, TextLine* lp);
 // the header); remembered.
 TextLine* line_by_number(Buffer* bp, int32_t k);
 
-// Forgets every remembered number of bp.
+// Forgets every remembered number of bp, checkpoints included.
 void lnum_forget(Buffer* bp);
+// Lines between two checkpoints.
+constexpr int32_t LNUM_STEP = 1024;
+// Adds lp, line n of bp, as the next checkpoint (n beyond every one so far);
+// false when there is no memory for it (then there are none).
+bool lnum_add_checkpoint(Buffer* bp, TextLine* lp, int32_t n);
+// Frees the checkpoints' memory (the buffer goes).
+void lnum_free(Buffer* bp);
 // Remembers that lp is line n of bp.
 void lnum_note(Buffer* bp, TextLine* lp, int32_t n);
 // The number of lp when it is known without walking (remembered, or the

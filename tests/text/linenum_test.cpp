@@ -6,9 +6,14 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "commands/motion.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "files/fileio.h"
 #include "macro/envvars.h"
 #include "support/harness.h"
 #include "text/line.h"
@@ -46,11 +51,26 @@ struct LineNumbers : ::testing::Test {
         for (int i = 1; i <= lines; ++i) text += "line " + std::to_string(i) + "\n";
         t.set_text(text);
     }
-    // Every remembered number against a count from the top.
+    // Every remembered number and checkpoint against a count from the top.
     void expect_cache_right(const std::string& what) {
         for (int i = 0; i < NLNUM; ++i)
             if (TextLine* lp = bp()->lnum_line[i]) {
                 ASSERT_EQ(bp()->lnum[i], walk_number(bp(), lp)) << what << ", slot " << i;
+            }
+        for (int32_t i = 0; i < bp()->lnum_mark_count; ++i) {
+            const LineCheckpoint& c = bp()->lnum_marks[i];
+            ASSERT_EQ(c.num, walk_number(bp(), c.line)) << what << ", checkpoint " << i;
+            if (i > 0) {
+                ASSERT_LE(bp()->lnum_marks[i - 1].num, c.num) << what << ", checkpoint " << i;
+            }
+        }
+    }
+    // Checkpoints every step lines, as the file reader sets them.
+    void add_checkpoints(int step) {
+        int n = 0;
+        for (TextLine* lp = bp()->header->succ; lp != bp()->header; lp = lp->succ)
+            if (++n % step == 0) {
+                ASSERT_TRUE(lnum_add_checkpoint(bp(), lp, n));
             }
     }
     void expect_dot_known(const std::string& what) {
@@ -111,7 +131,11 @@ TEST_F(LineNumbers, EveryJumpLeavesItsTargetKnown) {
 TEST_F(LineNumbers, RandomJumpsAndEditsKeepEveryNumberRight) {
     fill(400);
     std::mt19937 rng(4242);
+    int with_checkpoints = 0;
     for (int step = 0; step < 2500; ++step) {
+        with_checkpoints += bp()->lnum_mark_count > 0;
+        // checkpoints come back now and then, as after a file is read
+        if (step % 300 == 0 && bp()->lnum_mark_count == 0) add_checkpoints(7);
         int lines = walk_number(bp(), bp()->header) - 1;
         int target = 1 + static_cast<int>(rng() % (lines + 2));
         std::string what = "step " + std::to_string(step);
@@ -135,6 +159,44 @@ TEST_F(LineNumbers, RandomJumpsAndEditsKeepEveryNumberRight) {
         ASSERT_EQ(line_number(bp(), wp()->dot_line), walk_number(bp(), wp()->dot_line)) << what;
         ASSERT_EQ(bp()->line_count, walk_number(bp(), bp()->header) - 1) << what;
     }
+    EXPECT_GT(with_checkpoints, 1000);  // they lived through most edits
+}
+
+TEST_F(LineNumbers, AFileReadGetsCheckpointsThatGotoLineUses) {
+    char dir[] = "/tmp/linenum-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/f";
+    {
+        std::string text;
+        for (int i = 1; i <= 5 * LNUM_STEP + 7; ++i) text += "line " + std::to_string(i) + "\n";
+        FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(file_read_into(bp(), path.c_str(), false), TRUE);
+    std::remove(path.c_str());
+    rmdir(dir);
+    ASSERT_EQ(bp()->lnum_mark_count, 5);
+    expect_cache_right("read");
+    // a jump lands right from the nearest checkpoint, on either side of it
+    for (int target : {LNUM_STEP - 1, 2 * LNUM_STEP + 3, 3 * LNUM_STEP + LNUM_STEP / 2 + 1, 5 * LNUM_STEP + 7}) {
+        ASSERT_EQ(cmd(goto_line, TRUE, target), TRUE);
+        EXPECT_EQ(text_of(wp()->dot_line), "line " + std::to_string(target));
+    }
+    // edits keep them right: new lines above one, lines joined across one
+    ASSERT_EQ(cmd(goto_line, TRUE, 10), TRUE);
+    ASSERT_EQ(line_insert_str("a\rb\r"), TRUE);
+    expect_cache_right("lines added");
+    ASSERT_EQ(cmd(goto_line, TRUE, 2 * LNUM_STEP + 2), TRUE);
+    ASSERT_EQ(line_delete(40, false), TRUE);  // the checkpoint's line goes into this one
+    expect_cache_right("lines joined");
+    ASSERT_EQ(cmd(goto_line, TRUE, 4 * LNUM_STEP), TRUE);
+    EXPECT_EQ(line_number(bp(), wp()->dot_line), 4 * LNUM_STEP);
+    EXPECT_EQ(walk_number(bp(), wp()->dot_line), 4 * LNUM_STEP);
+    // a change whose place is not known drops them
+    lnum_forget(bp());
+    EXPECT_EQ(bp()->lnum_mark_count, 0);
 }
 
 TEST_F(LineNumbers, FreeingALineKeepsTheNumbersBelowIt) {
