@@ -326,6 +326,15 @@ void line_free(TextLine* lp) {
     mem_free(lp);
 }
 
+// Every set mark of a window or of a buffer's saved ones goes to hp.
+static void marks_to(TextLine** lines, int32_t* offs, TextLine* hp) {
+    for (int m = 0; m < NMARKS; ++m)
+        if (lines[m]) {
+            lines[m] = hp;
+            offs[m] = 0;
+        }
+}
+
 void line_free_all(Buffer* bp) {
     TextLine* hp = bp->header;
     if (hp->succ == hp) return;
@@ -337,19 +346,11 @@ void line_free_all(Buffer* bp) {
             wp->top_line = hp;
             wp->dot_line = hp;
             wp->dot_off = 0;
-            for (int m = 0; m < NMARKS; ++m)
-                if (wp->mark_line[m]) {
-                    wp->mark_line[m] = hp;
-                    wp->mark_off[m] = 0;
-                }
+            marks_to(wp->mark_line, wp->mark_off, hp);
         }
     bp->saved_dot_line = hp;
     bp->saved_dot_off = 0;
-    for (int m = 0; m < NMARKS; ++m)
-        if (bp->saved_mark_line[m]) {
-            bp->saved_mark_line[m] = hp;
-            bp->saved_mark_off[m] = 0;
-        }
+    marks_to(bp->saved_mark_line, bp->saved_mark_off, hp);
     lnum_forget(bp);
     TextLine* first = hp->succ;
     hp->succ = hp->pred = hp;

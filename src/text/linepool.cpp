@@ -30,14 +30,12 @@ namespace {
 constexpr size_t ALIGN = 8;
 constexpr size_t HEAD = (sizeof(PoolChunk) + ALIGN - 1) & ~(ALIGN - 1);
 constexpr size_t CHUNK_MIN = size_t{16} << 10;
-constexpr size_t CHUNK_MAX = size_t{4} << 20;
-// Chunks this big are aligned to the huge page size and asked to be
-// backed by huge pages: a big file's lines then take a few hundred page
-// faults instead of tens of thousands. Their pages come as they are first
-// written, so the unused end of the last chunk costs nothing.
-constexpr size_t HUGE_PAGE = size_t{2} << 20;
-// Smaller chunks this big are filled at once: their pages are mapped in
-// one go, which costs far less than taking each page's first-touch fault.
+// (Huge pages were tried for the big chunks: on these virtual machines a
+// fresh huge page is slow to come and its cost varies threefold from run to
+// run, so the chunks stay at 1 MiB of plain pages, mapped in one go.)
+constexpr size_t CHUNK_MAX = size_t{1} << 20;
+// Chunks this big are filled at once: their pages are mapped in one go,
+// which costs far less than taking each page's first-touch fault.
 constexpr size_t PREFAULT_MIN = size_t{128} << 10;
 // A line bigger than this share of its chunk gets its own block: packing
 // it would waste too much of the chunk's tail.
@@ -58,15 +56,6 @@ void prefault(void* p, size_t n) {
     uintptr_t a = (addr(p) + 4095) & ~uintptr_t{4095};
     uintptr_t e = (addr(p) + n) & ~uintptr_t{4095};
     if (e > a) (void)madvise(reinterpret_cast<void*>(a), e - a, MADV_POPULATE_WRITE);  // a hint only
-#else
-    (void)p;
-    (void)n;
-#endif
-}
-
-void use_huge_pages(void* p, size_t n) {
-#if defined(MADV_HUGEPAGE)
-    (void)madvise(p, n, MADV_HUGEPAGE);  // a hint only
 #else
     (void)p;
     (void)n;
@@ -142,10 +131,8 @@ PoolTable::~PoolTable() { std::free(chunks); }
 // Starts pk's next chunk (the open one is closed); false when none can be had.
 static bool start_chunk(PoolTable& t, LinePack* pk) {
     size_t csize = pk->next_size ? pk->next_size : CHUNK_MIN;
-    bool huge = csize >= HUGE_PAGE;
-    void* blk = huge ? mem_get_aligned(HUGE_PAGE, csize) : mem_get(csize);
+    void* blk = mem_get(csize);
     if (!blk) return false;
-    if (huge) use_huge_pages(blk, csize);  // before the first write
     auto* nc = static_cast<PoolChunk*>(blk);
     nc->size = csize;
     nc->live = 0;
@@ -154,7 +141,7 @@ static bool start_chunk(PoolTable& t, LinePack* pk) {
         std::free(blk);
         return false;
     }
-    if (!huge && csize >= PREFAULT_MIN) prefault(nc, csize);
+    if (csize >= PREFAULT_MIN) prefault(nc, csize);
     POOL_POISON(reinterpret_cast<char*>(nc) + HEAD, csize - HEAD);
     if (pk->open) {
         POOL_POISON(pk->next, static_cast<size_t>(pk->limit - pk->next));  // it may have been reserved

@@ -61,14 +61,6 @@ void* mem_get(size_t size) {
     }
 }
 
-void* mem_get_aligned(size_t align, size_t size) {
-    for (;;) {
-        void* p = nullptr;
-        if (!forced_failure() && posix_memalign(&p, align, size ? size : 1) == 0) return p;
-        if (!give_up_history()) return nullptr;
-    }
-}
-
 void* mem_resize(void* p, size_t size) {
     if (p && linepool_holds(p)) {
         // A packed line cannot grow in its chunk: it moves to a block of

@@ -5,9 +5,6 @@
 #include <cstddef>
 
 void* mem_get(size_t size);
-// mem_get aligned to align (a power of two, a multiple of the pointer
-// size); freed with mem_free like any other block.
-void* mem_get_aligned(size_t align, size_t size);
 void* mem_resize(void* p, size_t size);
 void mem_free(void* p);
 // One plain system allocation that gives up no history (undo records use
