@@ -56,9 +56,9 @@ HARNESS = find_harness()
 
 
 def load_drive():
-    spec = importlib.util.spec_from_file_location("drive", os.path.join(HARNESS, "drive.py"))
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    found = importlib.util.spec_from_file_location("drive", os.path.join(HARNESS, "drive.py"))
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
     return mod
 
 
