@@ -15,6 +15,8 @@
 #include "display/redisplay.h"
 #include "system/lines_in.h"
 #include "text/charindex.h"
+#include "text/linenum.h"
+#include "text/linepool.h"
 #include "text/mem.h"
 #include "text/undo.h"
 
@@ -289,12 +291,7 @@ void replace_buffer_text(Buffer* bp, LineCollector& lines) {
     }
 
     char_index_note_change();  // the lines are replaced by hand
-    TextLine* lp = hp->succ;
-    while (lp != hp) {
-        TextLine* next = lp->succ;
-        mem_free(lp);
-        lp = next;
-    }
+    linepool_free_chain(hp->succ, hp);
     if (lines.first()) {
         hp->succ = lines.first();
         lines.first()->pred = hp;
@@ -305,7 +302,7 @@ void replace_buffer_text(Buffer* bp, LineCollector& lines) {
     }
     long count = lines.count();
     lines.release();
-    bp->lnum_line = nullptr;
+    lnum_forget(bp);
     bp->line_count = count <= INT32_MAX ? (int32_t)count : -1;
     bp->buf_flags |= B_CHANGED;
     mark_all_modelines();
