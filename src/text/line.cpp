@@ -352,6 +352,7 @@ void line_free_all(Buffer* bp) {
     bp->saved_dot_off = 0;
     marks_to(bp->saved_mark_line, bp->saved_mark_off, hp);
     lnum_forget(bp);
+    char_index_note_change();
     TextLine* first = hp->succ;
     hp->succ = hp->pred = hp;
     linepool_free_chain(first, hp);  // the last line still leads to hp

@@ -18,6 +18,7 @@
 #include "support/harness.h"
 #include "support/tempdir.h"
 #include "text/buffer.h"
+#include "text/charindex.h"
 #include "text/line.h"
 #include "text/linenum.h"
 #include "text/linepool.h"
@@ -287,6 +288,7 @@ TEST(Buffers, ClearingFreesAllLinesAtOnceAndMovesEveryPosition) {
     wp->mark_off[0] = 2;
     wp->mark_line[5] = mid->succ;
     lnum_note(bp, mid, 2001);
+    ASSERT_EQ(line_place(bp, bp->header).lines, 6030);  // the character index is made
 
     ASSERT_EQ(buffer_clear(bp), TRUE);
     EXPECT_TRUE(lines_of(bp).empty());
@@ -302,9 +304,11 @@ TEST(Buffers, ClearingFreesAllLinesAtOnceAndMovesEveryPosition) {
     int32_t n = 0;
     EXPECT_FALSE(lnum_known(bp, mid, &n));
     EXPECT_EQ(line_number(bp, bp->header), 1);
+    EXPECT_EQ(line_place(bp, bp->header).lines, 0);  // the character index knows
     // the buffer works as before
     ASSERT_EQ(line_insert_str("again"), TRUE);
     EXPECT_EQ(lines_of(bp), std::vector<std::string>{"again"});
+    EXPECT_EQ(line_place(bp, bp->header).lines, 1);  // and made anew
 
     // the other buffer is whole, and deleting it gives back its chunks
     auto kept = lines_of(keep);
