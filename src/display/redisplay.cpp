@@ -248,8 +248,10 @@ void vs_put_glyph(uint32_t cp, int cells) {
         return;
     }
     if (D.vs_col == cols - 1) {
-        // no room for both halves: it is past the edge
-        if (v) set_marker(v, cols - 1, cols);
+        // no room for both halves: it is past the edge. The last cell is
+        // not drawn yet (it still holds the row's earlier content), so
+        // the marker takes nothing with it.
+        if (v) v->cells()[cols - 1] = '$';
         D.vs_col += 2;
         return;
     }

@@ -191,3 +191,24 @@ TEST(PtyUtf8, RepliesAndMessagesTakeWholeCharacters) {
     std::ifstream f(e.probe.dir() + "/\xe6\x97\xa5x.txt", std::ios::binary);
     EXPECT_TRUE(f.good());
 }
+
+TEST(PtyUtf8, AWideCharacterPushedPastTheEdgeLeavesTheOneBeforeIt) {
+    // 76 cells and two wide characters fill the 80 columns exactly; one
+    // more cell in front pushes the last one out, which the marker stands for
+    const std::string xs(76, 'x');
+    const std::string ri = u8(0x65E5), hon = u8(0x672C);
+    Editor e(xs + ri + hon + "\n", true);
+    ASSERT_TRUE(e.up()) << e.s->screen();
+    PtySession& s = *e.s;
+    EXPECT_EQ(s.row(0), xs + ri + hon);
+    s.send("a");
+    ASSERT_TRUE(s.wait_for_row(0, "a" + xs + ri + "$")) << s.screen();
+    int w = 0;
+    EXPECT_EQ(s.char_at(0, 77, &w), 0x65E5u);
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(s.char_at(0, 79), (uint32_t)'$');
+    // a wide character typed in front: the row ends in the marker again
+    s.send(ri);
+    ASSERT_TRUE(s.wait_for_row(0, "a" + ri + xs + "$")) << s.screen();
+    EXPECT_EQ(s.char_at(0, 79), (uint32_t)'$');
+}
