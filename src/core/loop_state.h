@@ -27,6 +27,7 @@ struct LoopState {
     // continue prompt
     char error_report[384] = "";
     char error_line[256] = "";
+    bool continue_waiting = false;   // the continue question waits for its key
     bool startup_file_found = false;       // a start-up file or command-line @file ran
     int prefix_pending = 0;
     int prefix_f = FALSE;

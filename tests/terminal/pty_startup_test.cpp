@@ -122,6 +122,31 @@ TEST(PtyStartup, AStartUpErrorStaysInSightWithAFileNamed) {
     EXPECT_TRUE(s.reverse_at(22, 0));
 }
 
+TEST(PtyStartup, AStartUpErrorStaysInSightAcrossAResize) {
+    PtySession probe(options("xterm"));
+    ASSERT_TRUE(probe.started());
+    PtyOptions o = options("xterm");
+    o.dir = probe.dir();
+    { std::ofstream(o.dir + "/.ormlerc") << "no-such-command\n"; }
+    { std::ofstream(o.dir + "/notes.txt") << "first line\n"; }
+    o.args = {"notes.txt"};
+    PtySession s(o);
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.wait_for_row(23, "--- Press any key to Continue ---")) << s.screen();
+    s.resize(12, 50);
+    // the terminal keeps its bottom rows on shrinking: wait for the
+    // editor's own drawing at the new size first
+    ASSERT_TRUE(s.wait_for_row(0, "first line")) << s.screen();
+    ASSERT_TRUE(s.wait_for_row(11, "--- Press any key to Continue ---")) << s.screen();
+    EXPECT_NE(s.row(10).find("at line 1"), std::string::npos) << s.screen();
+    EXPECT_EQ(s.row(9), "no-such-command") << s.screen();
+    s.send("q");
+    ASSERT_TRUE(s.wait_for_row(10, "notes.txt")) << s.screen();
+    EXPECT_EQ(s.row(0), "first line");
+    EXPECT_EQ(s.row(9), "");
+    EXPECT_EQ(s.row(11), "");
+}
+
 TEST(PtyStartup, TheHelpFileIsFoundFromTheBuildTreeAndFromAnInstall) {
     namespace fs = std::filesystem;
     std::string title;   // the help file's second line, its title
