@@ -127,7 +127,8 @@ int self_insert(KeyCode c, int n) {
             if (!keep_tab) {
                 if (bp->modes & VIEW) return refuse_in_view();
                 undo_push(UNDO_CPOS, 0, nullptr);
-                line_delete(1, false);
+                // the whole character under the dot, a UTF-8 one included
+                line_delete(char_len(wp->dot_line->text(), wp->dot_line->used_len, wp->dot_off), false);
             }
             s = insert_typed(c, 1);
             --n;

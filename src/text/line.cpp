@@ -19,6 +19,7 @@
 #include "text/killring.h"
 #include "text/mem.h"
 #include "text/undo.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -466,24 +467,37 @@ int line_split() {
     return TRUE;
 }
 
-int line_overwrite(int c) {
+// The character ch (n bytes: one, or a UTF-8 sequence) over the one at
+// the dot, as line_overwrite puts a byte.
+static int overwrite_char(const unsigned char* ch, int n) {
     Window* wp = ed->cur_window;
     TextLine* L = wp->dot_line;
     int32_t d = wp->dot_off;
     if (L != ed->cur_buffer->header && d < L->used_len) {
         int ht = ed->set.hardtab;
-        if (L->text()[d] == '\t' && ht > 0 && d % ht != ht - 1) return line_insert(1, c);
-        int s = line_delete(1, false);
-        if (s != TRUE) return s;
+        bool keep_tab = L->text()[d] == '\t' && ht > 0 && d % ht != ht - 1;
+        if (!keep_tab) {
+            int s = line_delete(char_len(L->text(), L->used_len, d), false);
+            if (s != TRUE) return s;
+        }
     }
-    return line_insert(1, c);
+    return n == 1 ? line_insert(1, ch[0]) : line_insert_bytes(ch, n);
+}
+
+int line_overwrite(int c) {
+    unsigned char b = (unsigned char)c;
+    return overwrite_char(&b, 1);
 }
 
 int line_overwrite_str(const char* s) {
     if (!s) return TRUE;
     if (*s && in_view()) return refuse_in_view();
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p) {
-        int st = *p == BREAK ? line_split() : line_overwrite(*p);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    for (int left = (int)std::strlen(s); left > 0;) {
+        int n = *p == BREAK ? 1 : char_len(p, left, 0);
+        int st = *p == BREAK ? line_split() : overwrite_char(p, n);
+        p += n;
+        left -= n;
         if (st != TRUE) {
             msg_write("%%Out of memory while overwriting");
             return st;

@@ -57,11 +57,12 @@ int line_insert_run(const unsigned char* s, int len);
 // Breaks the dot's line at the dot; the dot starts the second part. Undo,
 // repairs, VIEW, marks (W_FULL).
 int line_split();
-// Replaces the byte at the dot by c; inserts instead at a line end, and on
-// a tab unless the dot is at the tab's last column. Undo, repairs, VIEW,
-// frees, marks.
+// Replaces the character at the dot (a whole UTF-8 one in UTF-8 text) by
+// the byte c; inserts instead at a line end, and on a tab unless the dot is
+// at the tab's last column. Undo, repairs, VIEW, frees, marks.
 int line_overwrite(int c);
-// line_overwrite for each byte of s; a byte 13 splits the line instead.
+// line_overwrite for each character of s (a UTF-8 sequence goes in whole);
+// a byte 13 splits the line instead.
 // "%Out of memory while overwriting" when one fails.
 int line_overwrite_str(const char* s);
 // Deletes n bytes after the dot (n > 0) or before it (n < 0); a line end

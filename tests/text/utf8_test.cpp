@@ -171,6 +171,26 @@ TEST(Utf8Text, ATypedCharacterIsOneInsertionAndUndoesWhole) {
     EXPECT_EQ(u.t.text(), S("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3z@x\n"));
 }
 
+TEST(Utf8Text, TypingOverACharacterReplacesAllOfIt) {
+    // a plain key and a string typed over wide and accented characters
+    for (int mode : {OVER, REP}) {
+        Utf8Editor u;
+        u.t.set_text(S("@\xe6\x97\xa5\xc3\xa9x\n"));
+        u.t.editor().cur_buffer->modes |= mode;
+        u.type_bytes("Z");
+        EXPECT_EQ(u.t.text(), S("Z@\xc3\xa9x\n")) << mode;
+        u.type_bytes("\x1b" "2q");   // M-2 q
+        EXPECT_EQ(u.t.text(), S("Zqq@\n")) << mode;
+        u.type_bytes("\x1f\x1f");   // undone to the text as it was
+        EXPECT_EQ(u.t.text(false), "\xe6\x97\xa5\xc3\xa9x\n") << mode;
+    }
+    Utf8Editor u;
+    u.t.set_text(S("@\xe6\x97\xa5\xc3\xa9xy\n"));
+    u.t.keys("M-xoverwrite-string^Ma\xe2\x80\x94" "b^[");
+    u.t.run();
+    EXPECT_EQ(u.t.text(), S("a\xe2\x80\x94" "b@y\n"));
+}
+
 TEST(Utf8Text, TheCLocaleKeepsBytes) {
     // the same keys and commands step, delete and count byte by byte
     Utf8Editor u(false);
