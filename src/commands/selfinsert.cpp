@@ -34,24 +34,6 @@ static void count_for_auto_save(Buffer* bp) {
     ed->set.acount = ed->set.asave;
 }
 
-// The rest of a UTF-8 character whose lead byte c was typed, read from the
-// keys that follow; a key that cannot continue it is handed back. Returns
-// the bytes, c first.
-static int typed_sequence(KeyCode c, unsigned char* seq) {
-    seq[0] = (unsigned char)c;
-    int need = utf8_on() ? utf8_lead_length((unsigned char)c) : 0;
-    int len = 1;
-    while (len < need) {
-        KeyCode k = get_key();
-        if (ed->loop.quit_requested || k < 0x80 || k > 0xBF) {
-            ed->term->push_back_key(k);
-            break;
-        }
-        seq[len++] = (unsigned char)k;
-    }
-    return len;
-}
-
 // Typed text of more than one byte (a UTF-8 character), n times, as the
 // self-insert path inserts one byte: over the character under the dot in
 // OVER and REP modes, as one insertion otherwise.
@@ -90,7 +72,7 @@ int self_insert(KeyCode c, int n) {
         return FALSE;
     }
     unsigned char seq[4];
-    int seq_len = typed_sequence(c, seq);
+    int seq_len = get_utf8_rest(c, seq);
     if (seq_len > 1 && n > 0) {
         ed->cmd_flags = 0;
         int s = insert_typed_sequence(seq, seq_len, n);

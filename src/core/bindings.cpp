@@ -279,6 +279,8 @@ int read_binding_key_status(bool raw, KeyCode* key) {
         return TRUE;
     }
     *key = raw ? get_key() : get_command_key();
+    // a UTF-8 character is the key of its lead byte; the rest is no key
+    skip_utf8_rest(*key);
     return TRUE;
 }
 

@@ -28,6 +28,7 @@
 #include "text/buffer.h"
 #include "text/killring.h"
 #include "text/undo.h"
+#include "text/utf8.h"
 
 int editor_init(const char* main_name) {
     kill_init();
@@ -217,6 +218,26 @@ KeyCode get_key() {
     return k;
 }
 
+int get_utf8_rest(KeyCode lead, unsigned char* seq) {
+    seq[0] = (unsigned char)lead;
+    int need = utf8_on() && lead >= 0x80 && lead <= 0xFF ? utf8_lead_length((unsigned char)lead) : 0;
+    int len = 1;
+    while (len < need) {
+        KeyCode k = get_key();
+        if (ed->loop.quit_requested || k < 0x80 || k > 0xBF) {
+            ed->term->push_back_key(k);
+            break;
+        }
+        seq[len++] = (unsigned char)k;
+    }
+    return len;
+}
+
+void skip_utf8_rest(KeyCode lead) {
+    unsigned char seq[4];
+    get_utf8_rest(lead, seq);
+}
+
 // ---- numeric arguments -----------------------------------------------------------
 
 // 10n + d (or 4n) without overflow: collection stops growing at INT_MAX.
@@ -392,6 +413,8 @@ int edit_loop() {
 
         int f = FALSE, n = 1;
         if (L.prefix_pending) {
+            // a prefixed UTF-8 character is one key, named by its lead byte
+            skip_utf8_rest(c);
             if (c <= 0xFF && is_lower((unsigned char)c)) c = to_upper((unsigned char)c);
             c |= L.prefix_pending;
             f = L.prefix_f;

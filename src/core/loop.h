@@ -35,5 +35,13 @@ KeyCode get_key();
 // A key straight from the terminal: never played from or recorded into a
 // keyboard macro.
 KeyCode read_terminal_key();
+// The continuation bytes of a UTF-8 character whose lead byte was read as
+// a key, read from the keys after it into seq after the lead (a key that
+// cannot continue it is handed back); the count of bytes, lead included.
+// Only the lead byte in any other locale.
+int get_utf8_rest(KeyCode lead, unsigned char* seq);
+// The same, for a key that stands for the character by its lead byte: the
+// rest is read and dropped, so none of it arrives as keys of its own.
+void skip_utf8_rest(KeyCode lead);
 int kbd_next_key(KeyCode* k);  // TRUE with a key while a macro plays
 void kbd_record(KeyCode k);

@@ -247,6 +247,7 @@ KeyCode get_command_key() {
     int prefix = bound_to(k, meta_prefix) ? META : bound_to(k, ctlx_prefix) ? CTLX : 0;
     if (!prefix) return k;
     KeyCode k2 = get_key();
+    skip_utf8_rest(k2);
     unsigned char c = (unsigned char)(k2 & 0xFF);
     if (is_lower(c)) c = to_upper(c);
     return prefix | (k2 & ~0xFF) | c;

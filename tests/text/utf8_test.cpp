@@ -191,6 +191,19 @@ TEST(Utf8Text, TypingOverACharacterReplacesAllOfIt) {
     EXPECT_EQ(u.t.text(), S("a\xe2\x80\x94" "b@y\n"));
 }
 
+TEST(Utf8Text, AKeyAfterAPrefixIsTheWholeCharacter) {
+    // Alt with é, ^X with é and describe-key of é: an unbound key each,
+    // none of whose bytes goes into the text
+    for (const char* keys : {"\x1b\xc3\xa9", "\x18\xc3\xa9", "\x18?\xc3\xa9"}) {
+        Utf8Editor u;
+        u.t.set_text(S("a@b\n"));
+        u.type_bytes(keys);
+        EXPECT_EQ(u.t.text(), S("a@b\n")) << keys;
+        u.type_bytes("z");
+        EXPECT_EQ(u.t.text(), S("az@b\n")) << keys;
+    }
+}
+
 TEST(Utf8Text, TheCLocaleKeepsBytes) {
     // the same keys and commands step, delete and count byte by byte
     Utf8Editor u(false);
