@@ -98,15 +98,21 @@ TEST(PtyStartup, TheFirstScreenTellsHowToGetHelpAndLeave) {
     }
 }
 
-TEST(PtyStartup, AStartUpErrorStaysInSightWithAFileNamed) {
-    PtySession probe(options("xterm"));
-    ASSERT_TRUE(probe.started());
+// The editor on notes.txt, in probe's directory, with a start-up file
+// that fails at its second line.
+static PtyOptions failing_startup(const PtySession& probe) {
     PtyOptions o = options("xterm");
     o.dir = probe.dir();
     { std::ofstream(o.dir + "/.ormlerc") << "set $fillcol 60\nno-such-command\n"; }
     { std::ofstream(o.dir + "/notes.txt") << "first line\nsecond line\n"; }
     o.args = {"notes.txt"};
-    PtySession s(o);
+    return o;
+}
+
+TEST(PtyStartup, AStartUpErrorStaysInSightWithAFileNamed) {
+    PtySession probe(options("xterm"));
+    ASSERT_TRUE(probe.started());
+    PtySession s(failing_startup(probe));
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.wait_for_row(23, "--- Press any key to Continue ---")) << s.screen();
     EXPECT_NE(s.row(22).find("at line 2"), std::string::npos) << s.screen();
@@ -125,12 +131,7 @@ TEST(PtyStartup, AStartUpErrorStaysInSightWithAFileNamed) {
 TEST(PtyStartup, AStartUpErrorStaysInSightAcrossAResize) {
     PtySession probe(options("xterm"));
     ASSERT_TRUE(probe.started());
-    PtyOptions o = options("xterm");
-    o.dir = probe.dir();
-    { std::ofstream(o.dir + "/.ormlerc") << "no-such-command\n"; }
-    { std::ofstream(o.dir + "/notes.txt") << "first line\n"; }
-    o.args = {"notes.txt"};
-    PtySession s(o);
+    PtySession s(failing_startup(probe));
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.wait_for_row(23, "--- Press any key to Continue ---")) << s.screen();
     s.resize(12, 50);
@@ -138,11 +139,11 @@ TEST(PtyStartup, AStartUpErrorStaysInSightAcrossAResize) {
     // editor's own drawing at the new size first
     ASSERT_TRUE(s.wait_for_row(0, "first line")) << s.screen();
     ASSERT_TRUE(s.wait_for_row(11, "--- Press any key to Continue ---")) << s.screen();
-    EXPECT_NE(s.row(10).find("at line 1"), std::string::npos) << s.screen();
+    EXPECT_NE(s.row(10).find("at line 2"), std::string::npos) << s.screen();
     EXPECT_EQ(s.row(9), "no-such-command") << s.screen();
     s.send("q");
     ASSERT_TRUE(s.wait_for_row(10, "notes.txt")) << s.screen();
-    EXPECT_EQ(s.row(0), "first line");
+    EXPECT_EQ(s.row(1), "second line");
     EXPECT_EQ(s.row(9), "");
     EXPECT_EQ(s.row(11), "");
 }
