@@ -23,6 +23,7 @@
 #include "text/mem.h"
 #include "text/region.h"
 #include "text/undo.h"
+#include "text/utf8.h"
 
 Buffer* buffer_find(const char* name, bool create, int flags) {
     for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next)
@@ -331,8 +332,10 @@ static void append_modes(std::string& s, int modes) {
     for (int i = 0; i < NUM_MODES; ++i) s += (modes & (1 << i)) ? mode_letters[i] : '.';
 }
 
-static void pad_to(std::string& s, size_t col) {
-    if (s.size() < col) s.append(col - s.size(), ' ');
+// Blanks up to screen column col (a UTF-8 name takes its cells).
+static void pad_to(std::string& s, int col) {
+    int at = text_cells(s.data(), (int)s.size());
+    if (at < col) s.append((size_t)(col - at), ' ');
 }
 
 static void append_number(std::string& s, long v, int width) {

@@ -93,3 +93,16 @@ int char_cells(uint32_t cp) {
     if (w < 0) return 1;
     return w > 2 ? 2 : w;
 }
+
+int text_cells(const char* s, int len) {
+    if (!utf8_on()) return len;
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(s);
+    int cells = 0;
+    for (int i = 0; i < len;) {
+        uint32_t cp;
+        int n = utf8_decode(t + i, len - i, &cp);
+        cells += n ? char_cells(cp) : 1;
+        i += n ? n : 1;
+    }
+    return cells;
+}

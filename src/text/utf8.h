@@ -31,3 +31,7 @@ int char_start_before(const unsigned char* text, int len, int off);
 // Terminal cells of a valid sequence's character: 0, 1 or 2. A character
 // the terminal cannot show (no width) counts one cell, for its stand-in.
 int char_cells(uint32_t cp);
+// Terminal cells of len bytes of text as the display shows them on one
+// line without tabs or control bytes: a valid sequence its character's
+// cells, any other byte one. In any other locale, len.
+int text_cells(const char* s, int len);

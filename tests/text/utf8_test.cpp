@@ -10,6 +10,7 @@
 #include "commands/motion.h"
 #include "core/commands.h"
 #include "support/harness.h"
+#include "text/buffer.h"
 #include "text/utf8.h"
 
 namespace {
@@ -202,6 +203,30 @@ TEST(Utf8Text, AKeyAfterAPrefixIsTheWholeCharacter) {
         u.type_bytes("z");
         EXPECT_EQ(u.t.text(), S("az@b\n")) << keys;
     }
+}
+
+TEST(Utf8Text, TheBufferListLinesUpWideNames) {
+    // the file column starts at the same cell after a name of wide
+    // characters as after a plain one
+    Utf8Editor u;
+    for (const char* name : {"ab.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt"}) {
+        Buffer* bp = buffer_find(name, true, 0);
+        ASSERT_NE(bp, nullptr);
+        std::snprintf(bp->file_name, sizeof bp->file_name, "/f/%s", name);
+    }
+    u.t.editor().set.popwait = FALSE;
+    ASSERT_EQ(list_buffers(FALSE, 1), TRUE);
+    Buffer* lb = buffer_find("[Buffers]", false, 0);
+    ASSERT_NE(lb, nullptr);
+    int found = 0;
+    for (TextLine* lp = lb->header->succ; lp != lb->header; lp = lp->succ) {
+        std::string line((const char*)lp->text(), (size_t)lp->used_len);
+        size_t at = line.find("/f/");
+        if (at == std::string::npos) continue;
+        ++found;
+        EXPECT_EQ(text_cells(line.data(), (int)at), 41) << line;
+    }
+    EXPECT_EQ(found, 2);
 }
 
 TEST(Utf8Text, TheCLocaleKeepsBytes) {
