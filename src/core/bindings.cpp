@@ -7,9 +7,11 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/loop.h"
+#include "core/paste.h"
 #include "display/message.h"
 #include "macro/args.h"
 #include "system/complete.h"
+#include "terminal/keydecode.h"
 #include "text/buffer.h"
 
 namespace {
@@ -279,8 +281,10 @@ int read_binding_key_status(bool raw, KeyCode* key) {
         return TRUE;
     }
     *key = raw ? get_key() : get_command_key();
-    // a UTF-8 character is the key of its lead byte; the rest is no key
+    // a UTF-8 character is the key of its lead byte; the rest is no key,
+    // and neither is pasted text
     skip_utf8_rest(*key);
+    if (*key == PASTE_BEGIN) drop_pasted_text();
     return TRUE;
 }
 

@@ -426,6 +426,11 @@ int edit_loop() {
             if (plain_digit(low) || low == '-') c = collect_meta_arg(c, &f, &n);
         }
         if (c == L.uarg_key) c = collect_universal_arg(&f, &n);
+        // a paste after a prefix or an argument goes in as any paste does
+        if (c == PASTE_BEGIN || c == PASTE_END) {
+            if (c == PASTE_BEGIN) paste_into_buffer();
+            continue;
+        }
         execute_key(c, f, n);
     }
 }

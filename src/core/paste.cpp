@@ -54,6 +54,11 @@ void read_pasted_text(std::string& text) {
         }
 }
 
+void drop_pasted_text() {
+    std::string text;
+    read_pasted_text(text);
+}
+
 int paste_into_buffer() {
     std::string text;
     read_pasted_text(text);

@@ -267,6 +267,12 @@ int yes_no(const char* question) {
     PromptScope waiting;
     msg_write("%s [y/n]? ", question ? question : "");
     KeyCode k = get_command_key();
+    // a paste is no answer: the question waits on
+    while (k == PASTE_BEGIN && !ed->loop.quit_requested) {
+        drop_pasted_text();
+        ed->term->beep();
+        k = get_command_key();
+    }
     if (k == ed->loop.abort_key) return ABORTED;
     if (k == 'y' || k == 'Y') return TRUE;
     return FALSE;

@@ -90,3 +90,30 @@ TEST(Paste, ViewRefusesItAndAMacroRecordsItAsTyped) {
     t.type("^Xe");
     EXPECT_EQ(t.text(), S("ab\ncdab\ncd@x\n"));
 }
+
+TEST(Paste, AQuestionAnArgumentOrAKeyPromptNeverTakesItAsKeys) {
+    TestEditor t;
+    // a yes/no question: the paste is no answer, and none of it is typed
+    t.set_text(S("@x\n"));
+    t.editor().cur_buffer->buf_flags |= B_CHANGED;
+    t.keys("^X^C");
+    paste(t, "yq");
+    t.keys("n");
+    t.run();
+    EXPECT_EQ(t.text(), S("@x\n"));
+    // after an argument the paste still goes in as it was copied, in one
+    // undo step
+    t.set_text(S("{\n    @\n"));
+    t.editor().cur_buffer->modes |= CMODE;
+    t.keys("^U");
+    paste(t, "a\nb");
+    t.run();
+    EXPECT_EQ(t.text(), S("{\n    a\nb@\n"));
+    t.type("^_");
+    EXPECT_EQ(t.text(), S("{\n    @\n"));
+    // describe-key: nothing of the paste reaches the text
+    t.keys("^X?");
+    paste(t, "zz");
+    t.run();
+    EXPECT_EQ(t.text(), S("{\n    @\n"));
+}
