@@ -12,8 +12,10 @@
 #include "core/editor.h"
 #include "core/keytext.h"
 #include "core/loop.h"
+#include "core/paste.h"
 #include "display/message.h"
 #include "macro/args.h"
+#include "terminal/keydecode.h"
 #include "terminal/terminal.h"
 #include "text/killring.h"
 #include "text/line.h"
@@ -249,9 +251,21 @@ int transpose_characters(int, int) {
 
 int quote_character(int, int n) {
     KeyCode k = get_key();
+    // a quoted paste is the text as it was copied
+    if (k == PASTE_BEGIN) return paste_into_buffer();
+    // a UTF-8 character is quoted whole
+    unsigned char seq[4];
+    int seq_len = get_utf8_rest(k, seq);
     if (n < 0) return FALSE;
     if (n == 0) return TRUE;
     if (in_view_mode()) return refuse_in_view();
+    if (seq_len > 1) {
+        for (int i = 0; i < n; ++i) {
+            int s = line_insert_bytes(seq, seq_len);
+            if (s != TRUE) return s;
+        }
+        return TRUE;
+    }
     if (k & (SPEC | MOUS)) {
         char name[32];
         key_to_text(k, name);

@@ -117,3 +117,13 @@ TEST(Paste, AQuestionAnArgumentOrAKeyPromptNeverTakesItAsKeys) {
     t.run();
     EXPECT_EQ(t.text(), S("{\n    @\n"));
 }
+
+TEST(Paste, AQuotedPasteGoesInAsItWasCopied) {
+    TestEditor t;
+    t.set_text(S("{\n    @\n"));
+    t.editor().cur_buffer->modes |= CMODE;
+    t.keys("^Q");
+    paste(t, "a\nb");
+    t.run();
+    EXPECT_EQ(t.text(), S("{\n    a\nb@\n"));
+}

@@ -205,6 +205,15 @@ TEST(Utf8Text, AKeyAfterAPrefixIsTheWholeCharacter) {
     }
 }
 
+TEST(Utf8Text, AQuotedCharacterGoesInWhole) {
+    Utf8Editor u;
+    u.t.set_text(S("a@b\n"));
+    u.type_bytes("\x1b" "3\x11\xc3\xa9");   // M-3 ^Q é
+    EXPECT_EQ(u.t.text(), S("a\xc3\xa9\xc3\xa9\xc3\xa9@b\n"));
+    u.type_bytes("\x1f");   // one undo step
+    EXPECT_EQ(u.t.text(false), "ab\n");
+}
+
 TEST(Utf8Text, TheBufferListLinesUpWideNames) {
     // the file column starts at the same cell after a name of wide
     // characters as after a plain one
