@@ -91,7 +91,7 @@ TEST(Paste, ViewRefusesItAndAMacroRecordsItAsTyped) {
     EXPECT_EQ(t.text(), S("ab\ncdab\ncd@x\n"));
 }
 
-TEST(Paste, AQuestionAnArgumentOrAKeyPromptNeverTakesItAsKeys) {
+TEST(Paste, AQuestionAnArgumentAQuoteOrAKeyPromptNeverTakesItAsKeys) {
     TestEditor t;
     // a yes/no question: the paste is no answer, and none of it is typed
     t.set_text(S("@x\n"));
@@ -101,29 +101,21 @@ TEST(Paste, AQuestionAnArgumentOrAKeyPromptNeverTakesItAsKeys) {
     t.keys("n");
     t.run();
     EXPECT_EQ(t.text(), S("@x\n"));
-    // after an argument the paste still goes in as it was copied, in one
-    // undo step
-    t.set_text(S("{\n    @\n"));
-    t.editor().cur_buffer->modes |= CMODE;
-    t.keys("^U");
-    paste(t, "a\nb");
-    t.run();
-    EXPECT_EQ(t.text(), S("{\n    a\nb@\n"));
-    t.type("^_");
-    EXPECT_EQ(t.text(), S("{\n    @\n"));
+    // after an argument or quote-character the paste still goes in as it
+    // was copied, in one undo step
+    for (const char* before : {"^U", "^Q"}) {
+        t.set_text(S("{\n    @\n"));
+        t.editor().cur_buffer->modes |= CMODE;
+        t.keys(before);
+        paste(t, "a\nb");
+        t.run();
+        EXPECT_EQ(t.text(), S("{\n    a\nb@\n")) << before;
+        t.type("^_");
+        EXPECT_EQ(t.text(), S("{\n    @\n")) << before;
+    }
     // describe-key: nothing of the paste reaches the text
     t.keys("^X?");
     paste(t, "zz");
     t.run();
     EXPECT_EQ(t.text(), S("{\n    @\n"));
-}
-
-TEST(Paste, AQuotedPasteGoesInAsItWasCopied) {
-    TestEditor t;
-    t.set_text(S("{\n    @\n"));
-    t.editor().cur_buffer->modes |= CMODE;
-    t.keys("^Q");
-    paste(t, "a\nb");
-    t.run();
-    EXPECT_EQ(t.text(), S("{\n    a\nb@\n"));
 }
