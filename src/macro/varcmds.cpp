@@ -109,6 +109,7 @@ int set(int f, int n) {
         value[0] = 0;
         s = take_argument("Value: ", value, sizeof value, CTRL | 'M');
         if (s == ABORTED) return ABORTED;
+        if (s == FALSE && ed->macro.arg_cut) return FALSE;  // refused as too long
     }
     s = assign_variable(ref, value);
 
