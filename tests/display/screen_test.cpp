@@ -97,6 +97,16 @@ TEST(Screens, NamesTooLongForTheReplyAreRefused) {
     EXPECT_EQ(screen_order(), name127 + ",MAIN,");
 }
 
+// Typed, an empty reply ends the prompt with FALSE; from a command line or
+// $scrname an empty name is refused the same way.
+TEST(Screens, EmptyNamesAreRefused) {
+    TestEditor t;
+    EXPECT_EQ(run_command_line("find-screen \"\""), FALSE);
+    EXPECT_EQ(run_command_line("set $scrname \"\""), TRUE);
+    EXPECT_EQ(run_command_line("rename-screen \"\""), FALSE);
+    EXPECT_EQ(screen_order(), "MAIN,");
+}
+
 TEST(Screens, CycleShowsTheLastAndDeleteTakesHiddenOnes) {
     TestEditor t;
     answer(t, find_screen, "C^M");
