@@ -233,6 +233,35 @@ TEST(Screens, AScreenOfAnotherSizeIsFittedToTheTerminal) {
     EXPECT_EQ(ed->term->rows, 29);
 }
 
+// Without mode lines a window needs only one row; when they come back,
+// every window must again have a text row above its mode line, on the
+// shown screen and on a hidden one.
+TEST(Screens, ModeLinesTurnedOnAgainAfterAShrinkKeepTheTiling) {
+    TestEditor t;
+    answer(t, find_screen, "Hidden^M");
+    split_current_window(FALSE, 1);
+    split_current_window(FALSE, 1);
+    split_current_window(FALSE, 1);
+    answer(t, find_screen, "MAIN^M");
+    split_current_window(FALSE, 1);
+    split_current_window(FALSE, 1);
+    split_current_window(FALSE, 1);
+    ASSERT_EQ(run_command_line("set $modeflag FALSE"), TRUE);
+    t.term().resize(5, 80);
+    t.type("^F");
+    int windows = 0;
+    for (Window* w = ed->window_list; w; w = w->win_next) ++windows;
+    EXPECT_EQ(windows, 4) << "a row each";
+
+    ASSERT_EQ(run_command_line("set $modeflag TRUE"), TRUE);
+    t.type("^F");
+    expect_tiling(t);
+    EXPECT_EQ(t.row(1).substr(0, 4), "====") << "the current window's mode line";
+    EXPECT_EQ(answer(t, find_screen, "Hidden^M"), TRUE);
+    t.type("^F");
+    expect_tiling(t);
+}
+
 TEST(Screens, AScreenKeepsItsOwnSmallerGeometry) {
     TestEditor t;
     ASSERT_EQ(change_screen_size(TRUE, 12), TRUE);
