@@ -27,7 +27,10 @@ static void resize_while_waiting() {
     bool resized = ed->term->take_resize();
     if (resized) apply_terminal_resize();
     update_display(true);
-    if (resized) redraw_waiting_prompt(shown);
+    if (resized) {
+        redraw_waiting_pager();
+        redraw_waiting_prompt(shown);
+    }
 }
 
 Editor* editor_open(Terminal* t) {
