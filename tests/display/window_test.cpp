@@ -709,3 +709,15 @@ TEST(ResizeDuringAPrompt, AYesNoQuestionAndANamePrompt) {
     EXPECT_EQ(t.term().snapshots()[1][13].rfind("Find file", 0), 0u) << t.term().snapshots()[1][13];
     EXPECT_NE(t.term().snapshots()[1][13].find("/tmp/no"), std::string::npos);
 }
+
+TEST(ResizeDuringAPrompt, AKeyPromptIsDrawnAgain) {
+    TestEditor t;
+    t.keys("^X?");
+    t.term().add_resize(10, 50);
+    t.term().add_snapshot();
+    t.keys("^F");
+    t.run();
+    ASSERT_EQ(t.term().snapshots().size(), 1u);
+    EXPECT_EQ(t.term().snapshots()[0][9], ": describe-key");
+    EXPECT_EQ(t.message(), ": describe-key ^F forward-character");
+}
