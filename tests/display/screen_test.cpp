@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -330,3 +331,73 @@ TEST(Screens, NewScreenGivesAVisitedFileItsOwnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every screen's windows tile its rows, each with a text row while mode
+// lines are shown, and the current window is one of the shown screen's.
+void expect_every_tiling() {
+    const int least_text = ed->set.modeflag ? 1 : 0;
+    for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next) {
+        Window* first = sp == ed->screen_list ? ed->window_list : sp->first_window;
+        int top = 0;
+        bool has_cur = false;
+        for (Window* w = first; w; w = w->win_next) {
+            ASSERT_EQ(w->top_row, top) << sp->scr_name;
+            if (sp == ed->screen_list) {
+                ASSERT_GE(w->text_rows, least_text) << sp->scr_name;
+            }
+            top += w->text_rows + 1;
+            has_cur |= w == (sp == ed->screen_list ? ed->cur_window : sp->cur_window);
+        }
+        ASSERT_TRUE(has_cur) << sp->scr_name;
+        if (sp == ed->screen_list) {
+            ASSERT_EQ(top, ed->term->rows);
+            ASSERT_LE(ed->term->rows + ed->term->row_origin, ed->term->max_rows);
+            ASSERT_LE(ed->term->cols + ed->term->col_origin, ed->term->max_cols);
+        }
+    }
+    ASSERT_EQ(ed->cur_buffer, ed->cur_window->buffer);
+}
+
+}  // namespace
+
+// Screens, windows, screen sizes, mode lines and terminal sizes changed in
+// any order, with typing between: the tiling holds on every screen.
+// ORMLE_SCREEN_ROUNDS sets how many rounds.
+TEST(Screens, AnyMixOfScreensWindowsAndSizes) {
+    int rounds = 300;
+    if (const char* v = std::getenv("ORMLE_SCREEN_ROUNDS")) rounds = std::atoi(v);
+    std::mt19937 rng(11);
+    TestEditor t;
+    ed->set.popwait = FALSE;
+    const char* names[] = {"A", "B", "C", "MAIN"};
+    for (int round = 0; round < rounds; ++round) {
+        std::string k;
+        for (int i = 0; i < 6; ++i) {
+            switch (rng() % 12) {
+            case 0: k += "^X2"; break;
+            case 1: k += "^X0"; break;
+            case 2: k += "^X1"; break;
+            case 3: k += "^XO"; break;
+            case 4: k += std::string("M-xfind-screen^M") + names[rng() % 4] + "^M"; break;
+            case 5: k += "M-xcycle-screens^M"; break;
+            case 6: k += std::string("M-xdelete-screen^M") + names[rng() % 4] + "^M"; break;
+            case 7: k += "^U" + std::to_string(rng() % 30) + "M-xchange-screen-size^M"; break;
+            case 8: k += std::string("M-xset^M$modeflag^M") + (rng() % 2 ? "TRUE" : "FALSE") + "^M"; break;
+            case 9: k += "^U" + std::to_string(rng() % 5) + "^XZ"; break;
+            case 10: k += "M-xlist-screens^M"; break;
+            default: k += "ab^M"; break;
+            }
+        }
+        t.keys(k);
+        if (rng() % 3 == 0) t.term().add_resize(3 + (int)(rng() % 40), 10 + (int)(rng() % 120));
+        t.keys("^F");
+        t.run();
+        expect_every_tiling();
+        if (::testing::Test::HasFatalFailure()) {
+            ADD_FAILURE() << "round " << round << ": " << k;
+            break;
+        }
+    }
+}
