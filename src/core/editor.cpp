@@ -30,6 +30,7 @@ static void resize_while_waiting() {
     if (resized) {
         redraw_waiting_pager();
         redraw_waiting_prompt(shown);
+        redraw_continue_prompt();
     }
 }
 

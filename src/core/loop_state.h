@@ -23,6 +23,7 @@ struct LoopState {
     bool quit_requested = false;
     int exit_status = 0;
     bool error_wait = false;
+    bool continue_waiting = false;         // the continue prompt waits for its key
     // the last macro error and the text of its line, shown again by the
     // continue prompt
     char error_report[384] = "";

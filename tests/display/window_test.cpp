@@ -721,3 +721,23 @@ TEST(ResizeDuringAPrompt, AKeyPromptIsDrawnAgain) {
     EXPECT_EQ(t.term().snapshots()[0][9], ": describe-key");
     EXPECT_EQ(t.message(), ": describe-key ^F forward-character");
 }
+
+// The report of a failed procedure and its line stay in sight over a size
+// change until the continue prompt is answered.
+TEST(ResizeDuringAPrompt, TheContinuePromptAndItsReportAreDrawnAgain) {
+    TestEditor t;
+    Buffer* bp = buffer_find("work", true, 0);
+    t.set_text(bp, "nosuch-command\n");
+    t.keys("M-xexecute-buffer^Mwork^M");
+    t.term().add_resize(12, 60);
+    t.term().add_snapshot();
+    t.keys(" ");
+    t.run();
+    ASSERT_EQ(t.term().snapshots().size(), 1u);
+    const std::vector<std::string>& shown = t.term().snapshots()[0];
+    ASSERT_EQ(shown.size(), 12u);
+    EXPECT_EQ(shown[11], "--- Press any key to Continue ---");
+    EXPECT_NE(shown[10].find("in < work> at line 1"), std::string::npos) << shown[10];
+    EXPECT_EQ(shown[9], "nosuch-command");
+    EXPECT_FALSE(ed->loop.error_wait);
+}
