@@ -46,6 +46,7 @@ int no_such_variable(const char* name) {
 int debug_echo(const char* text) {
     msg_force(text);
     update_display(false);
+    PromptScope waiting;  // drawn again after a size change
     if (get_key() == ed->loop.abort_key) {
         msg_force("[Macro aborted]");
         return FALSE;

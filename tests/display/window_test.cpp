@@ -741,3 +741,16 @@ TEST(ResizeDuringAPrompt, TheContinuePromptAndItsReportAreDrawnAgain) {
     EXPECT_EQ(shown[9], "nosuch-command");
     EXPECT_FALSE(ed->loop.error_wait);
 }
+
+TEST(ResizeDuringAPrompt, TheDebuggersLineIsDrawnAgain) {
+    TestEditor t;
+    ed->set.debug = TRUE;
+    t.keys("M-xset^M%a^M1^M");
+    t.term().add_resize(12, 60);
+    t.term().add_snapshot();
+    t.keys(" ");
+    t.run();
+    ed->set.debug = FALSE;
+    ASSERT_EQ(t.term().snapshots().size(), 1u);
+    EXPECT_EQ(t.term().snapshots()[0][11], "(((%a <- 1)))");
+}
