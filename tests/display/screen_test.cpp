@@ -38,6 +38,11 @@ std::vector<std::string> lines_of(Buffer* bp) {
     return out;
 }
 
+// Splits the current window `times` times.
+void split_times(int times) {
+    for (int i = 0; i < times; ++i) split_current_window(FALSE, 1);
+}
+
 // The windows of the shown screen tile its rows exactly.
 void expect_tiling(const TestEditor& t) {
     (void)t;
@@ -207,9 +212,7 @@ TEST(Screens, AScreenOfAnotherSizeIsFittedToTheTerminal) {
     TestEditor t;
     // a screen with three windows made at 24 rows
     answer(t, find_screen, "Big^M");
-    split_current_window(FALSE, 1);
-    split_current_window(FALSE, 1);
-    split_current_window(FALSE, 1);
+    split_times(3);
     answer(t, find_screen, "MAIN^M");
     // the terminal shrinks while it is hidden
     t.term().resize(8, 40);
@@ -240,13 +243,9 @@ TEST(Screens, AScreenOfAnotherSizeIsFittedToTheTerminal) {
 TEST(Screens, ModeLinesTurnedOnAgainAfterAShrinkKeepTheTiling) {
     TestEditor t;
     answer(t, find_screen, "Hidden^M");
-    split_current_window(FALSE, 1);
-    split_current_window(FALSE, 1);
-    split_current_window(FALSE, 1);
+    split_times(3);
     answer(t, find_screen, "MAIN^M");
-    split_current_window(FALSE, 1);
-    split_current_window(FALSE, 1);
-    split_current_window(FALSE, 1);
+    split_times(3);
     ASSERT_EQ(run_command_line("set $modeflag FALSE"), TRUE);
     t.term().resize(5, 80);
     t.type("^F");

@@ -673,16 +673,24 @@ TEST_F(Windows, ChangeScreenWidthAndOrigins) {
 
 // ---- a size change while a prompt waits ---------------------------------------------
 
+// Types `before`, changes the size to rows x cols while the editor waits
+// for the next key, types `after`, and gives the screen as it was while
+// it waited after the change.
+static std::vector<std::string> shown_after_resize(TestEditor& t, const std::string& before, int rows,
+                                                   int cols, const std::string& after) {
+    t.keys(before);
+    t.term().add_resize(rows, cols);
+    t.term().add_snapshot();
+    t.keys(after);
+    t.run();
+    if (t.term().snapshots().size() != 1u) return {};
+    return t.term().snapshots()[0];
+}
+
 TEST(ResizeDuringAPrompt, ThePromptAndItsReplyAreDrawnAgain) {
     TestEditor t;
     split_current_window(FALSE, 1);
-    t.keys("M-xadd-mode^Mwr");
-    t.term().add_resize(12, 60);
-    t.term().add_snapshot();
-    t.keys("ap^M");
-    t.run();
-    ASSERT_EQ(t.term().snapshots().size(), 1u);
-    const std::vector<std::string>& shown = t.term().snapshots()[0];
+    std::vector<std::string> shown = shown_after_resize(t, "M-xadd-mode^Mwr", 12, 60, "ap^M");
     ASSERT_EQ(shown.size(), 12u);
     EXPECT_EQ(shown[11], "Mode to add: wr");
     EXPECT_NE(shown[10].find("Quorvane"), std::string::npos) << "both windows still shown";
@@ -712,13 +720,9 @@ TEST(ResizeDuringAPrompt, AYesNoQuestionAndANamePrompt) {
 
 TEST(ResizeDuringAPrompt, AKeyPromptIsDrawnAgain) {
     TestEditor t;
-    t.keys("^X?");
-    t.term().add_resize(10, 50);
-    t.term().add_snapshot();
-    t.keys("^F");
-    t.run();
-    ASSERT_EQ(t.term().snapshots().size(), 1u);
-    EXPECT_EQ(t.term().snapshots()[0][9], ": describe-key");
+    std::vector<std::string> shown = shown_after_resize(t, "^X?", 10, 50, "^F");
+    ASSERT_EQ(shown.size(), 10u);
+    EXPECT_EQ(shown[9], ": describe-key");
     EXPECT_EQ(t.message(), ": describe-key ^F forward-character");
 }
 
@@ -728,13 +732,7 @@ TEST(ResizeDuringAPrompt, TheContinuePromptAndItsReportAreDrawnAgain) {
     TestEditor t;
     Buffer* bp = buffer_find("work", true, 0);
     t.set_text(bp, "nosuch-command\n");
-    t.keys("M-xexecute-buffer^Mwork^M");
-    t.term().add_resize(12, 60);
-    t.term().add_snapshot();
-    t.keys(" ");
-    t.run();
-    ASSERT_EQ(t.term().snapshots().size(), 1u);
-    const std::vector<std::string>& shown = t.term().snapshots()[0];
+    std::vector<std::string> shown = shown_after_resize(t, "M-xexecute-buffer^Mwork^M", 12, 60, " ");
     ASSERT_EQ(shown.size(), 12u);
     EXPECT_EQ(shown[11], "--- Press any key to Continue ---");
     EXPECT_NE(shown[10].find("in < work> at line 1"), std::string::npos) << shown[10];
@@ -745,12 +743,8 @@ TEST(ResizeDuringAPrompt, TheContinuePromptAndItsReportAreDrawnAgain) {
 TEST(ResizeDuringAPrompt, TheDebuggersLineIsDrawnAgain) {
     TestEditor t;
     ed->set.debug = TRUE;
-    t.keys("M-xset^M%a^M1^M");
-    t.term().add_resize(12, 60);
-    t.term().add_snapshot();
-    t.keys(" ");
-    t.run();
+    std::vector<std::string> shown = shown_after_resize(t, "M-xset^M%a^M1^M", 12, 60, " ");
     ed->set.debug = FALSE;
-    ASSERT_EQ(t.term().snapshots().size(), 1u);
-    EXPECT_EQ(t.term().snapshots()[0][11], "(((%a <- 1)))");
+    ASSERT_EQ(shown.size(), 12u);
+    EXPECT_EQ(shown[11], "(((%a <- 1)))");
 }
