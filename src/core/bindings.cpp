@@ -280,6 +280,7 @@ int read_binding_key_status(bool raw, KeyCode* key) {
         *key = text_to_key(token);
         return TRUE;
     }
+    PromptScope waiting;  // drawn again after a size change
     *key = raw ? get_key() : get_command_key();
     // a UTF-8 character is the key of its lead byte; the rest is no key,
     // and neither is pasted text

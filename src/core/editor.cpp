@@ -27,8 +27,11 @@ static void resize_while_waiting() {
     bool resized = ed->term->take_resize();
     if (resized) apply_terminal_resize();
     update_display(true);
-    if (resized && ed->loop.continue_waiting) draw_continue_prompt();
-    else if (resized) redraw_waiting_prompt(shown);
+    if (resized) {
+        redraw_waiting_pager();
+        redraw_waiting_prompt(shown);
+        redraw_continue_prompt();
+    }
 }
 
 Editor* editor_open(Terminal* t) {

@@ -351,7 +351,7 @@ static void write_row(int row, const char* text) {
 // The error report stays in sight above the question, whatever was drawn
 // since it was made (a file read at start-up, say); nothing is scrolled, so
 // the full redraw after the key leaves a correct screen.
-void draw_continue_prompt() {
+static void show_continue_prompt() {
     Terminal* t = ed->term;
     LoopState& L = ed->loop;
     if (L.error_report[0] && t->rows > 1 && L.error_line[0]) write_row(t->rows - 2, L.error_line);
@@ -360,10 +360,13 @@ void draw_continue_prompt() {
     t->flush();
 }
 
+void redraw_continue_prompt() {
+    if (ed->loop.continue_waiting) show_continue_prompt();
+}
+
 static void continue_prompt() {
     LoopState& L = ed->loop;
-    draw_continue_prompt();
-    // a size change meanwhile draws the question again (resize_while_waiting)
+    show_continue_prompt();
     L.continue_waiting = true;
     get_key();
     L.continue_waiting = false;

@@ -17,9 +17,9 @@ int editor_session();
 int editor_init(const char* main_name);
 void editor_free();   // frees everything editor_init and later work built
 int edit_loop();
-// The continue question after an error, with the error's line and report
-// above it on the bottom rows.
-void draw_continue_prompt();
+// The continue prompt after a failed procedure, with its report, drawn
+// again when a size change cleared it while it waits.
+void redraw_continue_prompt();
 int execute_key(KeyCode c, int f, int n);
 int run_binding(KeyBinding* b, int f, int n);
 int run_hook(int which, int f, int n);

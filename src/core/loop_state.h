@@ -23,11 +23,11 @@ struct LoopState {
     bool quit_requested = false;
     int exit_status = 0;
     bool error_wait = false;
+    bool continue_waiting = false;         // the continue prompt waits for its key
     // the last macro error and the text of its line, shown again by the
     // continue prompt
     char error_report[384] = "";
     char error_line[256] = "";
-    bool continue_waiting = false;   // the continue question waits for its key
     bool startup_file_found = false;       // a start-up file or command-line @file ran
     int prefix_pending = 0;
     int prefix_f = FALSE;

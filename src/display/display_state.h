@@ -5,6 +5,22 @@
 
 struct ScreenRow;
 
+// Where the pager is in its list: a line of the buffer, or its header with
+// the closing line still to come (extra) or not.
+struct PagerPlace {
+    TextLine* line = nullptr;
+    bool extra = false;
+};
+
+// The pager while it waits for a key: the list and its page, so that a
+// size change can show the page again.
+struct PagerWait {
+    Buffer* bp = nullptr;  // none: the pager does not wait
+    PagerPlace page;       // the first line of the page shown
+    PagerPlace next;       // the first line after it
+    bool paged = false;    // a page came before this one
+};
+
 struct DisplayState {
     ScreenRow** virtual_screen = nullptr;
     ScreenRow** physical_screen = nullptr;
@@ -22,4 +38,5 @@ struct DisplayState {
     int msg_seq_len = 0;
     char time_shown[8] = "";  // clock text on the bottom mode line
     int prompt_depth = 0;     // prompts waiting for their answer
+    PagerWait pager;
 };

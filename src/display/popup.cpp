@@ -65,55 +65,72 @@ static bool ends_with_end_line(const Buffer* bp) {
     return last != bp->header && last->used_len == len && std::memcmp(last->text(), END_LINE, len) == 0;
 }
 
+static int lines_per_page() {
+    int per_page = ed->term->rows - (ed->set.modeflag ? 1 : 0);
+    if (per_page > vs_rows()) per_page = vs_rows();
+    return per_page < 1 ? 1 : per_page;
+}
+
+static bool at_end(const Buffer* bp, const PagerPlace& p) { return p.line == bp->header && !p.extra; }
+
+// Draws the page that starts at `from` in the rows the terminal has now,
+// with "--- more ---" when lines follow it; a page after the first blanks
+// the rows below its last line. Gives the place after the page. Unless
+// forced, the drawing gives way to keys already typed.
+static PagerPlace draw_page(Buffer* bp, PagerPlace from, bool paged, bool force = false) {
+    const int per_page = lines_per_page();
+    PagerPlace p = from;
+    int row = 0;
+    while (row < per_page && !at_end(bp, p)) {
+        if (p.line != bp->header) {
+            put_page_row(row++, p.line->text(), p.line->used_len);
+            p.line = p.line->succ;
+        } else {
+            put_page_row(row++, reinterpret_cast<const unsigned char*>(END_LINE),
+                         (int)std::strlen(END_LINE));
+            p.extra = false;
+        }
+    }
+    // a last partial page must not show lines of the page before
+    if (paged)
+        while (row < per_page) put_page_row(row++, nullptr, 0);
+    update_physical(force);
+    if (!at_end(bp, p)) msg_force("--- more ---");
+    ed->term->flush();
+    return p;
+}
+
+void redraw_waiting_pager() {
+    PagerWait& w = ed->disp.pager;
+    if (!w.bp) return;
+    w.next = draw_page(w.bp, w.page, w.paged, true);
+}
+
 int show_popup(Buffer* bp) {
     // Only the editor's own list buffers get the closing line as text; a
     // user's buffer shown this way must not gain a line a save would write.
     bool extra_line = !(bp->buf_flags & B_INVISIBLE);
     if (!extra_line && !ends_with_end_line(bp)) line_append(bp, END_LINE);
 
-    int per_page = ed->term->rows - (ed->set.modeflag ? 1 : 0);
-    if (per_page > vs_rows()) per_page = vs_rows();
-    if (per_page < 1) per_page = 1;
-
-    TextLine* hdr = bp->header;
-    TextLine* lp = hdr->succ;
-    bool extra_pending = extra_line;
-    int row = 0;
-    bool paged = false;   // a page before this one was shown
+    PagerWait& w = ed->disp.pager;
+    PagerWait outer = w;  // a pager under this one (none, in practice)
+    w.bp = bp;
+    w.page = {bp->header->succ, extra_line};
+    w.paged = false;
     for (;;) {
-        const unsigned char* text;
-        int len;
-        if (lp != hdr) {
-            text = lp->text();
-            len = lp->used_len;
-        } else if (extra_pending) {
-            text = reinterpret_cast<const unsigned char*>(END_LINE);
-            len = (int)std::strlen(END_LINE);
-            extra_pending = false;
+        w.next = draw_page(bp, w.page, w.paged);
+        if (!ed->set.popwait) {
+            if (at_end(bp, w.next)) break;
         } else {
-            break;
+            // a size change meanwhile draws the page again and moves w.next
+            bool space = wait_for_space();
+            if (!space || at_end(bp, w.next)) break;
         }
-        if (row >= per_page) {
-            update_physical(false);
-            msg_force("--- more ---");
-            ed->term->flush();
-            if (ed->set.popwait && !wait_for_space()) {
-                mark_all_windows();
-                return TRUE;
-            }
-            erase_prompt();
-            row = 0;
-            paged = true;
-        }
-        put_page_row(row++, text, len);
-        if (lp != hdr) lp = lp->succ;
+        erase_prompt();
+        w.page = w.next;
+        w.paged = true;
     }
-    // a last partial page must not show lines of the page before
-    if (paged)
-        while (row < per_page) put_page_row(row++, nullptr, 0);
-    update_physical(false);
-    ed->term->flush();
-    if (ed->set.popwait) wait_for_space();
+    w = outer;
     mark_all_windows();
     return TRUE;
 }

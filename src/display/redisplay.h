@@ -11,6 +11,8 @@ void update_display(bool force);
 void mark_all_modelines();
 void mark_all_windows();
 int show_popup(Buffer* bp);   // the pager; TRUE
+// The page the pager waits on, drawn again after a size change.
+void redraw_waiting_pager();
 void move_cursor(int row, int col);
 // Both images anew after the terminal size changed: for the terminal's
 // current rows and cols, or for r lines (message line included) and c

@@ -5,3 +5,8 @@
 // the shown screen's windows to it (keeping every window that still has a
 // text row and its mode line) and clears the terminal for a full redraw.
 void apply_terminal_resize();
+
+// Fits the shown screen's windows to the terminal's rows again, as a size
+// change does, when they no longer tile them (mode lines turned on over
+// windows of one row).
+void refit_shown_windows();

@@ -96,7 +96,7 @@ static void fit_screen(Screen* sp) {
     if (sp->cols < 1) sp->cols = 1;
     if (sp->row_origin < 0 || sp->row_origin > t->max_rows - sp->rows) sp->row_origin = 0;
     if (sp->col_origin < 0 || sp->col_origin > t->max_cols - sp->cols) sp->col_origin = 0;
-    if (tiled_rows(sp->first_window) != sp->rows) retile_windows(sp, sp->rows);
+    if (!tiling_holds(sp->first_window, sp->rows)) retile_windows(sp, sp->rows);
 }
 
 int select_screen(Screen* sp, bool announce) {

@@ -18,6 +18,7 @@ int find_screen(int, int) {
     char name[NSCRNAME] = "";
     int s = get_reply("Find Screen: ", name, NSCRNAME);
     if (s != TRUE) return s;
+    if (!name[0]) return FALSE;  // an empty name from a command line, as typed
     Screen* sp = find_screen_named(name);
     if (!sp) {
         Window* wp = ed->cur_window;
@@ -63,6 +64,7 @@ int rename_screen(int, int) {
     char name[NSCRNAME] = "";
     int s = get_reply("Change screen name to: ", name, NSCRNAME);
     if (s != TRUE) return s;
+    if (!name[0]) return FALSE;
     if (find_screen_named(name)) {
         msg_write("%s", "[Screen name already in use]");
         return FALSE;

@@ -15,6 +15,13 @@ int tiled_rows(const Window* first) {
     return last ? last->top_row + last->text_rows + 1 : 0;
 }
 
+bool tiling_holds(const Window* first, int rows) {
+    const int least_text = ed->set.modeflag ? 1 : 0;
+    for (const Window* w = first; w; w = w->win_next)
+        if (w->text_rows < least_text) return false;
+    return tiled_rows(first) == rows;
+}
+
 int retile_windows(Screen* sp, int rows) {
     // rows a window needs at least: a text row (unless mode lines are off,
     // when the mode-line row shows text) and its mode line

@@ -12,3 +12,7 @@ int retile_windows(Screen* sp, int rows);
 
 // Rows the windows of a list cover, mode lines included.
 int tiled_rows(const Window* first);
+
+// Whether the windows of a list tile `rows` rows and each has the rows it
+// needs (a text row above its mode line while mode lines are shown).
+bool tiling_holds(const Window* first, int rows);

@@ -19,7 +19,10 @@ int take_argument(const char* prompt, char* buf, int size, KeyCode terminator) {
         char raw[NSTRING + 1];
         next_token(raw, sizeof raw);
         if (std::strlen(raw) >= NSTRING) {
+            // cut as well: no caller may take the emptied buffer for an
+            // empty argument (and a default, or an empty value)
             if (size > 0) buf[0] = 0;
+            m.arg_cut = true;
             msg_write("%%Argument too long");
             return FALSE;
         }

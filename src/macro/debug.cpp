@@ -85,7 +85,11 @@ bool debug_step(Execution& x, const char* text) {
     for (;;) {
         msg_force(shown.c_str());
         update_display(false);
-        KeyCode k = get_key();
+        KeyCode k;
+        {
+            PromptScope waiting;  // drawn again after a size change
+            k = get_key();
+        }
         if (k & MOUS) continue;
         if (is_meta_prefix(k)) {
             ed->set.debug = FALSE;
@@ -121,6 +125,7 @@ bool debug_step(Execution& x, const char* text) {
                 std::string v = std::string(" = [") + user_value("track") + "]";
                 msg_force(v.c_str());
                 update_display(false);
+                PromptScope waiting;
                 get_key();
             }
             continue;

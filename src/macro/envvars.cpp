@@ -17,6 +17,7 @@
 #include "core/loop.h"
 #include "display/message.h"
 #include "display/redisplay.h"
+#include "display/resize.h"
 #include "display/window.h"
 #include "macro/values.h"
 #include "terminal/terminal.h"
@@ -214,6 +215,15 @@ int write_target(const char* v) {
 }
 
 // ---- terminal and screen geometry -------------------------------------------------------
+
+const char* read_modeflag() { return bool_to_text(ed->set.modeflag != FALSE); }
+int write_modeflag(const char* v) {
+    ed->set.modeflag = text_to_bool(v) ? TRUE : FALSE;
+    // windows of one row left by a size change without mode lines
+    refit_shown_windows();
+    mark_all_windows();
+    return TRUE;
+}
 
 const char* read_curwidth() { return int_to_text(ed->term->cols); }
 int write_curwidth(const char* v) { return change_screen_width(TRUE, text_to_int(v)); }
@@ -492,7 +502,7 @@ const EnvVar env_table[NENVVARS] = {
     C(exbhook),  C(exithook), C(fcol),      I(fillcol),  B(flicker),  C(fmtlead),
     I(gflags),   C(gmode),    C(hardtab),   C(hilight),  C(hjump),    B(hscrlbar),
     C(hscroll),  C(isterm),   R(kill),      R(language), I(lastkey),  C(lastmesg),
-    C(line),     C(lterm),    R(lwidth),    R(match),    C(mmove),    BW(modeflag),
+    C(line),     C(lterm),    R(lwidth),    R(match),    C(mmove),    C(modeflag),
     B(msflag),   B(newscreen), R(numwind),  C(orgcol),   C(orgrow),   R(os),
     I(overlap),  C(pagelen),  C(palette),   C(paralead), R(pending),  B(popflag),
     B(popwait),  BM(posflag),  R(progname),  R(ram),      C(readhook), R(region),

@@ -46,6 +46,7 @@ int no_such_variable(const char* name) {
 int debug_echo(const char* text) {
     msg_force(text);
     update_display(false);
+    PromptScope waiting;  // drawn again after a size change
     if (get_key() == ed->loop.abort_key) {
         msg_force("[Macro aborted]");
         return FALSE;
@@ -109,6 +110,7 @@ int set(int f, int n) {
         value[0] = 0;
         s = take_argument("Value: ", value, sizeof value, CTRL | 'M');
         if (s == ABORTED) return ABORTED;
+        if (s == FALSE && ed->macro.arg_cut) return FALSE;  // refused as too long
     }
     s = assign_variable(ref, value);
 

@@ -98,6 +98,35 @@ TEST_F(Pager, PagesWithoutWaiting) {
     EXPECT_FALSE(t.term().script_ended());
 }
 
+// A size change while the pager waits shows the page again, from its first
+// line, in the new number of rows; the pages after it start where it ends.
+TEST_F(Pager, ASizeChangeWhileWaitingShowsThePageAgain) {
+    Buffer* bp = list(30);
+    t.term().add_resize(10, 80);   // 9 rows: 8 lines a page
+    t.term().add_snapshot();
+    t.term().add_key(' ');
+    t.term().add_key('x');
+    EXPECT_EQ(show_popup(bp), TRUE);
+    const auto& shots = t.term().snapshots();
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0][0], "item0");
+    EXPECT_EQ(shots[0][7], "item7");
+    EXPECT_EQ(shots[0][9], "--- more ---");
+    // the next page (drawn, though typed-ahead keys kept it off the terminal)
+    EXPECT_EQ(vrow_text(0), "item8");
+    EXPECT_EQ(vrow_text(7), "item15");
+    EXPECT_EQ(t.message(), "--- more ---");
+    EXPECT_EQ(t.term().read_key(), 'x');   // handed back
+    // and growing: the page shown again, all of it
+    t.term().add_resize(24, 80);
+    t.term().add_snapshot();
+    t.term().add_key(' ');
+    EXPECT_EQ(show_popup(bp), TRUE);
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[1][0], "item0");
+    EXPECT_EQ(shots[1][21], "item21");
+}
+
 TEST_F(Pager, ModeLinesOffGiveOneMoreLinePerPage) {
     e().set.modeflag = FALSE;
     e().set.popwait = FALSE;

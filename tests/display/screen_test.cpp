@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ std::vector<std::string> lines_of(Buffer* bp) {
     for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ)
         out.emplace_back(reinterpret_cast<const char*>(lp->text()), (size_t)lp->used_len);
     return out;
+}
+
+// Splits the current window `times` times.
+void split_times(int times) {
+    for (int i = 0; i < times; ++i) split_current_window(FALSE, 1);
 }
 
 // The windows of the shown screen tile its rows exactly.
@@ -95,6 +101,16 @@ TEST(Screens, NamesTooLongForTheReplyAreRefused) {
     // typed, the reply stops at 127 characters, in sight
     answer(t, find_screen, name128 + "^M");
     EXPECT_EQ(screen_order(), name127 + ",MAIN,");
+}
+
+// Typed, an empty reply ends the prompt with FALSE; from a command line or
+// $scrname an empty name is refused the same way.
+TEST(Screens, EmptyNamesAreRefused) {
+    TestEditor t;
+    EXPECT_EQ(run_command_line("find-screen \"\""), FALSE);
+    EXPECT_EQ(run_command_line("set $scrname \"\""), TRUE);
+    EXPECT_EQ(run_command_line("rename-screen \"\""), FALSE);
+    EXPECT_EQ(screen_order(), "MAIN,");
 }
 
 TEST(Screens, CycleShowsTheLastAndDeleteTakesHiddenOnes) {
@@ -196,9 +212,7 @@ TEST(Screens, AScreenOfAnotherSizeIsFittedToTheTerminal) {
     TestEditor t;
     // a screen with three windows made at 24 rows
     answer(t, find_screen, "Big^M");
-    split_current_window(FALSE, 1);
-    split_current_window(FALSE, 1);
-    split_current_window(FALSE, 1);
+    split_times(3);
     answer(t, find_screen, "MAIN^M");
     // the terminal shrinks while it is hidden
     t.term().resize(8, 40);
@@ -221,6 +235,31 @@ TEST(Screens, AScreenOfAnotherSizeIsFittedToTheTerminal) {
     t.type("^F");
     expect_tiling(t);
     EXPECT_EQ(ed->term->rows, 29);
+}
+
+// Without mode lines a window needs only one row; when they come back,
+// every window must again have a text row above its mode line, on the
+// shown screen and on a hidden one.
+TEST(Screens, ModeLinesTurnedOnAgainAfterAShrinkKeepTheTiling) {
+    TestEditor t;
+    answer(t, find_screen, "Hidden^M");
+    split_times(3);
+    answer(t, find_screen, "MAIN^M");
+    split_times(3);
+    ASSERT_EQ(run_command_line("set $modeflag FALSE"), TRUE);
+    t.term().resize(5, 80);
+    t.type("^F");
+    int windows = 0;
+    for (Window* w = ed->window_list; w; w = w->win_next) ++windows;
+    EXPECT_EQ(windows, 4) << "a row each";
+
+    ASSERT_EQ(run_command_line("set $modeflag TRUE"), TRUE);
+    t.type("^F");
+    expect_tiling(t);
+    EXPECT_EQ(t.row(1).substr(0, 4), "====") << "the current window's mode line";
+    EXPECT_EQ(answer(t, find_screen, "Hidden^M"), TRUE);
+    t.type("^F");
+    expect_tiling(t);
 }
 
 TEST(Screens, AScreenKeepsItsOwnSmallerGeometry) {
@@ -291,3 +330,73 @@ TEST(Screens, NewScreenGivesAVisitedFileItsOwnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every screen's windows tile its rows, each with a text row while mode
+// lines are shown, and the current window is one of the shown screen's.
+void expect_every_tiling() {
+    const int least_text = ed->set.modeflag ? 1 : 0;
+    for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next) {
+        Window* first = sp == ed->screen_list ? ed->window_list : sp->first_window;
+        int top = 0;
+        bool has_cur = false;
+        for (Window* w = first; w; w = w->win_next) {
+            ASSERT_EQ(w->top_row, top) << sp->scr_name;
+            if (sp == ed->screen_list) {
+                ASSERT_GE(w->text_rows, least_text) << sp->scr_name;
+            }
+            top += w->text_rows + 1;
+            has_cur |= w == (sp == ed->screen_list ? ed->cur_window : sp->cur_window);
+        }
+        ASSERT_TRUE(has_cur) << sp->scr_name;
+        if (sp == ed->screen_list) {
+            ASSERT_EQ(top, ed->term->rows);
+            ASSERT_LE(ed->term->rows + ed->term->row_origin, ed->term->max_rows);
+            ASSERT_LE(ed->term->cols + ed->term->col_origin, ed->term->max_cols);
+        }
+    }
+    ASSERT_EQ(ed->cur_buffer, ed->cur_window->buffer);
+}
+
+}  // namespace
+
+// Screens, windows, screen sizes, mode lines and terminal sizes changed in
+// any order, with typing between: the tiling holds on every screen.
+// ORMLE_SCREEN_ROUNDS sets how many rounds.
+TEST(Screens, AnyMixOfScreensWindowsAndSizes) {
+    int rounds = 300;
+    if (const char* v = std::getenv("ORMLE_SCREEN_ROUNDS")) rounds = std::atoi(v);
+    std::mt19937 rng(11);
+    TestEditor t;
+    ed->set.popwait = FALSE;
+    const char* names[] = {"A", "B", "C", "MAIN"};
+    for (int round = 0; round < rounds; ++round) {
+        std::string k;
+        for (int i = 0; i < 6; ++i) {
+            switch (rng() % 12) {
+            case 0: k += "^X2"; break;
+            case 1: k += "^X0"; break;
+            case 2: k += "^X1"; break;
+            case 3: k += "^XO"; break;
+            case 4: k += std::string("M-xfind-screen^M") + names[rng() % 4] + "^M"; break;
+            case 5: k += "M-xcycle-screens^M"; break;
+            case 6: k += std::string("M-xdelete-screen^M") + names[rng() % 4] + "^M"; break;
+            case 7: k += "^U" + std::to_string(rng() % 30) + "M-xchange-screen-size^M"; break;
+            case 8: k += std::string("M-xset^M$modeflag^M") + (rng() % 2 ? "TRUE" : "FALSE") + "^M"; break;
+            case 9: k += "^U" + std::to_string(rng() % 5) + "^XZ"; break;
+            case 10: k += "M-xlist-screens^M"; break;
+            default: k += "ab^M"; break;
+            }
+        }
+        t.keys(k);
+        if (rng() % 3 == 0) t.term().add_resize(3 + (int)(rng() % 40), 10 + (int)(rng() % 120));
+        t.keys("^F");
+        t.run();
+        expect_every_tiling();
+        if (::testing::Test::HasFatalFailure()) {
+            ADD_FAILURE() << "round " << round << ": " << k;
+            break;
+        }
+    }
+}

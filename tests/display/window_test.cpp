@@ -673,16 +673,24 @@ TEST_F(Windows, ChangeScreenWidthAndOrigins) {
 
 // ---- a size change while a prompt waits ---------------------------------------------
 
+// Types `before`, changes the size to rows x cols while the editor waits
+// for the next key, types `after`, and gives the screen as it was while
+// it waited after the change.
+static std::vector<std::string> shown_after_resize(TestEditor& t, const std::string& before, int rows,
+                                                   int cols, const std::string& after) {
+    t.keys(before);
+    t.term().add_resize(rows, cols);
+    t.term().add_snapshot();
+    t.keys(after);
+    t.run();
+    if (t.term().snapshots().size() != 1u) return {};
+    return t.term().snapshots()[0];
+}
+
 TEST(ResizeDuringAPrompt, ThePromptAndItsReplyAreDrawnAgain) {
     TestEditor t;
     split_current_window(FALSE, 1);
-    t.keys("M-xadd-mode^Mwr");
-    t.term().add_resize(12, 60);
-    t.term().add_snapshot();
-    t.keys("ap^M");
-    t.run();
-    ASSERT_EQ(t.term().snapshots().size(), 1u);
-    const std::vector<std::string>& shown = t.term().snapshots()[0];
+    std::vector<std::string> shown = shown_after_resize(t, "M-xadd-mode^Mwr", 12, 60, "ap^M");
     ASSERT_EQ(shown.size(), 12u);
     EXPECT_EQ(shown[11], "Mode to add: wr");
     EXPECT_NE(shown[10].find("Quorvane"), std::string::npos) << "both windows still shown";
@@ -708,4 +716,35 @@ TEST(ResizeDuringAPrompt, AYesNoQuestionAndANamePrompt) {
     EXPECT_EQ(t.term().snapshots()[0][9], "Modified buffers exist. Leave anyway [y/n]?");
     EXPECT_EQ(t.term().snapshots()[1][13].rfind("Find file", 0), 0u) << t.term().snapshots()[1][13];
     EXPECT_NE(t.term().snapshots()[1][13].find("/tmp/no"), std::string::npos);
+}
+
+TEST(ResizeDuringAPrompt, AKeyPromptIsDrawnAgain) {
+    TestEditor t;
+    std::vector<std::string> shown = shown_after_resize(t, "^X?", 10, 50, "^F");
+    ASSERT_EQ(shown.size(), 10u);
+    EXPECT_EQ(shown[9], ": describe-key");
+    EXPECT_EQ(t.message(), ": describe-key ^F forward-character");
+}
+
+// The report of a failed procedure and its line stay in sight over a size
+// change until the continue prompt is answered.
+TEST(ResizeDuringAPrompt, TheContinuePromptAndItsReportAreDrawnAgain) {
+    TestEditor t;
+    Buffer* bp = buffer_find("work", true, 0);
+    t.set_text(bp, "nosuch-command\n");
+    std::vector<std::string> shown = shown_after_resize(t, "M-xexecute-buffer^Mwork^M", 12, 60, " ");
+    ASSERT_EQ(shown.size(), 12u);
+    EXPECT_EQ(shown[11], "--- Press any key to Continue ---");
+    EXPECT_NE(shown[10].find("in < work> at line 1"), std::string::npos) << shown[10];
+    EXPECT_EQ(shown[9], "nosuch-command");
+    EXPECT_FALSE(ed->loop.error_wait);
+}
+
+TEST(ResizeDuringAPrompt, TheDebuggersLineIsDrawnAgain) {
+    TestEditor t;
+    ed->set.debug = TRUE;
+    std::vector<std::string> shown = shown_after_resize(t, "M-xset^M%a^M1^M", 12, 60, " ");
+    ed->set.debug = FALSE;
+    ASSERT_EQ(shown.size(), 12u);
+    EXPECT_EQ(shown[11], "(((%a <- 1)))");
 }

@@ -99,6 +99,28 @@ TEST_F(CommandLine, TakeArgumentFromTheLine) {
     EXPECT_EQ(te.message(), "%Argument too long");
 }
 
+// An argument refused as too long is no empty argument: the command fails
+// and nothing is set, made or selected from it.
+TEST_F(CommandLine, ATooLongArgumentChangesNothing) {
+    const std::string longtok(200, 'q');
+    EXPECT_EQ(run_command_line("set %v kept"), TRUE);
+    EXPECT_EQ(run_command_line(("set %v " + longtok).c_str()), FALSE);
+    EXPECT_EQ(value("v"), "kept");
+    EXPECT_EQ(te.message(), "%Argument too long");
+
+    // $scrname would make a screen with an empty name
+    EXPECT_EQ(run_command_line(("set $scrname " + longtok).c_str()), FALSE);
+    EXPECT_STREQ(ed->screen_list->scr_name, "MAIN");
+    EXPECT_EQ(ed->screen_list->scr_next, nullptr);
+
+    // a buffer prompt would take its default
+    Buffer* here = ed->cur_buffer;
+    buffer_find("other", true, 0);
+    EXPECT_EQ(run_command_line(("select-buffer " + longtok).c_str()), FALSE);
+    EXPECT_EQ(ed->cur_buffer, here);
+    EXPECT_EQ(te.message(), "%Argument too long");
+}
+
 TEST_F(CommandLine, TakeArgumentPromptsInteractively) {
     char buf[128];
     te.keys("abc^M");
