@@ -4,7 +4,7 @@ DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?=
 
-.PHONY: all build run test test-deps bench install clean fuzz
+.PHONY: all build run test test-deps bench install clean fuzz fuzz-build
 
 all: build
 
@@ -40,13 +40,23 @@ bench:
 	@for b in build-bench/*_bench; do [ -x "$$b" ] && "$$b"; done; true
 	@for s in bench/*.sh; do [ -f "$$s" ] && sh "$$s"; done; true
 
-# Fuzzes the macro language with libFuzzer under the sanitizers (not part
-# of `make test`). FUZZ_TIME seconds (default 600); new inputs collect in
-# build-fuzz/corpus, seeded from tests/fuzz/corpus. As root the fuzzer runs
-# as nobody, so that no input can write where it should not.
+# libFuzzer targets under the sanitizers (not part of `make test`; each
+# corpus in tests/fuzz/corpus/<target> replays as a quick test there):
+#   macro     the macro language: tokens, evaluation, command lines, procedures
+#   fileread  the file reader and writer: what is read is written back
+#   keyseq    the key-sequence decoder: no key lost, no sequence read as text
+#   startup   the start-up path: any .ormlerc and command-line words
+# `make fuzz FUZZ_TARGET=keyseq` runs one for FUZZ_TIME seconds (default
+# 600); new inputs collect in build-fuzz/corpus/<target>, seeded from the
+# test corpus. As root the fuzzer runs as nobody, so that no input can write
+# where it should not.
 FUZZ_TIME ?= 600
+FUZZ_TARGET ?= macro
+FUZZ_TARGETS = macro fileread keyseq startup
 FUZZ_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -g -O1
-fuzz:
+FUZZ_MAXLEN_fileread = 65536
+FUZZ_MAXLEN_keyseq = 4096
+fuzz-build:
 	@if [ ! -e "$$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] && \
 	    ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1; then \
 	  if [ "$$(id -u)" = 0 ]; then \
@@ -57,14 +67,20 @@ fuzz:
 	@cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $(FUZZ_FLAGS)" >/dev/null
 	@cmake --build build-fuzz -j$(JOBS) --target ormle_core
-	clang++ -std=c++20 -fsanitize=fuzzer $(FUZZ_FLAGS) -Isrc -Itests tests/fuzz/macro_fuzz.cpp \
-	  build-fuzz/libormle_core.a $$(pkg-config --libs tinfo) -o build-fuzz/macro_fuzz
-	@mkdir -p build-fuzz/corpus build-fuzz/artifacts && cp -n tests/fuzz/corpus/* build-fuzz/corpus/ 2>/dev/null; \
+	@for t in $(FUZZ_TARGETS); do \
+	  clang++ -std=c++20 -fsanitize=fuzzer $(FUZZ_FLAGS) -Isrc -Itests tests/fuzz/$${t}_fuzz.cpp \
+	    build-fuzz/libormle_core.a $$(pkg-config --libs tinfo) -o build-fuzz/$${t}_fuzz || exit 1; \
+	done
+
+fuzz: fuzz-build
+	@mkdir -p build-fuzz/corpus/$(FUZZ_TARGET) build-fuzz/artifacts/$(FUZZ_TARGET) && \
+	cp -n tests/fuzz/corpus/$(FUZZ_TARGET)/* build-fuzz/corpus/$(FUZZ_TARGET)/ 2>/dev/null; \
 	if [ "$$(id -u)" = 0 ]; then chown -R nobody build-fuzz/corpus build-fuzz/artifacts; \
 	  run="setpriv --reuid=nobody --regid=nogroup --clear-groups"; else run=""; fi; \
-	cd build-fuzz && $$run ./macro_fuzz -max_total_time=$(FUZZ_TIME) -max_len=16384 -timeout=20 \
+	cd build-fuzz && $$run ./$(FUZZ_TARGET)_fuzz -max_total_time=$(FUZZ_TIME) \
+	  -max_len=$(or $(FUZZ_MAXLEN_$(FUZZ_TARGET)),16384) -timeout=20 \
 	  -rss_limit_mb=2048 -print_final_stats=1 \
-	  -artifact_prefix=$(CURDIR)/build-fuzz/artifacts/ $(CURDIR)/build-fuzz/corpus
+	  -artifact_prefix=$(CURDIR)/build-fuzz/artifacts/$(FUZZ_TARGET)/ $(CURDIR)/build-fuzz/corpus/$(FUZZ_TARGET)
 
 # The binary, the help file and the manual page, under $(DESTDIR)$(PREFIX).
 install: build

@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int NO_BYTE = -1;   // a read gave no byte: timed out, interrupted or gone
 
 const char paste_on_seq[] = "\033[?2004h";
 const char paste_off_seq[] = "\033[?2004l";
@@ -647,9 +646,19 @@ void TermcapTerminal::follow_map(int n, int start) {
         }
         int b = read_following_byte();
         if (b == NO_BYTE) return;
-        queue_append(byte_value(b));
         n = map_.match(node.child, (unsigned char)b);
+        if (n < 0 && carry_if_key_starts(b)) return;
+        queue_append(byte_value(b));
     }
+}
+
+// A byte that breaks a sequence but begins a key of its own (an escape: a
+// cursor key typed after a stray escape or half a sequence) is kept as the
+// first byte of the next key instead of going out as text.
+bool TermcapTerminal::carry_if_key_starts(int b) {
+    if (b != 0x1B && !map_.starts_sequence((unsigned char)b)) return false;
+    carried_ = b;
+    return true;
 }
 
 // The code of seq (len bytes) when it is a whole sequence of the key map.
@@ -670,17 +679,17 @@ int TermcapTerminal::map_code(const unsigned char* seq, int len) const {
 // or the table of common sequences names it, or as a key bound to nothing;
 // else the key map as for any other first byte.
 void TermcapTerminal::read_after_escape(int start) {
-    int b;
-    for (;;) {
-        if (!wait_for_byte(esc_delay_ms_)) return;
-        b = read_following_byte();
-        if (b == NO_BYTE) return;
-        queue_append(byte_value(b));
-        if (b != 0x1B) break;
-        // an escape before an escape is a key of its own (alt with a
-        // function key): the sequence starts again at the second one
-        start = q_write_ - 1;
+    if (!wait_for_byte(esc_delay_ms_)) return;
+    int b = read_following_byte();
+    if (b == NO_BYTE) return;
+    // an escape before an escape is a key of its own (alt with a function
+    // key): the next key starts at the second one, so a run of escapes
+    // never fills the queue
+    if (b == 0x1B) {
+        carried_ = b;
+        return;
     }
+    queue_append(byte_value(b));
     if (b != '[' && b != 'O') {
         int n = map_.match(map_.root(), 0x1B);
         if (n >= 0) follow_map(map_.match(map_.node(n).child, (unsigned char)b), start);
@@ -690,7 +699,11 @@ void TermcapTerminal::read_after_escape(int start) {
     int len = 2;
     for (;;) {
         SeqState st = control_sequence_state(seq, len);
-        if (st == SeqState::broken) return;   // the bytes read go out as keys
+        if (st == SeqState::broken) {
+            // the bytes read go out as keys, but for one that begins a key
+            if (carry_if_key_starts(seq[len - 1])) --q_write_;
+            return;
+        }
         if (st == SeqState::complete) {
             int code = map_code(seq, len);
             q_write_ = start;
@@ -705,7 +718,9 @@ void TermcapTerminal::read_after_escape(int start) {
 }
 
 void TermcapTerminal::fill_input_queue() {
-    int c = read_first_byte();
+    int c = carried_;
+    carried_ = NO_BYTE;
+    if (c == NO_BYTE) c = read_first_byte();
     if (c == NO_BYTE) return;
     int start = q_write_;
     queue_append(byte_value(c));
@@ -727,7 +742,7 @@ int TermcapTerminal::get_char() {
     }
     if (q_read_ == q_write_) {
         flush();
-        if (!in_gone_) fill_input_queue();
+        if (!in_gone_ || carried_ != NO_BYTE) fill_input_queue();
         if (q_read_ == q_write_) {
             last_read_ = KeyRead::hung_up;
             return NO_KEY;
@@ -827,7 +842,7 @@ void TermcapTerminal::push_back_key(KeyCode k) {
 }
 
 int TermcapTerminal::pending_input() {
-    if (pushed_count_ > 0 || q_read_ != q_write_) return 1;
+    if (pushed_count_ > 0 || q_read_ != q_write_ || carried_ != NO_BYTE) return 1;
     if (chunk_pos_ < chunk_len_) return chunk_len_ - chunk_pos_ + in_buf_.count();
     if (in_gone_) return in_buf_.count();
     int n = 0;

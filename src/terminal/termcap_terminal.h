@@ -63,6 +63,14 @@ public:
     const KeySeqMap& key_map() const { return map_; }
     bool raw_mode() const { return raw_in_force_; }
 
+protected:
+    static constexpr int NO_BYTE = -1;   // no byte: timed out, interrupted or gone
+    // The byte sources of the decoder: the first byte of a key (waits as
+    // long as it takes) and a following byte (waits half a second).
+    // Overridden by the decoder's fuzz target.
+    virtual int read_first_byte();
+    virtual int read_following_byte();
+
 private:
     enum ReadMode { READ_NONE, READ_FIRST, READ_FOLLOWING };
     static constexpr int NOUTPUT = 4096;
@@ -71,9 +79,8 @@ private:
     void send(const std::string& cap);
     void write_direct(const unsigned char* s, size_t len);
     void set_read_mode(ReadMode m);
-    int read_first_byte();
-    int read_following_byte();
     void fill_input_queue();
+    bool carry_if_key_starts(int b);
     void follow_map(int node, int start);
     int map_code(const unsigned char* seq, int len) const;
     void read_after_escape(int start);
@@ -108,6 +115,8 @@ private:
 
     InputBuffer in_buf_;   // bytes read and not yet decoded
     int input_queue_[NINPUT];
+    // a byte that broke a sequence and begins the next key, NO_BYTE none
+    int carried_ = NO_BYTE;
     int q_read_ = 0, q_write_ = 0;
     bool in_gone_ = false;
     KeyRead last_read_ = KeyRead::key;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/editor.h"
+#include "fuzz/fuzz_support.h"
 #include "core/loop.h"
 #include "display/redisplay.h"
 #include "macro/cmdline.h"
@@ -25,32 +26,6 @@
 #include "text/line.h"
 
 namespace {
-
-struct FuzzEditor {
-    ScriptTerminal term{24, 80};
-    Editor* e = editor_open(&term);
-    FuzzEditor() {
-        ed->loop.restricted_mode = true;
-        ed->macro.step_budget = 4000;
-        ed->macro.arg_limit = 64;
-    }
-    ~FuzzEditor() {
-        EditorScope use(e);
-        editor_close();
-    }
-};
-
-void prepare_process() {
-    static bool done = false;   // the harness's own, not the editor's
-    if (done) return;
-    done = true;
-    signal(SIGTSTP, SIG_IGN);
-    char dir[] = "/tmp/ormle-fuzz-XXXXXX";
-    if (mkdtemp(dir) && chdir(dir) == 0) {
-        setenv("HOME", dir, 1);
-        setenv("PATH", dir, 1);
-    }
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -113,7 +88,7 @@ void fuzz_procedure(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 16384) return 0;
-    prepare_process();
+    fuzz_prepare_process();
     FuzzEditor fe;
     std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     // a NUL ends a line of text as the editor sees it

@@ -362,6 +362,17 @@ TEST_F(Driver, AFullQueueBeepsAndDropsTheRest) {
     EXPECT_EQ(keys(2), (std::vector<KeyCode>{SPEC | 'Q', 'k'}));
 }
 
+TEST_F(Driver, AnEscapeThatBreaksASequenceBeginsTheNextKey) {
+    open_driver();
+    ASSERT_EQ(t_->add_key_sequence("\033[A", SPEC | 'P'), TRUE);
+    ASSERT_EQ(t_->add_key_sequence("\033xy", SPEC | 'X'), TRUE);
+    // half a control sequence, then a cursor key; half a sequence of the
+    // map, then a cursor key
+    type("\033[\033[A" "\033x\033[A");
+    EXPECT_EQ(keys(6), (std::vector<KeyCode>{ESC, '[', SPEC | 'P', ESC, 'x', SPEC | 'P'}));
+    EXPECT_FALSE(t_->input_waiting());
+}
+
 TEST_F(Driver, ABurstOfTenThousandBytes) {
     open_driver();
     // plain text, controls and cursor keys, over and over
