@@ -11,6 +11,7 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/keytext.h"
+#include "core/interrupt.h"
 #include "core/loop.h"
 #include "core/paste.h"
 #include "display/message.h"
@@ -297,6 +298,7 @@ static int repeat_string(const char* prompt, int (*put)(const char*), int f, int
     for (long i = 0; i < count; ++i) {
         s = put(buf);
         if (s != TRUE) return s;
+        if (long_run_interrupted()) return ABORTED;
     }
     return TRUE;
 }

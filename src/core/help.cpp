@@ -26,12 +26,8 @@ const char* const fixed_dirs[] = {"/usr/local/", "/usr/lib/", ""};
 
 constexpr int NAME_COLUMN = 25;  // key text starts here in the binding list
 
-bool can_read(const char* path) {
-    std::FILE* fp = std::fopen(path, "r");
-    if (!fp) return false;
-    std::fclose(fp);
-    return true;
-}
+// Asks the file system only: opening a FIFO would wait for a writer.
+bool can_read(const char* path) { return fio_exists(path); }
 
 // dir (dlen bytes) + sep + name, built in the result buffer and tried. A
 // path that would not fit is skipped, never cut.

@@ -15,6 +15,7 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/paste.h"
+#include "core/interrupt.h"
 #include "core/startup.h"
 #include "macro/procs.h"
 #include "macro/startup_vars.h"
@@ -108,10 +109,13 @@ int run_binding(KeyBinding* b, int f, int n) {
         if (n < 0) {
             // repeats until the procedure fails; the abort key stops it too
             do s = run_procedure_buffer(b->proc);
-            while (s == TRUE);
-            return s;
+            while (s == TRUE && !long_run_interrupted());
+            return s == TRUE ? ABORTED : s;
         }
-        while (n-- > 0 && s == TRUE) s = run_procedure_buffer(b->proc);
+        while (n-- > 0 && s == TRUE) {
+            s = run_procedure_buffer(b->proc);
+            if (s == TRUE && n > 0 && long_run_interrupted()) return ABORTED;
+        }
         return s;
     }
     default:

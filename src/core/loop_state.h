@@ -47,4 +47,8 @@ struct LoopState {
 
     KeyBinding hooks[NHOOKS] = {};
     char last_time_text[32] = "";
+
+    // looking for the abort key inside long runs (core/interrupt)
+    unsigned long run_polls = 0;
+    long long last_look_ns = 0;
 };

@@ -54,7 +54,12 @@ int run_startup_file(const char* name) {
         std::snprintf(fname, sizeof fname, "%s%s", name, has_point ? "" : ".cmd");
     }
     const char* found = find_file_on_path(fname, true);
-    if (!found) return TRUE;
+    if (!found) {
+        // the start-up file is optional; a file asked for by name is not
+        if (!name || !*name) return TRUE;
+        msg_write("%%No such file as %s", fname);
+        return FALSE;
+    }
     ed->loop.startup_file_found = true;
     char path[NFILEN + 512];
     std::snprintf(path, sizeof path, "%s", found);

@@ -10,6 +10,7 @@
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"
+#include "files/diskstate.h"
 #include "files/fileio.h"
 #include "files/nameprompt.h"
 #include "system/dirlist.h"
@@ -36,7 +37,9 @@ int read_file(int, int) {
     char name[NFILEN];
     int s = ask_file("Read file", name);
     if (s != TRUE) return s == ABORTED ? ABORTED : FALSE;
-    return file_read_into(ed->cur_buffer, name, true);
+    s = file_read_into(ed->cur_buffer, name, true);
+    show_recovery_hint(name);
+    return s;
 }
 
 int find_file(int, int) {
@@ -91,6 +94,7 @@ int write_file(int, int) {
     s = file_write(name, "w");
     if (s == TRUE) {
         std::strcpy(bp->file_name, name);
+        remember_disk_state(bp, name);
         bp->buf_flags &= ~B_CHANGED;
         mark_all_modelines();
     }

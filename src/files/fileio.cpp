@@ -2,6 +2,7 @@
 // inserting.
 #include "files/fileio.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -24,8 +25,10 @@
 #include "display/screen.h"
 #include "display/redisplay.h"
 #include "files/cipher.h"
+#include "files/diskstate.h"
 #include "files/lock.h"
 #include "files/nameprompt.h"
+#include "files/sysio.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 #include "text/charindex.h"
@@ -50,8 +53,10 @@ FilesState::~FilesState() {
 int fio_open_read(const char* fname) {
     FilesState& fs = ed->files;
     if (fs.stream) fio_close();
-    fs.stream = std::fopen(fname, "r");
-    if (!fs.stream) {
+    // opened without blocking, so that a FIFO or a device never holds the
+    // editor before it is refused
+    int fd = open(fname, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         // only a file that is not there is a new file: one that cannot be
         // read must not turn into an empty buffer a save would write back
         if (errno == ENOENT) return FIO_NOT_FOUND;
@@ -59,9 +64,17 @@ int fio_open_read(const char* fname) {
         return FIO_ERROR;
     }
     struct stat st;
-    if (fstat(fileno(fs.stream), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fio_close();
-        msg_write("%%Cannot read %s: it is a directory", fname);
+    const char* refusal = nullptr;
+    if (fstat(fd, &st) != 0) refusal = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) refusal = "it is a directory";
+    else if (!S_ISREG(st.st_mode)) refusal = "it is not a regular file";
+    int fl = refusal ? 0 : fcntl(fd, F_GETFL);
+    if (!refusal && fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    fs.stream = refusal ? nullptr : fdopen(fd, "r");
+    if (!fs.stream) {
+        if (!refusal) refusal = std::strerror(errno);
+        close(fd);
+        msg_write("%%Cannot read %s: %s", fname, refusal);
         return FIO_ERROR;
     }
     fs.at_eof = false;
@@ -71,17 +84,73 @@ int fio_open_read(const char* fname) {
     return FIO_OK;
 }
 
-int fio_open_write(const char* fname, const char* mode) {
+namespace {
+
+// The stream of a file being written hands its bytes to the system through
+// these, so that every failure is seen with its reason.
+// A failure is kept here and the bytes are taken as written: the stream
+// itself never meets an error (the C library's recovery from a failed
+// buffer flush is not to be relied on), and the writer stops at the next
+// line and reports the kept one.
+ssize_t stream_write(void* cookie, const char* buf, size_t n) {
+    FilesState* fs = static_cast<FilesState*>(cookie);
+    if (fs->write_error) return (ssize_t)n;
+    if (fsys_write(fs->write_fd, buf, n) < 0) {
+        fs->write_error = errno ? errno : EIO;
+        return (ssize_t)n;
+    }
+    fs->write_bytes += (long long)n;
+    return (ssize_t)n;
+}
+
+int stream_close(void* cookie) {
+    FilesState* fs = static_cast<FilesState*>(cookie);
+    int fd = fs->write_fd;
+    fs->write_fd = -1;
+    if (fd >= 0 && fsys_close(fd) != 0) {
+        if (!fs->write_error) fs->write_error = errno ? errno : EIO;
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int fio_open_stream(int fd) {
     FilesState& fs = ed->files;
     if (fs.stream) fio_close();
-    char m[4] = {mode[0], 0, 0, 0};
-    if (ed->set.lterm[0]) m[1] = 'b';
-    fs.stream = std::fopen(fname, m);
+    fs.write_fd = fd;
+    fs.write_bytes = 0;
+    fs.write_error = 0;
+    cookie_io_functions_t io = {nullptr, stream_write, nullptr, stream_close};
+    fs.stream = fopencookie(&fs, "w", io);
     if (!fs.stream) {
-        msg_write("%s", "Cannot open file for writing");
+        fs.write_fd = -1;
         return FIO_ERROR;
     }
     return FIO_OK;
+}
+
+int fio_flush() {
+    FilesState& fs = ed->files;
+    if (!fs.stream) return FIO_ERROR;
+    return std::fflush(fs.stream) == 0 && !std::ferror(fs.stream) && !fs.write_error ? FIO_OK
+                                                                                   : FIO_ERROR;
+}
+
+int fio_error() { return ed->files.write_error ? ed->files.write_error : EIO; }
+int fio_stream_fd() { return ed->files.write_fd; }
+long long fio_stream_bytes() { return ed->files.write_bytes; }
+
+int fio_close_stream() {
+    FilesState& fs = ed->files;
+    if (!fs.stream) return 0;
+    int r = std::fclose(fs.stream);
+    fs.stream = nullptr;
+    mem_free(fs.write_buf);  // only once the stream no longer uses it
+    fs.write_buf = nullptr;
+    if (r == 0 && !fs.write_error) return 0;
+    return fs.write_error ? fs.write_error : EIO;
 }
 
 int fio_close() {
@@ -105,10 +174,9 @@ int fio_close() {
 }
 
 bool fio_exists(const char* fname) {
-    std::FILE* f = std::fopen(fname, "r");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+    // asks the file system only: opening a FIFO would wait for a writer
+    struct stat st;
+    return stat(fname, &st) == 0 && access(fname, R_OK) == 0;
 }
 
 // A fresh 128-byte line buffer, unless the present one never grew.
@@ -331,7 +399,7 @@ void fio_buffer_writes() {
 
 int fio_put_line(const unsigned char* bytes, int len) {
     FilesState& fs = ed->files;
-    if (!fs.stream) return FIO_ERROR;
+    if (!fs.stream || fs.write_error) return FIO_ERROR;
     // the one stream is ours alone; errors stay on it until fio_flush
     if (fs.crypt_active) {
         unsigned char chunk[4096];
@@ -349,16 +417,6 @@ int fio_put_line(const unsigned char* bytes, int len) {
     return FIO_OK;
 }
 
-int fio_flush() {
-    FilesState& fs = ed->files;
-    if (!fs.stream) return FIO_ERROR;
-    if (std::fflush(fs.stream) != 0 || std::ferror(fs.stream)) {
-        msg_write("%s", "Write I/O error");
-        return FIO_ERROR;
-    }
-    return FIO_OK;
-}
-
 // ---- line endings per buffer ---------------------------------------------------
 
 int buffer_line_end(const Buffer* bp) {
@@ -366,7 +424,10 @@ int buffer_line_end(const Buffer* bp) {
     return it == ed->files.line_ends.end() ? LINE_END_LF : it->second;
 }
 
-void forget_buffer_file_state(const Buffer* bp) { ed->files.line_ends.erase(bp); }
+void forget_buffer_file_state(const Buffer* bp) {
+    ed->files.line_ends.erase(bp);
+    forget_disk_state(bp);
+}
 
 static void remember_line_end(const Buffer* bp, int kind) {
     if (kind == LINE_END_CRLF || kind == LINE_END_CR)
@@ -525,6 +586,7 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         new_file = true;
         msg_write("%s", "[New file]");
         remember_line_end(bp, LINE_END_LF);
+        forget_disk_state(bp);
     } else if (status == FIO_ERROR) {
         // nothing was read: saving this empty buffer asks first
         bp->buf_flags |= B_TRUNCATED;
@@ -540,6 +602,7 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         char_index_finish();
         remember_line_end(bp, ed->files.read_line_end);
         fio_close();
+        remember_disk_state(bp, name);
         // the buffer was empty
         bp->line_count = count <= INT32_MAX ? (int32_t)count : -1;
 
@@ -633,7 +696,9 @@ int file_visit(const char* fname, bool lock) {
         select_screen(sp, false);
     }
     buffer_switch(bp);
-    return file_read_into(bp, fname, lock);
+    int s = file_read_into(bp, fname, lock);
+    show_recovery_hint(fname);
+    return s;
 }
 
 // ---- inserting -----------------------------------------------------------------------------

@@ -18,7 +18,14 @@ enum : int {
 constexpr int FIO_BLOCK = 128 * 1024;
 
 int fio_open_read(const char* fname);
-int fio_open_write(const char* fname, const char* mode);   // "w" or "a"
+// Writing: a stream on fd (owned from now on) whose bytes reach the system
+// through files/sysio; the first failure's errno is kept.
+int fio_open_stream(int fd);
+int fio_flush();                 // FIO_OK when every byte so far was taken
+int fio_error();                 // errno of the first failure (EIO if none known)
+int fio_stream_fd();
+long long fio_stream_bytes();    // bytes the system has taken
+int fio_close_stream();          // closes stream and file: 0, or the errno
 int fio_close();
 // Next line (NUL-terminated); *line and *len describe it until the next
 // call. A line feed, a carriage return, or a carriage return followed by a
@@ -35,7 +42,6 @@ int fio_copy_line(unsigned char* dst, size_t room);
 constexpr int FIO_WRITE_BUFFER = 64 * 1024;
 void fio_buffer_writes();
 int fio_put_line(const unsigned char* bytes, int len);
-int fio_flush();
 bool fio_exists(const char* fname);
 
 // ---- reading and writing buffers ----------------------------------------------

@@ -8,10 +8,20 @@
 #include "core/records.h"
 #include "files/lock_state.h"
 #include "files/tags_state.h"
+#include "files/sysio.h"
 
 // How the lines of a file end. A buffer read from a file whose lines end in
 // CR LF or a lone CR is written back the same way while $lterm is empty.
 enum : int { LINE_END_LF = 0, LINE_END_CRLF = 1, LINE_END_CR = 2 };
+
+// A file as last read or saved: identity, size and modification time.
+struct DiskState {
+    unsigned long long dev = 0, ino = 0;
+    long long size = 0;
+    long long mtime_sec = 0;
+    long mtime_nsec = 0;
+    bool warned = false;   // its change has been reported on a visit
+};
 
 struct FilesState {
     FilesState() = default;
@@ -36,10 +46,17 @@ struct FilesState {
     bool stream_done = false;         // the stream has given its last byte
     char write_term[128] = "\n";      // written after each line
     char* write_buf = nullptr;        // the writing stream's buffer, freed after it closes
+    // the file being written through stream (fio_open_stream)
+    int write_fd = -1;
+    long long write_bytes = 0;        // bytes the system has taken
+    int write_error = 0;              // errno of the first failure, 0 none
+    FaultPlan faults;                 // tests: the system call that fails
 
     // line ending of each buffer whose file does not end lines with LF alone
     std::unordered_map<const Buffer*, int> line_ends;
 
     LockState locks;
     TagsState tags;
+    // what each buffer's file was when last read or saved
+    std::unordered_map<const Buffer*, DiskState> disk;
 };

@@ -1,5 +1,12 @@
-// Writing the current buffer to a file, safely through a temporary file
-// when the target exists.
+// Writing the current buffer to a file.
+//
+// A file that exists is replaced safely: the text goes to a temporary file
+// beside it, which is synced and renamed over it. When a rename would lose
+// what the file is (more hard links, an owner or group the new file cannot
+// be given, a folder the user may not write), the file is rewritten in
+// place instead, after a complete copy of the text has been written and
+// synced; the copy goes once the file holds the text. Only regular files
+// are written: a FIFO, a device or a socket is refused without opening it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,23 +21,15 @@
 #include "core/loop.h"
 #include "display/message.h"
 #include "files/fileio.h"
+#include "files/diskstate.h"
+#include "files/sysio.h"
 #include "terminal/terminal.h"
 
-// The macro language's generator (minimal standard, modulus 2^31 - 1) on
-// its state $seed.
-static int32_t next_random() {
-    int32_t s = ed->set.seed;
-    if (s <= 0) s = 1;
-    int32_t hi = s / 127773, lo = s % 127773;
-    s = 16807 * lo - 2836 * hi;
-    if (s < 1) s += 2147483647;
-    ed->set.seed = s;
-    return s;
-}
+namespace {
 
 // The terminator written after each line: $lterm, else the line ending of
 // the file the buffer was read from.
-static void choose_terminator(const Buffer* bp) {
+void choose_terminator(const Buffer* bp) {
     char* out = ed->files.write_term;
     if (ed->set.lterm[0]) {
         std::snprintf(out, sizeof ed->files.write_term, "%s", ed->set.lterm);
@@ -43,116 +42,266 @@ static void choose_terminator(const Buffer* bp) {
     }
 }
 
-// Creates the temporary file beside target, exclusively, with the target's
-// owner, group and permissions. Returns the descriptor or -1.
-static int open_temporary(const std::string& target, const struct stat& st, std::string& tmp) {
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    char first = slash == std::string::npos ? target[0] : target[slash + 1];
-    for (int tries = 0; tries < 100; ++tries) {
-        tmp = dir;
-        tmp += first;
-        tmp += std::to_string(next_random() % 65536);
-        int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            // owner first: changing it clears set-id bits, which fchmod restores
-            if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, (uid_t)-1, st.st_gid) != 0) {
-                // another owner is out of reach for a plain user; the file stays ours
-            }
-            if (fchmod(fd, st.st_mode & 07777) != 0) {
-                // keeps 0600: never wider than the target
-            }
-            return fd;
-        }
-        if (errno != EEXIST) break;
-    }
-    tmp.clear();
-    return -1;
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
+
+std::string base_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// How a save goes.
+enum class Way {
+    create,    // a new file, made exclusively; removed again if the write fails
+    truncate,  // $ssave off: the file is rewritten as it stands
+    append,
+    rename,    // through a temporary file renamed over the target
+    in_place,  // a complete copy first, then the target is rewritten
+};
+
+struct Save {
+    std::string shown;    // the name as the user gave it, for messages
+    std::string target;   // the file written (a symbolic link resolved)
+    std::string temp;     // the temporary file or copy, "" none
+    struct stat st{};     // the target as it was, when it exists
+    Way way = Way::create;
+    long lines = 0;
+};
+
+// "<what> NAME<after>: <reason>" on the message line; false.
+bool fail(const Save& sv, const char* what, const char* after, int err) {
+    msg_write("%%%s %s%s: %s", what, sv.shown.c_str(), after, std::strerror(err));
+    return false;
+}
+
+// Creates an exclusive temporary file ".NAME.ormle-XXXXXX" in folder; the
+// descriptor, or -1 with errno set.
+int make_temporary(const std::string& folder, const std::string& base, std::string& name) {
+    name = folder + "." + base + ".ormle-XXXXXX";
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) name.clear();
+    return fd;
+}
+
+// Whether a new file renamed over the target would still be what the target
+// is: one link, the same owner and group. fd is the new file, already given
+// the owner, group and mode it can get.
+bool rename_keeps_identity(const Save& sv, int fd) {
+    if (sv.st.st_nlink > 1) return false;
+    struct stat now;
+    if (fstat(fd, &now) != 0) return false;
+    return now.st_uid == sv.st.st_uid && now.st_gid == sv.st.st_gid;
+}
+
+// Gives the temporary file the target's owner, group and permissions, as far
+// as this user can.
+void copy_attributes(int fd, const struct stat& st) {
+    // owner first: changing it clears set-id bits, which fchmod restores
+    if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, (uid_t)-1, st.st_gid) != 0) {
+        // another owner is out of reach for a plain user: the save goes in place
+    }
+    if (fchmod(fd, st.st_mode & 07777) != 0) {
+        // keeps 0600: never wider than the target
+    }
+}
+
+// Picks the way of saving and opens what is written first: the descriptor,
+// or -1 after the message.
+int open_save(Save& sv, const char* mode) {
+    struct stat lst;
+    bool exists = false;
+    if (lstat(sv.target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        // a symbolic link is saved through: the file it names is replaced
+        // and the link stays a link
+        if (char* real = realpath(sv.target.c_str(), nullptr)) {
+            sv.target = real;
+            std::free(real);
+        }
+    }
+    if (stat(sv.target.c_str(), &sv.st) == 0) {
+        exists = true;
+        if (S_ISDIR(sv.st.st_mode)) {
+            msg_write("%%Cannot write %s: it is a directory", sv.shown.c_str());
+            return -1;
+        }
+        if (!S_ISREG(sv.st.st_mode)) {
+            msg_write("%%Cannot write %s: it is not a regular file", sv.shown.c_str());
+            return -1;
+        }
+    }
+    int fd;
+    if (mode[0] == 'a') {
+        sv.way = Way::append;
+        fd = open(sv.target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    } else if (!exists) {
+        sv.way = Way::create;
+        fd = open(sv.target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } else if (!ed->set.ssave) {
+        sv.way = Way::truncate;
+        fd = open(sv.target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+    } else {
+        fd = make_temporary(folder_of(sv.target), base_of(sv.target), sv.temp);
+        if (fd >= 0) {
+            copy_attributes(fd, sv.st);
+            sv.way = rename_keeps_identity(sv, fd) ? Way::rename : Way::in_place;
+        } else if (access(sv.target.c_str(), W_OK) == 0) {
+            // the folder is closed to us while the file is not: the copy
+            // goes to the temporary folder and the file is rewritten
+            const char* tmpdir = std::getenv("TMPDIR");
+            std::string dir = tmpdir && *tmpdir ? tmpdir : "/tmp";
+            if (dir.back() != '/') dir += '/';
+            fd = make_temporary(dir, base_of(sv.target), sv.temp);
+            if (fd >= 0) {
+                if (fchmod(fd, 0600) != 0) {
+                    // mkostemp made it 0600 already
+                }
+                sv.way = Way::in_place;
+            }
+        } else {
+            errno = EACCES;
+        }
+    }
+    if (fd < 0) {
+        fail(sv, "Cannot open", " for writing", errno);
+        return -1;
+    }
+    // opened without blocking (the checks above can race a FIFO put in
+    // place); writes block as usual
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0 && (fl & O_NONBLOCK)) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        fsys_close(fd);
+        msg_write("%%Cannot write %s: it is not a regular file", sv.shown.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+// The buffer's lines into the open stream of the file layer.
+bool write_lines(Buffer* bp, Save& sv) {
+    sv.lines = 0;
+    fio_buffer_writes();
+    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
+        if (fio_put_line(lp->text(), lp->used_len) != FIO_OK) return false;
+        ++sv.lines;
+    }
+    return true;
+}
+
+// Writes the whole buffer to fd (which is then closed), syncing it when
+// sync: true when every byte is on the disk. *written gets the bytes written.
+bool write_whole(Buffer* bp, Save& sv, int fd, bool sync, long long* written) {
+    if (fio_open_stream(fd) != FIO_OK) {
+        int e = errno;
+        fsys_close(fd);
+        return fail(sv, "Cannot open", " for writing", e);
+    }
+    bool ok = write_lines(bp, sv) && fio_flush() == FIO_OK;
+    int e = ok ? 0 : fio_error();
+    if (ok && sync && fsys_fsync(fio_stream_fd()) != 0) {
+        ok = false;
+        e = errno;
+    }
+    *written = fio_stream_bytes();
+    if (ok && sync && fsys_ftruncate(fio_stream_fd(), *written) != 0) {
+        ok = false;
+        e = errno;
+    }
+    int c = fio_close_stream();
+    if (ok && c != 0) {
+        ok = false;
+        e = c;
+    }
+    if (!ok) return fail(sv, "Write I/O error on", "", e ? e : EIO);
+    return true;
+}
+
+bool save_by_rename(Buffer* bp, Save& sv, int fd) {
+    long long n = 0;
+    if (!write_whole(bp, sv, fd, true, &n)) {
+        // the target is untouched; the partial temporary file is of no use
+        unlink(sv.temp.c_str());
+        return false;
+    }
+    if (fsys_rename(sv.temp.c_str(), sv.target.c_str()) != 0) {
+        int e = errno;
+        unlink(sv.temp.c_str());
+        return fail(sv, "Cannot replace", "", e);
+    }
+    return true;
+}
+
+bool save_in_place(Buffer* bp, Save& sv, int fd) {
+    long long n = 0;
+    if (!write_whole(bp, sv, fd, true, &n)) {
+        unlink(sv.temp.c_str());
+        return false;
+    }
+    int tfd = open(sv.target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (tfd < 0) {
+        int e = errno;
+        unlink(sv.temp.c_str());
+        return fail(sv, "Cannot open", " for writing", e);
+    }
+    int fl = fcntl(tfd, F_GETFL);
+    if (fl >= 0) fcntl(tfd, F_SETFL, fl & ~O_NONBLOCK);
+    if (!write_whole(bp, sv, tfd, true, &n)) {
+        // the file may be part old, part new: the copy holds the whole text
+        std::string m = ed->disp.last_message;
+        msg_write("%s; the text is in %s", m.c_str(), sv.temp.c_str());
+        return false;
+    }
+    unlink(sv.temp.c_str());
+    return true;
+}
+
+bool save_direct(Buffer* bp, Save& sv, int fd) {
+    long long n = 0;
+    bool ok = write_whole(bp, sv, fd, sv.way == Way::create, &n);
+    // a new file that could not be written whole is not left behind
+    if (!ok && sv.way == Way::create) unlink(sv.target.c_str());
+    return ok;
+}
+
+}  // namespace
 
 int file_write(const char* fname, const char* mode) {
     run_hook(HOOK_WRITE, FALSE, 1);
     Buffer* bp = ed->cur_buffer;
-    std::string name = fname;
-
-    // Safe save replaces an existing regular file; a device, a pipe or a
-    // new file is written in place.
-    struct stat st;
-    bool safe = ed->set.ssave && mode[0] == 'w' && stat(name.c_str(), &st) == 0 &&
-                S_ISREG(st.st_mode);
+    Save sv;
+    sv.shown = fname;
+    sv.target = fname;
 
     int s = reset_file_cipher();
     if (s != TRUE) return s;
+    // a file changed by someone else since it was read is not overwritten
+    // without a question
+    if (mode[0] == 'w' && std::strcmp(fname, bp->file_name) == 0) {
+        s = confirm_unchanged_on_disk(bp);
+        if (s != TRUE) return s;
+    }
     choose_terminator(bp);
 
     if (ed->term) ed->term->kbd_close();
-    auto fail = [&]() {
-        if (ed->term) ed->term->kbd_open();
-        return FALSE;
-    };
-
-    std::string target = name, tmp;
-    if (safe) {
-        // A symbolic link is saved through: the file it names is replaced
-        // and the link stays a link.
-        struct stat lst;
-        if (lstat(name.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-            char* real = realpath(name.c_str(), nullptr);
-            if (real) {
-                target = real;
-                std::free(real);
-            }
-        }
-        int fd = open_temporary(target, st, tmp);
-        std::FILE* f = fd >= 0 ? fdopen(fd, ed->set.lterm[0] ? "wb" : "w") : nullptr;
-        if (!f) {
-            if (fd >= 0) {
-                close(fd);
-                unlink(tmp.c_str());
-            }
-            msg_write("%s", "Cannot open file for writing");
-            return fail();
-        }
-        if (ed->files.stream) fio_close();
-        ed->files.stream = f;
-    } else if (fio_open_write(name.c_str(), mode) != FIO_OK) {
-        return fail();
-    }
-
-    msg_write("%s", "[Writing...]");
-    long count = 0;
-    bool ok = true;
-    fio_buffer_writes();
-    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
-        if (fio_put_line(lp->text(), lp->used_len) != FIO_OK) {
-            ok = false;
-            break;
-        }
-        ++count;
-    }
-    if (ok && fio_flush() != FIO_OK) ok = false;
-    if (ok && safe) {
-        // on the disk before it replaces the target
-        if (std::fflush(ed->files.stream) != 0 || fsync(fileno(ed->files.stream)) != 0) {
-            msg_write("%s", "Write I/O error");
-            ok = false;
+    int fd = open_save(sv, mode);
+    bool ok = false;
+    if (fd >= 0) {
+        msg_write("%s", "[Writing...]");
+        switch (sv.way) {
+        case Way::rename: ok = save_by_rename(bp, sv, fd); break;
+        case Way::in_place: ok = save_in_place(bp, sv, fd); break;
+        default: ok = save_direct(bp, sv, fd); break;
         }
     }
-    if (fio_close() != FIO_OK) ok = false;
-    if (!ok) {
-        // the target is untouched; the partial temporary file is of no use
-        if (safe) unlink(tmp.c_str());
-        return fail();
-    }
-
-    std::string m = "[Wrote " + std::to_string(count) + " line" + (count > 1 ? "s" : "");
-    int result = TRUE;
-    if (safe && rename(tmp.c_str(), target.c_str()) != 0) {
-        m += ", saved as " + tmp;
-        result = FALSE;
-    }
-    m += "]";
-    msg_write("%s", m.c_str());
     if (ed->term) ed->term->kbd_open();
-    return result;
+    if (!ok) return FALSE;
+
+    // what the buffer's own file now is (write-file notes it once the
+    // buffer is bound to the new name)
+    if (mode[0] == 'w' && std::strcmp(fname, bp->file_name) == 0) remember_disk_state(bp, sv.target.c_str());
+    msg_write("[Wrote %D line%s]", sv.lines, sv.lines > 1 ? "s" : "");
+    return TRUE;
 }

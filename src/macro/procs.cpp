@@ -13,6 +13,7 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/help.h"
+#include "core/interrupt.h"
 #include "display/message.h"
 #include "files/fileio.h"
 #include "files/nameprompt.h"
@@ -34,7 +35,6 @@ namespace {
 constexpr int MAX_EXEC_DEPTH = 100;
 // Lines between looks at the keyboard for the abort key.
 constexpr unsigned POLL_LINES = 64;
-constexpr int MAX_TYPEAHEAD = 32;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -127,21 +127,9 @@ bool stop_requested(Execution& x, int line) {
         stop = true;
     }
     Terminal* t = ed->term;
-    if (!stop && ++m.poll_count % POLL_LINES == 0 && t && t->input_waiting()) {
-        // Every waiting key is looked at, so that an abort typed after
-        // other keys is seen; the others go back, in order, for later.
-        KeyCode keys[MAX_TYPEAHEAD];
-        int n = 0;
-        while (n < MAX_TYPEAHEAD && t->input_waiting()) {
-            KeyCode k = t->read_key();
-            if (k == ed->loop.abort_key) {
-                stop = true;
-                break;
-            }
-            keys[n++] = k;
-        }
-        for (int i = 0; i < n; ++i) t->push_back_key(keys[i]);
-    }
+    // every waiting key is looked at, so that an abort typed after other
+    // keys is seen
+    if (!stop && ++m.poll_count % POLL_LINES == 0 && t && abort_key_waiting()) stop = true;
     if (!stop) return false;
     macro_error("[Macro aborted]", x.bp, line + 1);
     m.unwinding = true;

@@ -15,6 +15,7 @@
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"
+#include "files/diskstate.h"
 #include "files/fileio.h"
 #include "files/nameprompt.h"
 #include "macro/procs.h"
@@ -124,6 +125,9 @@ int buffer_switch(Buffer* bp) {
         file_read_into(bp, bp->file_name, !(bp->modes & VIEW));
         bp->saved_dot_line = bp->header->succ;
         bp->saved_dot_off = 0;
+        show_recovery_hint(bp->file_name);
+    } else {
+        warn_if_changed_on_disk(bp);
     }
 
     run_hook(HOOK_BUF, FALSE, 1);

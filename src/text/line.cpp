@@ -30,6 +30,16 @@ const unsigned char BREAK = '\r';
 
 int32_t round16(int64_t u) { return static_cast<int32_t>((u + 15) & ~int64_t{15}); }
 
+// Room for a line that must grow to need bytes: half as much again as it
+// holds, so that a line typed or inserted into a byte at a time is copied
+// a bounded number of times per byte.
+int32_t grown_size(int64_t alloc, int64_t need) {
+    int64_t want = alloc + alloc / 2;
+    if (want < need) want = need;
+    if (want > MAX_LINE) want = MAX_LINE;
+    return round16(want);
+}
+
 int out_of_memory() {
     msg_write("%%Out of memory");
     return FALSE;
@@ -117,7 +127,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
     if (need > MAX_LINE) return out_of_memory();
     TextLine* N = L;
     if (need > line_capacity(L)) {
-        N = line_alloc(round16(need));
+        N = line_alloc(grown_size(line_capacity(L), need));
         if (!N) return FALSE;
         std::memcpy(N->text(), L->text(), d);
         std::memcpy(N->text() + d + n, L->text() + d, used - d);

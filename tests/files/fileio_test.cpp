@@ -578,7 +578,8 @@ TEST_F(FileTest, WithoutSafeSaveWritesInPlace) {
 TEST_F(FileTest, OpenFailureIsReported) {
     t.set_text("x\n");
     EXPECT_EQ(file_write(path("no/such/dir/f").c_str(), "w"), FALSE);
-    EXPECT_EQ(t.message(), "Cannot open file for writing");
+    EXPECT_EQ(t.message(), "%Cannot open " + path("no/such/dir/f") +
+                               " for writing: No such file or directory");
 }
 
 // ---- commands without prompts --------------------------------------------------

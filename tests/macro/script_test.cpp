@@ -152,8 +152,9 @@ TEST_F(Scripts, StartupFileFromHome) {
     write_text(home + "/setup.cmd", "set %setup done\n");
     EXPECT_EQ(run_startup_file("setup"), TRUE);
     EXPECT_EQ(value("setup"), "done");
-    // nothing found is no failure
-    EXPECT_EQ(run_startup_file("absent"), TRUE);
+    // the start-up file is optional; a file asked for by name is not
+    EXPECT_EQ(run_startup_file("absent"), FALSE);
+    EXPECT_EQ(te.message(), "%No such file as absent.cmd");
 }
 
 TEST_F(Scripts, CommandLineSwitches) {

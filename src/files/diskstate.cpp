@@ -1,0 +1,98 @@
+#include "files/diskstate.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/editor.h"
+#include "display/message.h"
+
+namespace {
+
+DiskState state_of(const struct stat& st) {
+    DiskState d;
+    d.dev = st.st_dev;
+    d.ino = st.st_ino;
+    d.size = st.st_size;
+    d.mtime_sec = st.st_mtim.tv_sec;
+    d.mtime_nsec = st.st_mtim.tv_nsec;
+    return d;
+}
+
+bool same(const DiskState& a, const DiskState& b) {
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtime_sec == b.mtime_sec &&
+           a.mtime_nsec == b.mtime_nsec;
+}
+
+// Whether bp's file is no longer what was read or saved; false when nothing
+// is known, or the file is gone (writing it then takes nobody's text).
+bool changed_on_disk(const Buffer* bp, DiskState** known) {
+    auto it = ed->files.disk.find(bp);
+    if (it == ed->files.disk.end() || !bp->file_name[0]) return false;
+    struct stat st;
+    if (stat(bp->file_name, &st) != 0) return false;
+    *known = &it->second;
+    return !same(it->second, state_of(st));
+}
+
+bool newer(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+}  // namespace
+
+void remember_disk_state(const Buffer* bp, const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ed->files.disk.erase(bp);
+        return;
+    }
+    ed->files.disk[bp] = state_of(st);
+}
+
+void forget_disk_state(const Buffer* bp) { ed->files.disk.erase(bp); }
+
+int confirm_unchanged_on_disk(Buffer* bp) {
+    DiskState* known = nullptr;
+    if (!changed_on_disk(bp, &known)) return TRUE;
+    int s = yes_no("File changed on disk since it was read, write anyway");
+    if (s == TRUE) return TRUE;
+    msg_write("%s", "[Not written]");
+    return s == ABORTED ? ABORTED : FALSE;
+}
+
+void warn_if_changed_on_disk(Buffer* bp) {
+    DiskState* known = nullptr;
+    if (!changed_on_disk(bp, &known) || known->warned) return;
+    known->warned = true;
+    msg_write("[%s changed on disk since it was read]", bp->file_name);
+}
+
+void show_recovery_hint(const char* fname) {
+    std::string save = std::string(fname) + ".save";
+    struct stat sst, fst;
+    if (lstat(save.c_str(), &sst) == 0 && S_ISREG(sst.st_mode) &&
+        (stat(fname, &fst) != 0 || newer(sst.st_mtim, fst.st_mtim))) {
+        msg_write("[%s holds unsaved text from an earlier session]", save.c_str());
+        return;
+    }
+    // a save killed half way leaves its temporary file, ".NAME.ormle-XXXXXX"
+    std::string path = fname;
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string prefix = "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".ormle-";
+    DIR* d = opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return;
+    std::string found;
+    while (dirent* e = readdir(d)) {
+        size_t len = std::strlen(e->d_name);
+        if (len == prefix.size() + 6 && std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) {
+            found = folder + e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    if (!found.empty()) msg_write("[%s holds text of a save that did not finish]", found.c_str());
+}
