@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "core/editor.h"
+#include "core/emergency.h"
 #include "display/message.h"
 #include "terminal/terminal.h"
 
@@ -22,6 +23,7 @@ long long now_ns() {
 }  // namespace
 
 bool abort_key_waiting() {
+    end_if_requested();
     Terminal* t = ed->term;
     if (!t || !t->input_waiting()) return false;
     KeyCode keys[MAX_TYPEAHEAD];
@@ -42,6 +44,7 @@ bool abort_key_waiting() {
 bool long_run_interrupted() {
     LoopState& L = ed->loop;
     if (++L.run_polls % CLOCK_EVERY != 0) return false;
+    end_if_requested();
     long long now = now_ns();
     if (now - L.last_look_ns < LOOK_EVERY_NS) return false;
     L.last_look_ns = now;

@@ -14,8 +14,9 @@
 #include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/paste.h"
+#include "core/emergency.h"
 #include "core/interrupt.h"
+#include "core/paste.h"
 #include "core/startup.h"
 #include "macro/procs.h"
 #include "macro/startup_vars.h"
@@ -217,6 +218,9 @@ KeyCode get_key() {
     if (kbd_next_key(&k)) return k;
     k = ed->term->read_key();
     KeyRead how = ed->term->last_read();
+    // a hangup, a lost terminal or a signal to end: the unsaved text is
+    // saved and the editor ends here
+    if (how == KeyRead::hung_up || how == KeyRead::signalled) end_if_requested();
     if (how != KeyRead::key) k = input_lost(how);
     kbd_record(k);
     return k;

@@ -55,6 +55,9 @@ int file_read_into(Buffer* bp, const char* fname, bool lock);
 int file_visit(const char* fname, bool lock);
 int file_insert(const char* fname);
 int file_write(const char* fname, const char* mode);   // the current buffer
+// Sets the terminator written after each line of bp: $lterm, else the line
+// ending of the file bp was read from.
+void choose_line_terminator(const Buffer* bp);
 
 // Buffer name from a file name: the part after the last '/', up to a ';',
 // at most NBUFN - 1 characters. bname holds at least NBUFN bytes.

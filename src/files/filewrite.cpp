@@ -25,11 +25,7 @@
 #include "files/sysio.h"
 #include "terminal/terminal.h"
 
-namespace {
-
-// The terminator written after each line: $lterm, else the line ending of
-// the file the buffer was read from.
-void choose_terminator(const Buffer* bp) {
+void choose_line_terminator(const Buffer* bp) {
     char* out = ed->files.write_term;
     if (ed->set.lterm[0]) {
         std::snprintf(out, sizeof ed->files.write_term, "%s", ed->set.lterm);
@@ -41,6 +37,8 @@ void choose_terminator(const Buffer* bp) {
     default: std::strcpy(out, "\n"); break;
     }
 }
+
+namespace {
 
 std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -191,9 +189,12 @@ bool write_lines(Buffer* bp, Save& sv) {
     return true;
 }
 
-// Writes the whole buffer to fd (which is then closed), syncing it when
-// sync: true when every byte is on the disk. *written gets the bytes written.
+// Writes the whole buffer to fd (which is then closed). With sync the file
+// is also cut to what was written (a file rewritten in place may have been
+// longer) and synced: true when every byte is on the disk. *written gets
+// the bytes the system took.
 bool write_whole(Buffer* bp, Save& sv, int fd, bool sync, long long* written) {
+    *written = 0;
     if (fio_open_stream(fd) != FIO_OK) {
         int e = errno;
         fsys_close(fd);
@@ -201,12 +202,12 @@ bool write_whole(Buffer* bp, Save& sv, int fd, bool sync, long long* written) {
     }
     bool ok = write_lines(bp, sv) && fio_flush() == FIO_OK;
     int e = ok ? 0 : fio_error();
-    if (ok && sync && fsys_fsync(fio_stream_fd()) != 0) {
+    *written = fio_stream_bytes();
+    if (ok && sync && fsys_ftruncate(fio_stream_fd(), *written) != 0) {
         ok = false;
         e = errno;
     }
-    *written = fio_stream_bytes();
-    if (ok && sync && fsys_ftruncate(fio_stream_fd(), *written) != 0) {
+    if (ok && sync && fsys_fsync(fio_stream_fd()) != 0) {
         ok = false;
         e = errno;
     }
@@ -249,6 +250,11 @@ bool save_in_place(Buffer* bp, Save& sv, int fd) {
     int fl = fcntl(tfd, F_GETFL);
     if (fl >= 0) fcntl(tfd, F_SETFL, fl & ~O_NONBLOCK);
     if (!write_whole(bp, sv, tfd, true, &n)) {
+        if (n == 0) {
+            // nothing reached the file: it keeps its old bytes
+            unlink(sv.temp.c_str());
+            return false;
+        }
         // the file may be part old, part new: the copy holds the whole text
         std::string m = ed->disp.last_message;
         msg_write("%s; the text is in %s", m.c_str(), sv.temp.c_str());
@@ -283,7 +289,7 @@ int file_write(const char* fname, const char* mode) {
         s = confirm_unchanged_on_disk(bp);
         if (s != TRUE) return s;
     }
-    choose_terminator(bp);
+    choose_line_terminator(bp);
 
     if (ed->term) ed->term->kbd_close();
     int fd = open_save(sv, mode);

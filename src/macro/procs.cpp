@@ -414,7 +414,10 @@ int cannot_create() {
 // Runs bp n times while it succeeds.
 int run_times(Buffer* bp, int n) {
     int s = TRUE;
-    for (int i = 0; i < n && s == TRUE; ++i) s = run_procedure_buffer(bp);
+    for (int i = 0; i < n && s == TRUE; ++i) {
+        s = run_procedure_buffer(bp);
+        if (s == TRUE && i + 1 < n && long_run_interrupted()) return ABORTED;
+    }
     return s;
 }
 
@@ -530,6 +533,9 @@ int execute_file(int, int n) {
     }
     int how = found_how(fname, found);
     s = TRUE;
-    for (int i = 0; i < n && s == TRUE; ++i) s = run_command_file_from(found, how);
+    for (int i = 0; i < n && s == TRUE; ++i) {
+        s = run_command_file_from(found, how);
+        if (s == TRUE && i + 1 < n && long_run_interrupted()) return ABORTED;
+    }
     return s;
 }

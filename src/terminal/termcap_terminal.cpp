@@ -88,15 +88,19 @@ volatile sig_atomic_t restore_armed = 0;
 // up even when the signal came just before the wait began.
 int wake_pipe[2] = {-1, -1};
 
-void on_window_change(int) {
-    int saved_errno = errno;
-    resize_pending = 1;
-    resize_generation = (resize_generation + 1) & 0x3fffffff;
+void wake_reader() {
     if (wake_pipe[1] >= 0) {
         char b = 1;
         ssize_t r = write(wake_pipe[1], &b, 1);  // a full pipe is awake already
         (void)r;
     }
+}
+
+void on_window_change(int) {
+    int saved_errno = errno;
+    resize_pending = 1;
+    resize_generation = (resize_generation + 1) & 0x3fffffff;
+    wake_reader();
     errno = saved_errno;
 }
 
@@ -118,9 +122,21 @@ void drain_wake_pipe() {
     }
 }
 
-void on_fatal_signal(int sig) {
-    termcap_emergency_restore();
-    _exit(128 + sig);
+// The signals that ask the editor to end: the first is noted for the
+// editor, which saves what is unsaved and ends; one that comes while it
+// saves ends the program at once.
+volatile sig_atomic_t end_signal = 0;
+volatile sig_atomic_t end_saving = 0;
+
+void on_end_signal(int sig) {
+    if (end_saving) {
+        termcap_emergency_restore();
+        _exit(128 + sig);
+    }
+    int saved_errno = errno;
+    if (!end_signal) end_signal = sig;
+    wake_reader();
+    errno = saved_errno;
 }
 
 void install_handlers() {
@@ -132,8 +148,9 @@ void install_handlers() {
     sa.sa_handler = on_window_change;
     sigaction(SIGWINCH, &sa, nullptr);
 
-    sa.sa_handler = on_fatal_signal;
-    for (int sig : {SIGTERM, SIGHUP}) {
+    // a signal ignored from the start (nohup, a background job) stays so
+    sa.sa_handler = on_end_signal;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         struct sigaction old;
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         sigaction(sig, &sa, nullptr);
@@ -560,7 +577,7 @@ int TermcapTerminal::read_first_byte() {
     if (!in_buf_.empty()) return in_buf_.take();
     set_read_mode(READ_FIRST);
     for (;;) {
-        if (in_gone_) return NO_BYTE;
+        if (in_gone_ || end_signal) return NO_BYTE;
         if (resize_hook_ && resize_pending && hooked_generation_ != resize_generation) {
             hooked_generation_ = resize_generation;
             resize_hook_();
@@ -600,7 +617,7 @@ int TermcapTerminal::read_following_byte() {
         if (r > 0) return in_buf_.take();
         if (r == 0) return NO_BYTE;   // the time ran out
         if (errno == EINTR) {
-            if (resize_pending) return NO_BYTE;
+            if (resize_pending || end_signal) return NO_BYTE;
             continue;
         }
         if (errno == EAGAIN) {
@@ -732,6 +749,10 @@ void TermcapTerminal::fill_input_queue() {
     follow_map(map_.match(map_.root(), (unsigned char)c), start);
 }
 
+int TermcapTerminal::end_request() const { return end_signal; }
+
+void TermcapTerminal::saving_before_end(bool on) { end_saving = on ? 1 : 0; }
+
 int TermcapTerminal::get_char() {
     last_read_ = KeyRead::key;
     if (pushed_count_ > 0) {
@@ -744,7 +765,7 @@ int TermcapTerminal::get_char() {
         flush();
         if (!in_gone_ || carried_ != NO_BYTE) fill_input_queue();
         if (q_read_ == q_write_) {
-            last_read_ = KeyRead::hung_up;
+            last_read_ = in_gone_ ? KeyRead::hung_up : KeyRead::signalled;
             return NO_KEY;
         }
     }

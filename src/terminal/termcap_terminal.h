@@ -42,6 +42,8 @@ public:
     KeyRead last_read() const override { return last_read_; }
     // Input ended (hangup): read_key only answers NO_KEY now.
     bool hung_up() const override { return in_gone_; }
+    int end_request() const override;
+    void saving_before_end(bool on) override;
     KeySeqResult map_key_sequence(const char* seq, KeyCode code) override;
     // Restore writes "is" and installs the settings found when the editor
     // started. Install, after a shell command, reports a size that changed

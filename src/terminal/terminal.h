@@ -14,6 +14,7 @@ enum class KeyRead {
     key,           // a key came
     input_ended,   // no key will come: the input ran out (a test script)
     hung_up,       // no key will come: the terminal went away
+    signalled,     // the wait was cut short by a signal asking the editor to end
 };
 
 class Terminal {
@@ -69,6 +70,13 @@ public:
     virtual KeyRead last_read() const { return KeyRead::key; }
     // The terminal went away: no key will ever come, and output is dropped.
     virtual bool hung_up() const { return false; }
+    // A signal asked the editor to end (hangup, terminate, interrupt,
+    // quit): its number, 0 while none came. The handler only notes it; a
+    // wait for a key returns NO_KEY with last_read signalled.
+    virtual int end_request() const { return 0; }
+    // While on, the editor is saving before it ends: another such signal
+    // ends the program at once (the line settings put back).
+    virtual void saving_before_end(bool) {}
     // Enters a byte sequence the terminal sends for a key into the key map.
     // A terminal without a key map takes nothing (ignored).
     virtual KeySeqResult map_key_sequence(const char*, KeyCode) { return KeySeqResult::ignored; }

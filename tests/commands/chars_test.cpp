@@ -6,6 +6,8 @@
 #include "commands/chars.h"
 #include "core/commands.h"
 #include "core/loop.h"
+#include "macro/cmdline.h"
+#include "text/buffer.h"
 #include "support/harness.h"
 #include "text/killring.h"
 #include "text/undo.h"
@@ -364,3 +366,22 @@ TEST(Chars, ViewModeRefusesEveryChange) {
 }
 
 }  // namespace
+
+// A repeat that would run for hours stops at the abort key, with whole
+// insertions made and the keys typed before the abort kept for later.
+TEST(LongRuns, TheAbortKeyStopsAHugeRepeat) {
+    TestEditor t;
+    t.set_text(DOT + "\n");
+    t.term().add_key('z');
+    t.term().add_key(CTRL | 'G');
+    EXPECT_EQ(run_command_line("2000000000 insert-string \"ab\""), ABORTED);
+    TextLine* lp = t.editor().cur_buffer->header->succ;
+    EXPECT_GT(lp->used_len, 0);
+    EXPECT_LT(lp->used_len, 2000000000);
+    EXPECT_EQ(lp->used_len % 2, 0) << "never half a string";
+    EXPECT_EQ(t.editor().term->read_key(), 'z');
+    // so does a procedure run a huge number of times
+    ASSERT_NE(buffer_find("[p]", true, B_INVISIBLE), nullptr);
+    t.term().add_key(CTRL | 'G');
+    EXPECT_EQ(run_command_line("2000000000 run p"), ABORTED);
+}

@@ -20,6 +20,7 @@
 #include "core/loop.h"
 #include "display/message.h"
 #include "files/fileio.h"
+#include "support/file_fixture.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
 #include "text/buffer.h"
@@ -29,38 +30,7 @@
 #include "text/region.h"
 #include "text/undo.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-class FileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(tmp.ok());
-        dir = tmp.path();
-    }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    void put(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-    std::string get(const std::string& name) const {
-        std::ifstream in(path(name), std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::vector<std::string> entries() const {
-        std::vector<std::string> v;
-        for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path().filename().string());
-        std::sort(v.begin(), v.end());
-        return v;
-    }
-    Buffer* cur() { return t.editor().cur_buffer; }
-
-    TestEditor t;
-    TempDir tmp{"ormle_files"};
-    std::string dir;
-};
 
 TEST_F(FileTest, ReadsLinesWhateverTheyEndWith) {
     struct Case {
@@ -550,17 +520,24 @@ TEST_F(FileTest, FailingSaveLeavesTargetIntact) {
     EXPECT_EQ(entries(), std::vector<std::string>{"f"});
 }
 
-TEST_F(FileTest, UnwritableDirectoryRefusesSafeSave) {
+TEST_F(FileTest, AFolderClosedToTheUserSavesInPlace) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root may write any directory";
     }
     put("f", "precious\n");
     chmod(dir.c_str(), 0555);
     t.set_text("new\n");
-    EXPECT_EQ(file_write(path("f").c_str(), "w"), FALSE);
-    EXPECT_EQ(t.message(), "Cannot open file for writing");
+    // the file may be written though its folder may not: the copy goes to
+    // the temporary folder and the file is rewritten
+    EXPECT_EQ(file_write(path("f").c_str(), "w"), TRUE) << t.message();
     chmod(dir.c_str(), 0755);
-    EXPECT_EQ(get("f"), "precious\n");
+    EXPECT_EQ(get("f"), "new\n");
+    chmod(path("f").c_str(), 0444);
+    chmod(dir.c_str(), 0555);
+    EXPECT_EQ(file_write(path("f").c_str(), "w"), FALSE);
+    EXPECT_EQ(t.message(), "%Cannot open " + path("f") + " for writing: Permission denied");
+    chmod(dir.c_str(), 0755);
+    EXPECT_EQ(get("f"), "new\n");
 }
 
 TEST_F(FileTest, WithoutSafeSaveWritesInPlace) {

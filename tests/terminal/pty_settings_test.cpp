@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <termios.h>
 
@@ -53,7 +54,7 @@ TEST(PtySettings, RawWhileRunningAndRestoredAfterExit) {
 }
 
 TEST(PtySettings, RestoredWhenASignalEndsTheProgram) {
-    for (int sig : {SIGTERM, SIGHUP}) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         PtySession s(options());
         ASSERT_TRUE(s.started());
         ASSERT_TRUE(s.wait_for_settings(raw)) << s.raw_output();
@@ -61,7 +62,7 @@ TEST(PtySettings, RestoredWhenASignalEndsTheProgram) {
         int status = -1;
         ASSERT_TRUE(s.wait_exit(&status)) << sig;
         EXPECT_EQ(status, 128 + sig);
-        expect_restored(s, sig == SIGTERM ? "SIGTERM" : "SIGHUP");
+        expect_restored(s, strsignal(sig));
     }
 }
 
@@ -75,7 +76,7 @@ TEST(PtySettings, AHangupEndsTheProgram) {
     EXPECT_EQ(status, 128 + SIGHUP);
 }
 
-TEST(PtySettings, TheEndOfInputEndsTheProgramCleanly) {
+TEST(PtySettings, TheEndOfInputEndsTheProgramWithOne) {
     // with SIGHUP ignored only the failing read tells the editor
     PtyOptions o = options();
     o.ignore_hangup = true;
@@ -85,5 +86,5 @@ TEST(PtySettings, TheEndOfInputEndsTheProgramCleanly) {
     s.hangup();
     int status = -1;
     ASSERT_TRUE(s.wait_exit(&status, 30000)) << "still running after the terminal went away";
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 1);
 }

@@ -398,19 +398,18 @@ TEST_F(Driver, ABurstOfTenThousandBytes) {
 
 TEST_F(Driver, AHangupEndsTheEditorInsteadOfSpinning) {
     open_driver();
-    ed->loop.quit_requested = false;
     ::close(master_);
     master_ = -1;
-    // the driver reports the hangup; the editor's key reader ends the session
-    EXPECT_EQ(get_key(), ed->loop.abort_key);
-    EXPECT_TRUE(ed->loop.quit_requested);
-    EXPECT_TRUE(ed->set.gflags & GF_EXIT);
-    EXPECT_TRUE(t_->hung_up());
+    // the driver reports the hangup as a state
     EXPECT_EQ(t_->read_key(), Terminal::NO_KEY);
     EXPECT_EQ(t_->last_read(), KeyRead::hung_up);
+    EXPECT_TRUE(t_->hung_up());
+    EXPECT_EQ(t_->read_key(), Terminal::NO_KEY);
     EXPECT_FALSE(t_->input_waiting());
     t_->put_char('x');
     EXPECT_FALSE(t_->flush());
+    // the editor's key reader saves what is unsaved and ends with status 1
+    EXPECT_EXIT(get_key(), ::testing::ExitedWithCode(1), "");
     t_->close();   // must not block or write
 }
 

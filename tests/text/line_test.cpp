@@ -172,7 +172,7 @@ TEST_F(LineTest, OverwriteOnATabDependsOnTheByteOffset) {
     EXPECT_EQ(t.text(), "abQ" + DOT + "c\n");
 }
 
-TEST_F(LineTest, GrowthReallocatesInSixteenByteSteps) {
+TEST_F(LineTest, GrowthIsRoundedAndGeometric) {
     // four bytes: no room past the record's rounding (the sanitizer
     // build's allocator gives exactly what is asked for)
     t.set_text("abcd" + DOT + "\n");
@@ -189,6 +189,16 @@ TEST_F(LineTest, GrowthReallocatesInSixteenByteSteps) {
     t.set_text(DOT);
     ASSERT_EQ(line_insert(1, 'a'), TRUE);
     EXPECT_EQ(line_capacity(L(1)), 16);
+    // a byte at a time, a line moves a logarithmic number of times, so
+    // N single insertions are linear in N
+    int moves = 0;
+    for (int i = 0; i < 200000; ++i) {
+        TextLine* was = L(1);
+        ASSERT_EQ(line_insert(1, 'x'), TRUE);
+        moves += L(1) != was;
+    }
+    EXPECT_LE(moves, 40);
+    EXPECT_LE(line_capacity(L(1)), 200001 + 200001 / 2 + 16);
 }
 
 TEST_F(LineTest, ChangesMarkTheBufferAndRequestRedisplay) {

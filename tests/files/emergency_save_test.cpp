@@ -1,0 +1,118 @@
+// The emergency save of each changed buffer: where its text goes, that
+// nothing existing is opened or followed, and what is never written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/commands.h"
+#include "core/emergency.h"
+#include "files/emergency_save.h"
+#include "files/fileio.h"
+#include "support/file_fixture.h"
+#include "support/harness.h"
+#include "text/buffer.h"
+
+namespace {
+
+class EmergencySave : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        const char* h = std::getenv("HOME");
+        old_home = h ? h : "";
+        ASSERT_EQ(mkdir(path("home").c_str(), 0700), 0);
+        setenv("HOME", path("home").c_str(), 1);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(old_cwd), 0);
+        setenv("HOME", old_home.c_str(), 1);
+        FileTest::TearDown();
+    }
+    // A changed buffer holding text, on file (relative to the folder).
+    Buffer* changed_buffer(const char* name, const char* file, const std::string& text) {
+        Buffer* bp = buffer_find(name, true, 0);
+        std::snprintf(bp->file_name, sizeof bp->file_name, "%s", file);
+        t.set_text(bp, text);
+        bp->buf_flags |= B_CHANGED;
+        return bp;
+    }
+    char old_cwd[4096];
+    std::string old_home;
+};
+
+TEST_F(EmergencySave, EveryChangedBufferGoesToAFileOfItsOwn) {
+    put("f", "original\n");
+    changed_buffer("f", "f", "edited\n");
+    changed_buffer("a/b", "", "unnamed text\n");   // a name that cannot be a file name
+    Buffer* same = buffer_find("clean", true, 0);
+    t.set_text(same, "not changed\n");
+    changed_buffer("empty", "", "");
+
+    std::vector<std::string> report = emergency_save_all();
+    EXPECT_EQ(get("f"), "original\n");
+    EXPECT_EQ(get("f.save"), "edited\n");
+    EXPECT_EQ(get("ormle.a_b.save"), "unnamed text\n");
+    ASSERT_EQ(report.size(), 2u);
+    EXPECT_EQ(report[0], "ormle: the unsaved text of a/b is in ormle.a_b.save");
+    EXPECT_EQ(report[1], "ormle: the unsaved text of f is in f.save");
+    struct stat st;
+    ASSERT_EQ(stat(path("f.save").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"f", "f.save", "home", "ormle.a_b.save"}));
+}
+
+TEST_F(EmergencySave, TakenNamesAndPlantedLinksAreNeverOpened) {
+    put("f.save", "an earlier session\n");
+    put("target", "not to be touched\n");
+    ASSERT_EQ(symlink(path("target").c_str(), path("f.save.1").c_str()), 0);
+    Buffer* bp = changed_buffer("f", "f", "edited\n");
+    std::string where, why;
+    ASSERT_EQ(emergency_save_buffer(bp, &where, &why), TRUE) << why;
+    EXPECT_EQ(where, "f.save.2");
+    EXPECT_EQ(get("f.save"), "an earlier session\n");
+    EXPECT_EQ(get("target"), "not to be touched\n");
+    EXPECT_EQ(get("f.save.2"), "edited\n");
+}
+
+TEST_F(EmergencySave, HiddenLinesOfANarrowedBufferAreSaved) {
+    Buffer* bp = cur();
+    std::snprintf(bp->file_name, sizeof bp->file_name, "%s", "f");
+    t.set_text("one\ntwo\n" + DOT + "three\n" + MARK + "four\n");
+    ASSERT_EQ(cmd(narrow_to_region, FALSE, 1), TRUE);
+    ASSERT_TRUE(bp->buf_flags & B_NARROWED);
+    bp->buf_flags |= B_CHANGED;
+    std::string where, why;
+    ASSERT_EQ(emergency_save_buffer(bp, &where, &why), TRUE) << why;
+    EXPECT_EQ(get("f.save"), "one\ntwo\nthree\nfour\n");
+}
+
+TEST_F(EmergencySave, ACryptBufferIsNotWrittenInThePlain) {
+    Buffer* bp = changed_buffer("secret", "s", "key material\n");
+    bp->modes |= CRYPT;
+    std::vector<std::string> report = emergency_save_all();
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0], "ormle: the unsaved text of secret was not saved: it is in CRYPT mode "
+                         "and cannot be enciphered");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"home"}));
+}
+
+TEST_F(EmergencySave, AFolderClosedToTheUserSendsTheTextHome) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
+    ASSERT_EQ(mkdir(path("shut").c_str(), 0700), 0);
+    put("shut/f", "x\n");
+    ASSERT_EQ(chmod(path("shut").c_str(), 0500), 0);
+    Buffer* bp = changed_buffer("f", "shut/f", "edited\n");
+    std::string where, why;
+    ASSERT_EQ(emergency_save_buffer(bp, &where, &why), TRUE) << why;
+    EXPECT_EQ(where, path("home") + "/f.save");
+    EXPECT_EQ(get("home/f.save"), "edited\n");
+}
+
+}  // namespace
