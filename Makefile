@@ -4,7 +4,7 @@ DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?=
 
-.PHONY: all build run test test-deps bench install clean fuzz fuzz-build
+.PHONY: all build run test test-deps bench install clean fuzz fuzz-build sweep soak
 
 all: build
 
@@ -33,6 +33,27 @@ test: test-deps
 	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DORMLE_SANITIZE=ON -DORMLE_TESTS=ON >/dev/null
 	@cmake --build build-test -j$(JOBS)
 	cd build-test && ctest --output-on-failure -j$(JOBS) </dev/null
+
+# The full fault sweeps (make test runs a short slice of each): every
+# failing allocation of a scripted session, every failing system call of a
+# save, under the sanitizers.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+sweep: test-deps
+	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DORMLE_SANITIZE=ON -DORMLE_TESTS=ON >/dev/null
+	@cmake --build build-test -j$(JOBS) --target text_alloc_sweep_test files_safesave_test
+	$(SANITIZER_ENV) ORMLE_SWEEP=full ./build-test/text_alloc_sweep_test
+	$(SANITIZER_ENV) ORMLE_SWEEP=full ./build-test/files_safesave_test --gtest_filter='*Sweep*:*Full*'
+
+# The random-key soak under the sanitizers: SOAK_KEYS keys (1,000,000),
+# stopping after SOAK_SECONDS when set, from SOAK_SEED.
+SOAK_KEYS ?= 1000000
+SOAK_SECONDS ?= 0
+SOAK_SEED ?= 1
+soak: test-deps
+	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DORMLE_SANITIZE=ON -DORMLE_TESTS=ON >/dev/null
+	@cmake --build build-test -j$(JOBS) --target scenarios_random_keys_test
+	$(SANITIZER_ENV) ORMLE_SOAK=1 ORMLE_SOAK_KEYS=$(SOAK_KEYS) ORMLE_SOAK_SECONDS=$(SOAK_SECONDS) \
+	  ORMLE_SOAK_SEED=$(SOAK_SEED) ./build-test/scenarios_random_keys_test --gtest_filter='*Soak*'
 
 bench:
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORMLE_BENCH=ON >/dev/null

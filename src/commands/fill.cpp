@@ -173,6 +173,18 @@ int wrap_word(int, int) {
     return TRUE;
 }
 
+// A fill that failed part way (out of memory) leaves the old lines and part
+// of the filled text: the changes recorded since start are taken back, so
+// the paragraph is as it was. Without that record (history given up for
+// memory) nothing is taken back, and no text is lost either.
+static void take_back_since(Buffer* bp, UndoRecord* start) {
+    bool found = false;
+    for (UndoRecord* r = bp->undo_list; r && !found; r = r->undo_next) found = r == start;
+    if (!start || !found) return;
+    while (bp->undo_list && bp->undo_list != start)
+        if (undo_one() != TRUE) return;
+}
+
 int fill_paragraph(int, int) {
     if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
     long fillcol = ed->set.fillcol;
@@ -185,6 +197,7 @@ int fill_paragraph(int, int) {
     TextLine* hp = bp->header;
     // One undo gives back the paragraph with the dot where it was.
     undo_push(UNDO_CPOS, 0, nullptr);
+    UndoRecord* start = bp->undo_list;
     TextLine* dot_line = wp->dot_line;
     int32_t dot_off = wp->dot_off;
 
@@ -244,6 +257,7 @@ int fill_paragraph(int, int) {
         wp->dot_off = 0;
     }
     if (s == TRUE) s = line_delete(total, false);
+    if (s != TRUE) take_back_since(bp, start);
     if (s == TRUE) s = move_back_by(d);
     unscroll();
     mem_free(text);

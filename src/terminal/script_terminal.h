@@ -23,8 +23,12 @@ public:
     // total_rows counts the message line.
     ScriptTerminal(int total_rows = 24, int width = 80);
 
-    // scripted input
-    void add_key(KeyCode k) { keys_.push_back(k); }
+    // scripted input; more of it starts the count of reads past its end
+    // again
+    void add_key(KeyCode k) {
+        keys_.push_back(k);
+        ended_reads_ = 0;
+    }
     void add_text(const std::string& s);  // plain bytes, control chars as CTRL
     size_t keys_left() const { return keys_.size(); }
     bool script_ended() const { return ended_reads_ > 0; }

@@ -15,8 +15,12 @@ namespace {
 // The failure hook used by tests: each pending failure is spent by one
 // attempt, so a test can fail exactly one attempt and see the retry succeed.
 bool forced_failure() {
-    if (ed && ed->mem.fail_count > 0) {
-        --ed->mem.fail_count;
+    if (!ed) return false;
+    MemState& m = ed->mem;
+    ++m.calls;
+    if (m.calls == m.fail_at || (m.fail_from > 0 && m.calls >= m.fail_from)) return true;
+    if (m.fail_count > 0) {
+        --m.fail_count;
         return true;
     }
     return false;

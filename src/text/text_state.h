@@ -10,6 +10,12 @@ struct MemState {
     // Test hook: while positive, each system allocation made by the
     // wrappers fails and counts it down by one.
     long fail_count = 0;
+    // Test hook: the system allocation numbered fail_at (counting from 1,
+    // in calls, which every allocation attempt increments) fails; 0 none.
+    long fail_at = 0;
+    long calls = 0;
+    // Test hook: from the call numbered fail_from on, every one fails; 0 none.
+    long fail_from = 0;
     // Chunks holding packed lines (text/linepool.h).
     PoolTable pool;
 };

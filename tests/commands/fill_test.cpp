@@ -309,3 +309,32 @@ TEST(Fill, AParagraphThatIsOneHugeLine) {
     t.type("^_");
     EXPECT_TRUE(t.text() == in);
 }
+
+// A fill that runs out of memory at any allocation leaves the paragraph as
+// it was or filled, never part filled.
+TEST(FillOutOfMemory, EachFailedAllocationLeavesThePargraphWholeOrFilled) {
+    const std::string text = DOT + "one two three four five six seven eight nine ten\neleven twelve\n";
+    std::string filled;
+    long calls = 0;
+    {
+        TestEditor t;
+        t.editor().set.fillcol = 12;
+        t.set_text(text);
+        t.editor().mem.calls = 0;
+        ASSERT_EQ(cmd(fill_paragraph, FALSE, 1), TRUE);
+        calls = t.editor().mem.calls;
+        filled = t.text(false);
+    }
+    ASSERT_GT(calls, 3);
+    for (long k = 1; k <= calls; ++k) {
+        TestEditor t;
+        t.editor().set.fillcol = 12;
+        t.set_text(text);
+        std::string before = t.text(false);
+        t.editor().mem.calls = 0;
+        t.editor().mem.fail_at = k;
+        cmd(fill_paragraph, FALSE, 1);
+        std::string now = t.text(false);
+        EXPECT_TRUE(now == before || now == filled) << "allocation " << k << ":\n" << now;
+    }
+}

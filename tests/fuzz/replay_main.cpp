@@ -40,11 +40,14 @@ int main(int argc, char** argv) {
     std::sort(names.begin(), names.end());
     char start[4096];
     if (!getcwd(start, sizeof start)) return 1;
+    // read first: a target may change the working folder
+    std::vector<std::string> inputs;
     for (const std::string& n : names) {
         std::ifstream in(dir + "/" + n, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        inputs.emplace_back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
+    for (const std::string& bytes : inputs)
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     // the targets work in a scratch folder of their own
     char here[4096];
     if (getcwd(here, sizeof here) && std::strncmp(here, "/tmp/ormle-fuzz-", 16) == 0 &&

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -11,6 +13,7 @@
 #include "core/loop.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
+#include "support/invariants.h"
 
 namespace {
 
@@ -116,5 +119,73 @@ TEST_P(RandomKeys, NeitherCrashNorHang) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomKeys, ::testing::Range(1, 41));
+
+long env_number(const char* name, long dflt) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::strtol(v, nullptr, 10) : dflt;
+}
+
+// The soak (make soak, not make test): ORMLE_SOAK_KEYS seeded random keys
+// (1,000,000 unless set; ORMLE_SOAK_SECONDS stops it sooner, ORMLE_SOAK_SEED
+// picks the seed), in restricted mode so that shell commands are refused,
+// with the records checked after every key: the window tiling, every
+// position inside its line, every known line count equal to a walk.
+TEST(RandomKeysSoak, EveryKeyKeepsTheRecordsSound) {
+    if (!std::getenv("ORMLE_SOAK")) GTEST_SKIP() << "make soak runs it";
+    long keys = env_number("ORMLE_SOAK_KEYS", 1000000);
+    long seconds = env_number("ORMLE_SOAK_SECONDS", 0);
+    long seed = env_number("ORMLE_SOAK_SEED", 1);
+    char tmpl[] = "/tmp/qvsoakXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    std::string old_home = getenv("HOME") ? getenv("HOME") : "";
+    setenv("HOME", tmpl, 1);
+    ASSERT_EQ(chdir(tmpl), 0);
+    const std::string start = "first line\n\tsecond {line}\n" + DOT + "third (line)\n\nlast\n";
+    auto began = std::chrono::steady_clock::now();
+    long typed = 0;
+    {
+        std::mt19937 rng((unsigned)seed);
+        TestEditor t;
+        t.set_text(start);
+        Editor& e = t.editor();
+        e.set.popwait = FALSE;
+        e.loop.restricted_mode = true;
+        t.term().hide_typeahead(true);
+        for (long i = 0; i < keys; ++i) {
+            int k = random_key(rng);
+            // shell commands are left to restricted mode to refuse
+            bool shell = k == (CTLX | '!') || k == (CTLX | '@') || k == (CTLX | '#') ||
+                         k == (CTLX | '$') || k == (CTLX | 'C');
+            if (excluded(k) && !shell) continue;
+            add_typed(t.term(), k);
+            for (int tries = 0; t.term().keys_left() > 0 && tries < 1000; ++tries) {
+                t.run();
+                e.set.gflags &= ~GF_EXIT;
+            }
+            ++typed;
+            std::string what = "seed " + std::to_string(seed) + ", key " + std::to_string(i);
+            ASSERT_EQ(t.term().keys_left(), 0u) << what;
+            check_tiling(e, what);
+            check_positions(e, what);
+            check_line_counts(e, what);
+            if (HasFailure()) break;
+            // text typed for ever makes every check slower: start again now and then
+            if (i % 5000 == 4999) {
+                if (e.cur_buffer->line_count < 0 || e.cur_buffer->line_count > 2000) t.set_text(start);
+            }
+            if (i % 100000 == 99999) std::printf("%ld keys\n", i + 1);
+            if (seconds > 0 && std::chrono::steady_clock::now() - began > std::chrono::seconds(seconds)) break;
+        }
+    }
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf("soak: %ld keys typed (seed %ld) in %.0f s\n", typed, seed, secs);
+    ASSERT_EQ(chdir(cwd), 0);
+    if (old_home.empty()) unsetenv("HOME");
+    else setenv("HOME", old_home.c_str(), 1);
+    std::string cmd = std::string("rm -rf '") + tmpl + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
 
 }  // namespace
