@@ -82,7 +82,8 @@ void show_recovery_hint(const char* fname) {
     std::string path = fname;
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    std::string prefix = "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".ormle-";
+    std::string prefix = ".";
+    prefix.append(path, slash == std::string::npos ? 0 : slash + 1).append(".ormle-");
     DIR* d = opendir(folder.empty() ? "." : folder.c_str());
     if (!d) return;
     std::string found;

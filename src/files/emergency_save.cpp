@@ -22,7 +22,7 @@ constexpr int MAX_NUMBER = 1000;
 int create_save_file(const std::string& path, std::string* made) {
     for (int n = 0; n <= MAX_NUMBER; ++n) {
         std::string name = path + ".save";
-        if (n > 0) name += "." + std::to_string(n);
+        if (n > 0) name.append(".").append(std::to_string(n));
         int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             *made = name;
