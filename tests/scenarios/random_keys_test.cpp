@@ -81,17 +81,31 @@ void check_consistent(Editor& e) {
     ASSERT_EQ(e.cur_buffer, e.cur_window->buffer);
 }
 
+// A scratch folder as the home and working folder for the length of a test
+// (whatever the keys write lands there), removed afterwards.
+struct ScratchHome {
+    TempDir tmp{"qvkeys"};
+    char cwd[4096] = "";
+    std::string old_home;
+    bool ready = false;
+    ScratchHome() {
+        if (!tmp.ok() || !getcwd(cwd, sizeof cwd)) return;
+        old_home = getenv("HOME") ? getenv("HOME") : "";
+        setenv("HOME", tmp.path().c_str(), 1);
+        ready = chdir(tmp.path().c_str()) == 0;
+    }
+    ~ScratchHome() {
+        if (cwd[0] && chdir(cwd) != 0) std::perror("chdir");
+        if (old_home.empty()) unsetenv("HOME");
+        else setenv("HOME", old_home.c_str(), 1);
+    }
+};
+
 class RandomKeys : public ::testing::TestWithParam<int> {};
 
 TEST_P(RandomKeys, NeitherCrashNorHang) {
-    TempDir tmp("qvkeys");
-    ASSERT_TRUE(tmp.ok());
-    const char* tmpl = tmp.path().c_str();
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    std::string old_home = getenv("HOME") ? getenv("HOME") : "";
-    setenv("HOME", tmpl, 1);
-    ASSERT_EQ(chdir(tmpl), 0);
+    ScratchHome home;
+    ASSERT_TRUE(home.ready);
     {
         std::mt19937 rng(GetParam());
         TestEditor t;
@@ -113,9 +127,6 @@ TEST_P(RandomKeys, NeitherCrashNorHang) {
             if (::testing::Test::HasFatalFailure()) break;
         }
     }
-    ASSERT_EQ(chdir(cwd), 0);
-    if (old_home.empty()) unsetenv("HOME");
-    else setenv("HOME", old_home.c_str(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomKeys, ::testing::Range(1, 41));
@@ -135,13 +146,8 @@ TEST(RandomKeysSoak, EveryKeyKeepsTheRecordsSound) {
     long keys = env_number("ORMLE_SOAK_KEYS", 1000000);
     long seconds = env_number("ORMLE_SOAK_SECONDS", 0);
     long seed = env_number("ORMLE_SOAK_SEED", 1);
-    char tmpl[] = "/tmp/qvsoakXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    std::string old_home = getenv("HOME") ? getenv("HOME") : "";
-    setenv("HOME", tmpl, 1);
-    ASSERT_EQ(chdir(tmpl), 0);
+    ScratchHome home;
+    ASSERT_TRUE(home.ready);
     const std::string start = "first line\n\tsecond {line}\n" + DOT + "third (line)\n\nlast\n";
     auto began = std::chrono::steady_clock::now();
     long typed = 0;
@@ -181,11 +187,6 @@ TEST(RandomKeysSoak, EveryKeyKeepsTheRecordsSound) {
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("soak: %ld keys typed (seed %ld) in %.0f s\n", typed, seed, secs);
-    ASSERT_EQ(chdir(cwd), 0);
-    if (old_home.empty()) unsetenv("HOME");
-    else setenv("HOME", old_home.c_str(), 1);
-    std::string cmd = std::string("rm -rf '") + tmpl + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
 }
 
 }  // namespace
