@@ -40,7 +40,8 @@ bool write_chain(TextLine* lp, TextLine* end) {
     return true;
 }
 
-// The whole text of bp into fd (closed afterwards), synced: 0 or the errno.
+// The whole text of bp into fd (closed afterwards), enciphered for a CRYPT
+// buffer, synced: 0 or the errno.
 int write_text(Buffer* bp, int fd) {
     if (fio_open_stream(fd) != FIO_OK) {
         int e = errno ? errno : EIO;
@@ -48,10 +49,18 @@ int write_text(Buffer* bp, int fd) {
         return e;
     }
     choose_line_terminator(bp);
+    {
+        // the cipher works for the current buffer; bp has its key
+        Buffer* was = ed->cur_buffer;
+        ed->cur_buffer = bp;
+        reset_file_cipher();
+        ed->cur_buffer = was;
+    }
     bool ok = write_chain(bp->cut_above, nullptr) && write_chain(bp->header->succ, bp->header) &&
               write_chain(bp->cut_below, nullptr) && fio_flush() == FIO_OK;
     int e = ok ? 0 : fio_error();
     if (ok && fsys_fsync(fio_stream_fd()) != 0) e = errno ? errno : EIO;
+    ed->files.crypt_active = false;
     int c = fio_close_stream();
     return e ? e : c;
 }
@@ -71,9 +80,9 @@ std::string emergency_save_base(const Buffer* bp) {
 }
 
 int emergency_save_buffer(Buffer* bp, std::string* where, std::string* why) {
-    if (bp->modes & CRYPT) {
-        // plain text must not reach the disk; the cipher is not available
-        *why = "it is in CRYPT mode and cannot be enciphered";
+    if ((bp->modes & CRYPT) && !bp->crypt_key[0]) {
+        // its plain text must not reach the disk, and no key can be asked for
+        *why = "it is in CRYPT mode and has no key yet";
         return FALSE;
     }
     std::string base = emergency_save_base(bp);

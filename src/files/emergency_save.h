@@ -11,8 +11,9 @@
 // FILE.save beside its file (FILE.save.1, .2 ... when taken), or
 // ormle.BUFFER.save in the current folder for a buffer without a file; in
 // $HOME when that folder cannot be written. Each is created exclusively
-// (never through a link), with mode 0600, written whole and synced. TRUE
-// with *where set; FALSE with *why set.
+// (never through a link), with mode 0600, written whole and synced; a
+// CRYPT buffer enciphered with its key (one without a key is not written).
+// TRUE with *where set; FALSE with *why set.
 int emergency_save_buffer(Buffer* bp, std::string* where, std::string* why);
 // The name a buffer's text is saved under before any numbering, in folder
 // ("" the current one): its file's name, or ormle.BUFFER with the

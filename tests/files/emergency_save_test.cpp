@@ -11,6 +11,7 @@
 
 #include "core/commands.h"
 #include "core/emergency.h"
+#include "files/cipher.h"
 #include "files/emergency_save.h"
 #include "files/fileio.h"
 #include "support/file_fixture.h"
@@ -93,14 +94,25 @@ TEST_F(EmergencySave, HiddenLinesOfANarrowedBufferAreSaved) {
     EXPECT_EQ(get("f.save"), "one\ntwo\nthree\nfour\n");
 }
 
-TEST_F(EmergencySave, ACryptBufferIsNotWrittenInThePlain) {
+TEST_F(EmergencySave, ACryptBufferIsSavedEncipheredOrNotAtAll) {
     Buffer* bp = changed_buffer("secret", "s", "key material\n");
     bp->modes |= CRYPT;
+    // no key yet: nothing may be written
     std::vector<std::string> report = emergency_save_all();
     ASSERT_EQ(report.size(), 1u);
     EXPECT_EQ(report[0], "ormle: the unsaved text of secret was not saved: it is in CRYPT mode "
-                         "and cannot be enciphered");
+                         "and has no key yet");
     EXPECT_EQ(entries(), (std::vector<std::string>{"home"}));
+    // with a key the .save file holds what a save with that key would write
+    cipher_store_key(bp, "sesame");
+    report = emergency_save_all();
+    ASSERT_EQ(report.size(), 1u);
+    std::string saved = get("s.save");
+    EXPECT_NE(saved, "key material\n");
+    EXPECT_EQ(saved.size(), std::string("key material\n").size());
+    ASSERT_EQ(buffer_switch(bp), TRUE);
+    ASSERT_EQ(file_write(path("s").c_str(), "w"), TRUE) << t.message();
+    EXPECT_EQ(get("s"), saved);
 }
 
 TEST_F(EmergencySave, AFolderClosedToTheUserSendsTheTextHome) {

@@ -136,7 +136,9 @@ TEST_F(SafeSave, WriteFailureSweep) {
     for (bool linked : {false, true}) {
         if (linked && !full) break;
         put("f", "old\n");
-        if (linked) ASSERT_EQ(link(path("f").c_str(), path("g").c_str()), 0);
+        if (linked) {
+            ASSERT_EQ(link(path("f").c_str(), path("g").c_str()), 0);
+        }
         std::vector<std::string> listing = entries();
         read("f");
         edit(text);

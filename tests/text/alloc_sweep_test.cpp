@@ -97,11 +97,12 @@ TEST_F(AllocSweep, EveryFailedAllocationLeavesTheTextBeforeOrAfterItsCommand) {
             // With memory gone for the rest of the command even undo cannot
             // take a part-made change back: only the text's completeness
             // and the file are checked then.
-            if (i > 0 && !lasting)
+            if (i > 0 && !lasting) {
                 EXPECT_TRUE(r.texts[i] == before || r.texts[i] == clean.texts[i])
                     << (lasting ? "lasting " : "") << "allocation " << k << " of " << total << " in step " << i << ":\n"
                     << r.texts[i] << "---- before:\n" << before << "---- after:\n" << clean.texts[i]
                     << "---- step: " << session_steps("f", full ? 12 : 1)[i];
+            }
             EXPECT_TRUE(r.file == original || r.file == r.texts.back())
                 << "allocation " << k << ": damaged file\n" << r.file;
             if (HasFailure()) return;
