@@ -80,6 +80,14 @@ TEST_F(EmergencySave, TakenNamesAndPlantedLinksAreNeverOpened) {
     EXPECT_EQ(get("f.save"), "an earlier session\n");
     EXPECT_EQ(get("target"), "not to be touched\n");
     EXPECT_EQ(get("f.save.2"), "edited\n");
+    // a link planted at NAME.save itself: the text goes to NAME.save.1
+    put("victim", "precious\n");
+    ASSERT_EQ(symlink(path("victim").c_str(), path("g.save").c_str()), 0);
+    Buffer* gb = changed_buffer("g", "g", "mine\n");
+    ASSERT_EQ(emergency_save_buffer(gb, &where, &why), TRUE) << why;
+    EXPECT_EQ(where, "g.save.1");
+    EXPECT_EQ(get("victim"), "precious\n");
+    EXPECT_EQ(get("g.save.1"), "mine\n");
 }
 
 TEST_F(EmergencySave, HiddenLinesOfANarrowedBufferAreSaved) {

@@ -181,7 +181,10 @@ TEST(RandomKeysSoak, EveryKeyKeepsTheRecordsSound) {
             if (i % 5000 == 4999) {
                 if (e.cur_buffer->line_count < 0 || e.cur_buffer->line_count > 2000) t.set_text(start);
             }
-            if (i % 100000 == 99999) std::printf("%ld keys\n", i + 1);
+            if (i % 100000 == 99999) {
+                std::printf("%ld keys\n", i + 1);
+                std::fflush(stdout);
+            }
             if (seconds > 0 && std::chrono::steady_clock::now() - began > std::chrono::seconds(seconds)) break;
         }
     }
