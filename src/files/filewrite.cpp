@@ -195,6 +195,11 @@ bool write_lines(Buffer* bp, Save& sv) {
 // the bytes the system took.
 bool write_whole(Buffer* bp, Save& sv, int fd, bool sync, long long* written) {
     *written = 0;
+    // each file written starts the cipher afresh (the key is known by now)
+    if (reset_file_cipher() != TRUE) {
+        fsys_close(fd);
+        return false;
+    }
     if (fio_open_stream(fd) != FIO_OK) {
         int e = errno;
         fsys_close(fd);

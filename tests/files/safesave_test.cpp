@@ -16,6 +16,7 @@
 #include "core/commands.h"
 #include "core/loop.h"
 #include "core/startup.h"
+#include "files/cipher.h"
 #include "files/fileio.h"
 #include "support/file_fixture.h"
 #include "support/harness.h"
@@ -71,6 +72,18 @@ TEST_F(SafeSave, AFileWithTwoLinksIsRewrittenInPlace) {
     edit("x\n");
     ASSERT_EQ(file_write(path("f").c_str(), "w"), TRUE);
     EXPECT_EQ(get("g"), "x\n");
+}
+
+TEST_F(SafeSave, ACryptFileRewrittenInPlaceIsEncipheredFromItsStart) {
+    cur()->modes |= CRYPT;
+    cipher_store_key(cur(), "sesame");
+    t.set_text("a secret line\nanother one\n");
+    ASSERT_EQ(file_write(path("plain").c_str(), "w"), TRUE) << t.message();
+    put("f", "old\n");
+    ASSERT_EQ(link(path("f").c_str(), path("g").c_str()), 0);
+    ASSERT_EQ(file_write(path("f").c_str(), "w"), TRUE) << t.message();
+    EXPECT_EQ(get("f"), get("plain")) << "the copy and the file each start the cipher";
+    EXPECT_NE(get("f"), "a secret line\nanother one\n");
 }
 
 TEST_F(SafeSave, AFailedRewriteInPlaceKeepsTheCopyAndNamesIt) {
