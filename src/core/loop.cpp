@@ -215,7 +215,15 @@ KeyCode read_terminal_key() {
 
 KeyCode get_key() {
     KeyCode k;
-    if (kbd_next_key(&k)) return k;
+    if (kbd_next_key(&k)) {
+        // a macro played a great many times still stops at the abort key
+        // (and ends at a signal)
+        if (long_run_interrupted()) {
+            ed->loop.macro_state = MACRO_STOPPED;
+            return ed->loop.abort_key;
+        }
+        return k;
+    }
     k = ed->term->read_key();
     KeyRead how = ed->term->last_read();
     // a hangup, a lost terminal or a signal to end: the unsaved text is

@@ -385,3 +385,16 @@ TEST(LongRuns, TheAbortKeyStopsAHugeRepeat) {
     t.term().add_key(CTRL | 'G');
     EXPECT_EQ(run_command_line("2000000000 run p"), ABORTED);
 }
+
+TEST(LongRuns, TheAbortKeyStopsAKeyboardMacroPlayedForEver) {
+    TestEditor t;
+    t.set_text(DOT + "\n");
+    // record "x", then play it a huge number of times with ^G waiting
+    t.type("^X(x^X)");
+    t.term().add_key(CTRL | 'G');
+    EXPECT_EQ(run_command_line("2000000000 execute-macro"), TRUE);
+    t.run();
+    EXPECT_EQ(t.editor().loop.macro_state, MACRO_STOPPED);
+    TextLine* lp = t.editor().cur_buffer->header->succ;
+    EXPECT_LT(lp->used_len, 2000000000);
+}
