@@ -123,13 +123,15 @@ void drain_wake_pipe() {
 }
 
 // The signals that ask the editor to end: the first is noted for the
-// editor, which saves what is unsaved and ends; one that comes while it
-// saves ends the program at once.
+// editor, which saves what is unsaved and ends; a second one while it saves
+// ends the program at once.
 volatile sig_atomic_t end_signal = 0;
 volatile sig_atomic_t end_saving = 0;
 
 void on_end_signal(int sig) {
-    if (end_saving) {
+    // the hangup that follows a lost terminal's save is its first signal:
+    // only a second one cuts the save short
+    if (end_saving && end_signal) {
         termcap_emergency_restore();
         _exit(128 + sig);
     }
