@@ -17,6 +17,7 @@
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/resize.h"
+#include "files/diskstate.h"
 #include "files/fileio.h"
 #include "system/filter.h"
 #include "system/lines_in.h"
@@ -180,6 +181,8 @@ static int capture_output(const char* line) {
     s = file_read_into(bp, out.path().c_str(), false);
     out.remove();
     bp->file_name[0] = 0;
+    // the scratch file is not the buffer's file: nothing to compare a save with
+    forget_disk_state(bp);
     bp->modes |= VIEW;
     mark_all_modelines();
     return s == TRUE ? TRUE : FALSE;
