@@ -124,15 +124,20 @@ TEST_F(EmergencySave, ACryptBufferIsSavedEncipheredOrNotAtAll) {
 }
 
 TEST_F(EmergencySave, AFolderClosedToTheUserSendsTheTextHome) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write any folder";
-    ASSERT_EQ(mkdir(path("shut").c_str(), 0700), 0);
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to set the stage";
+    ASSERT_EQ(mkdir(path("shut").c_str(), 0755), 0);
     put("shut/f", "x\n");
-    ASSERT_EQ(chmod(path("shut").c_str(), 0500), 0);
+    ASSERT_EQ(chmod(path("home").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
     Buffer* bp = changed_buffer("f", "shut/f", "edited\n");
-    std::string where, why;
-    ASSERT_EQ(emergency_save_buffer(bp, &where, &why), TRUE) << why;
-    EXPECT_EQ(where, path("home") + "/f.save");
+    int st = as_nobody([&] {
+        std::string where, why;
+        int s = emergency_save_buffer(bp, &where, &why);
+        return s == TRUE && where == path("home") + "/f.save" ? TRUE : FALSE;
+    });
+    ASSERT_EQ(st, 0);
     EXPECT_EQ(get("home/f.save"), "edited\n");
+    EXPECT_FALSE(fs::exists(path("shut/f.save")));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -280,6 +281,49 @@ TEST_F(SafeSave, RecoveryHints) {
     put(".h.ormle-Ab3dE9", "half\n");
     ASSERT_EQ(file_visit(path("h").c_str(), false), TRUE);
     EXPECT_EQ(t.message(), "[" + path(".h.ormle-Ab3dE9") + " holds text of a save that did not finish]");
+}
+
+}  // namespace
+
+namespace {
+
+// A user who may write a file but cannot give a new file its owner (root's
+// file, writable by all, in a folder writable by all): the save goes in
+// place, so the file keeps its owner.
+TEST_F(SafeSave, AFileWhoseOwnerCannotBeGivenIsRewrittenInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to set the stage";
+    ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+    put("f", "old\n");
+    ASSERT_EQ(chmod(path("f").c_str(), 0666), 0);
+    struct stat before;
+    ASSERT_EQ(stat(path("f").c_str(), &before), 0);
+    t.set_text("new text\n");
+    ASSERT_EQ(as_nobody([&] { return file_write(path("f").c_str(), "w"); }), 0);
+    struct stat after;
+    ASSERT_EQ(stat(path("f").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, 0u) << "still root's";
+    EXPECT_EQ(get("f"), "new text\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"f"}));
+}
+
+// A file the user may write in a folder the user may not: the copy goes to
+// $TMPDIR and the file is rewritten in place.
+TEST_F(SafeSave, AFolderClosedToTheUserStillSavesInPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to set the stage";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    put("f", "old\n");
+    ASSERT_EQ(chmod(path("f").c_str(), 0666), 0);
+    ASSERT_EQ(mkdir(path("tmp").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path("tmp").c_str(), 0777), 0);
+    setenv("TMPDIR", path("tmp").c_str(), 1);
+    t.set_text("new text\n");
+    int st = as_nobody([&] { return file_write(path("f").c_str(), "w"); });
+    unsetenv("TMPDIR");
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(get("f"), "new text\n");
+    EXPECT_EQ(entries(), (std::vector<std::string>{"f", "tmp"}));
+    EXPECT_TRUE(fs::is_empty(path("tmp"))) << "the copy went";
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -44,3 +47,19 @@ protected:
     TempDir tmp{"ormle_files"};
     std::string dir;
 };
+
+// Runs f in a child process as the user nobody; its exit status (0 for
+// TRUE), or -1 when the child did not end normally.
+template <class F>
+inline int as_nobody(F f) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        _exit(f() == TRUE ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
