@@ -767,7 +767,7 @@ int TermcapTerminal::get_char() {
         flush();
         if (!in_gone_ || carried_ != NO_BYTE) fill_input_queue();
         if (q_read_ == q_write_) {
-            last_read_ = in_gone_ ? KeyRead::hung_up : KeyRead::signalled;
+            last_read_ = end_signal && !in_gone_ ? KeyRead::signalled : KeyRead::hung_up;
             return NO_KEY;
         }
     }

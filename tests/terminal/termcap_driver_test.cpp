@@ -373,6 +373,20 @@ TEST_F(Driver, AnEscapeThatBreaksASequenceBeginsTheNextKey) {
     EXPECT_FALSE(t_->input_waiting());
 }
 
+TEST_F(Driver, ARunOfEscapesLosesNoKey) {
+    open_driver();
+    // an escape key held down: every escape is a key, and the cursor key
+    // after them is still one
+    type(std::string(200, '\033') + "\033[A");
+    std::vector<KeyCode> want(200, ESC);
+    want.push_back(SPEC | 'P');
+    EXPECT_EQ(keys(201), want);
+    EXPECT_FALSE(t_->input_waiting());
+    t_->flush();
+    std::string out = output();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 0) << "nothing dropped";
+}
+
 TEST_F(Driver, ABurstOfTenThousandBytes) {
     open_driver();
     // plain text, controls and cursor keys, over and over
