@@ -4,11 +4,14 @@
 #pragma once
 
 #include <fcntl.h>
+#include <ftw.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/editor.h"
@@ -32,6 +35,17 @@ struct FuzzEditor {
     FuzzEditor& operator=(const FuzzEditor&) = delete;
 };
 
+inline int fuzz_remove_entry(const char* path, const struct stat*, int, struct FTW*) {
+    return remove(path);
+}
+
+// The scratch folder goes when the process ends.
+inline void fuzz_remove_scratch() {
+    char here[4096];
+    if (getcwd(here, sizeof here) && std::strncmp(here, "/tmp/ormle-fuzz-", 16) == 0 && chdir("/") == 0)
+        nftw(here, fuzz_remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 inline void fuzz_prepare_process() {
     static bool done = false;   // the harness's own, not the editor's
     if (done) return;
@@ -41,6 +55,7 @@ inline void fuzz_prepare_process() {
     if (mkdtemp(dir) && chdir(dir) == 0) {
         setenv("HOME", dir, 1);
         setenv("PATH", dir, 1);
+        std::atexit(fuzz_remove_scratch);
     }
 }
 
