@@ -127,8 +127,12 @@ void drain_wake_pipe() {
 // ends the program at once.
 volatile sig_atomic_t end_signal = 0;
 volatile sig_atomic_t end_saving = 0;
+// While the line is handed back (a shell command, a suspension) the
+// interrupt and quit keys belong to the program that has the terminal.
+volatile sig_atomic_t line_handed_back = 0;
 
 void on_end_signal(int sig) {
+    if (line_handed_back && (sig == SIGINT || sig == SIGQUIT)) return;
     // the hangup that follows a lost terminal's save is its first signal:
     // only a second one cuts the save short
     if (end_saving && end_signal) {
@@ -367,6 +371,7 @@ int TermcapTerminal::install_raw_settings() {
         return FALSE;
     }
     raw_in_force_ = true;
+    line_handed_back = 0;
     mode_ = READ_FIRST;
     restore_armed = 0;
     restore_point.fd = in_fd_;
@@ -397,6 +402,8 @@ int TermcapTerminal::restore_line_settings() {
     if (paste_mode_ && !out_gone_)
         write_direct((const unsigned char*)paste_off_seq, sizeof paste_off_seq - 1);
     if (!out_gone_) write_direct((const unsigned char*)is_.data(), is_.size());
+    // from here the keyboard can send signals
+    line_handed_back = 1;
     bool ok = tcsetattr(in_fd_, TCSANOW, saved_.get()) == 0;
     raw_in_force_ = false;
     mode_ = READ_NONE;

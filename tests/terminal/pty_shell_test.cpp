@@ -83,11 +83,18 @@ TEST(PtyShell, AChildLeavingRawModeOrInterruptedChangesNothing) {
 
     // the interrupt key of the cooked terminal stops the child; the editor
     // ignores it and comes back
-    shell_command(s, "echo SLEEPING; sleep 1000");
+    // the quotes keep the reply's echo from passing for the child's output
+    shell_command(s, "echo SLEE''PING; sleep 1000");
     ASSERT_TRUE(s.wait_for_output("SLEEPING")) << s.screen();
     ASSERT_TRUE(s.wait_for_settings([&](const termios& t) { return original(s, t); }));
-    s.send("\x03");
-    ASSERT_TRUE(s.wait_for_row(23, "[End]", 10000)) << s.screen();
+    // a loaded machine may take the key before the child is waiting in its
+    // sleep: the key is sent again until the editor is back
+    bool back = false;
+    for (int i = 0; i < 5 && !back; ++i) {
+        s.send("\x03");
+        back = s.wait_for_row(23, "[End]", 2000);
+    }
+    ASSERT_TRUE(back) << s.screen();
     s.send("q");
     ASSERT_TRUE(s.wait_for_row(22, "Quorvane")) << s.screen();
     quit(s);
