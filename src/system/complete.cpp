@@ -286,16 +286,18 @@ const char* complete_name(const char* prompt, const char* dflt, int kind, int ma
             t->flush();
             continue;
         }
+        // before anything else: the abort key may be bound to any key
+        // (and lost input reads as it)
+        if (k == ed->loop.abort_key) {
+            abort_command(FALSE, 0);
+            t->flush();
+            return finish(nullptr, status, ABORTED);
+        }
         if (k & (SPEC | MOUS)) continue;
         int c = char_form(k);
         if (c == '\n' || c == '\r') {
             if (r.dflt && r.len == 0) return finish(r.dflt, status, TRUE);
             return finish(r.text, status, r.len ? TRUE : FALSE);
-        }
-        if (k == ed->loop.abort_key) {
-            abort_command(FALSE, 0);
-            t->flush();
-            return finish(nullptr, status, ABORTED);
         }
         if (c == 0x7F || c == 8) {
             if (r.len > 0) {

@@ -184,6 +184,27 @@ TEST_F(Complete, AbortGivesNone) {
     EXPECT_EQ(t.term().beeps(), 1);
 }
 
+TEST_F(Complete, AnAbortKeyOnAFunctionKeyAborts) {
+    // the prompt passes over function keys it has no use for, but not the
+    // abort key, wherever it is bound (else the end of the input, which
+    // reads as the abort key, would never end the prompt either)
+    ASSERT_EQ(bind_key_command(SPEC | 'V', abort_command), TRUE);
+    ASSERT_EQ(t.editor().loop.abort_key, SPEC | 'V');
+    int status = TRUE;
+    t.term().add_text("abc");
+    t.term().add_key(SPEC | 'N');  // passed over
+    t.term().add_key(SPEC | 'V');
+    t.term().add_text("d\r");
+    EXPECT_EQ(ask("", CMPL_COMMAND, nullptr, 128, &status), "<none>");
+    EXPECT_EQ(status, ABORTED);
+    EXPECT_EQ(t.message(), "[Aborted]");
+    EXPECT_EQ(ask("", CMPL_COMMAND), "d");
+    // the input runs out: the prompt ends
+    status = TRUE;
+    EXPECT_EQ(ask("ab", CMPL_FILE, nullptr, NFILEN, &status), "<none>");
+    EXPECT_EQ(status, ABORTED);
+}
+
 TEST_F(Complete, EnterTakesTheDefaultOnlyWhenNothingWasTyped) {
     const char* dflt = "main";
     int status = FALSE;
