@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/loop.h"
+#include "files/fileio.h"
+#include "text/charindex.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
 #include "support/invariants.h"
@@ -79,6 +82,47 @@ void check_consistent(Editor& e) {
             ASSERT_LE(wp->dot_off, len);
         }
     ASSERT_EQ(e.cur_buffer, e.cur_window->buffer);
+    // what each buffer remembers about its lines agrees with a walk
+    for (Buffer* bp = e.buffer_list; bp; bp = bp->buf_next) {
+        std::vector<const TextLine*> lines;
+        for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
+            ASSERT_EQ(lp->succ->pred, lp) << bp->buf_name << ": broken link";
+            lines.push_back(lp);
+        }
+        auto number = [&](const TextLine* lp) {
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (lines[i] == lp) return static_cast<int32_t>(i + 1);
+            return lp == bp->header ? static_cast<int32_t>(lines.size() + 1) : -1;
+        };
+        if (bp->line_count >= 0) {
+            ASSERT_EQ(static_cast<size_t>(bp->line_count), lines.size()) << bp->buf_name << ": line count";
+        }
+        for (int i = 0; i < NLNUM; ++i)
+            if (bp->lnum_line[i]) {
+                ASSERT_EQ(bp->lnum[i], number(bp->lnum_line[i])) << bp->buf_name << ": cached number";
+            }
+        for (int32_t i = 0; i < bp->lnum_mark_count; ++i) {
+            ASSERT_EQ(bp->lnum_marks[i].num, number(bp->lnum_marks[i].line)) << bp->buf_name << ": checkpoint";
+        }
+    }
+    // the character index, at the dot of the current window
+    Buffer* bp = e.cur_buffer;
+    const TextLine* dot = e.cur_window->dot_line;
+    LinePlace got = line_place(bp, dot), want{0, 0, 0, 0};
+    bool seen = false;
+    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
+        if (lp == dot) seen = true;
+        if (!seen) {
+            ++want.line;
+            want.chars_before += lp->used_len + 1;
+        }
+        ++want.lines;
+        want.chars += lp->used_len + 1;
+    }
+    ASSERT_EQ(got.line, want.line) << "index";
+    ASSERT_EQ(got.chars_before, want.chars_before) << "index";
+    ASSERT_EQ(got.lines, want.lines) << "index";
+    ASSERT_EQ(got.chars, want.chars) << "index";
 }
 
 // A scratch folder as the home and working folder for the length of a test
@@ -101,18 +145,27 @@ struct ScratchHome {
     }
 };
 
-class RandomKeys : public ::testing::TestWithParam<int> {};
-
-TEST_P(RandomKeys, NeitherCrashNorHang) {
+// big: the buffer starts as a file of some thousand lines, read whole (so
+// that its line numbers have checkpoints).
+void run_keys(int seed, int rounds, bool big = false) {
     ScratchHome home;
     ASSERT_TRUE(home.ready);
     {
-        std::mt19937 rng(GetParam());
+        std::mt19937 rng(static_cast<unsigned>(seed));
         TestEditor t;
         t.set_text("first line\n\tsecond {line}\n" + DOT + "third (line)\n\nlast\n");
+        if (big) {
+            std::string text;
+            for (int i = 0; i < 3000; ++i) text += std::string(i % 37, static_cast<char>('a' + i % 26)) + "\n";
+            FILE* f = std::fopen("big.txt", "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+            ASSERT_EQ(file_read_into(t.editor().cur_buffer, "big.txt", false), TRUE);
+        }
         t.editor().set.popwait = FALSE;
         t.term().hide_typeahead(true);
-        for (int round = 0; round < 60; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             for (int i = 0; i < 100; ++i) {
                 int k = random_key(rng);
                 if (!excluded(k)) add_typed(t.term(), k);
@@ -129,7 +182,29 @@ TEST_P(RandomKeys, NeitherCrashNorHang) {
     }
 }
 
+class RandomKeys : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomKeys, NeitherCrashNorHang) { run_keys(GetParam(), 60); }
+
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomKeys, ::testing::Range(1, 41));
+
+// A longer sweep by hand: QV_KEYS_SEEDS=N seeds from QV_KEYS_FIRST (1000),
+// QV_KEYS_ROUNDS rounds of 100 keys each (60); with QV_KEYS_BIG set the
+// buffer starts as a long file.
+TEST(RandomKeysSweep, NeitherCrashNorHang) {
+    const char* n = std::getenv("QV_KEYS_SEEDS");
+    if (!n || !*n) GTEST_SKIP() << "set QV_KEYS_SEEDS for the sweep";
+    const char* f = std::getenv("QV_KEYS_FIRST");
+    const char* r = std::getenv("QV_KEYS_ROUNDS");
+    int first = f && *f ? std::atoi(f) : 1000;
+    int rounds = r && *r ? std::atoi(r) : 60;
+    bool big = std::getenv("QV_KEYS_BIG") != nullptr;
+    for (int s = first; s < first + std::atoi(n) && !::testing::Test::HasFatalFailure(); ++s) {
+        SCOPED_TRACE("seed " + std::to_string(s));
+        std::fprintf(stderr, "seed %d\n", s);  // an abort names no seed
+        run_keys(s, rounds, big);
+    }
+}
 
 long env_number(const char* name, long dflt) {
     const char* v = std::getenv(name);
