@@ -177,6 +177,7 @@ private:
     Model m_;
     std::vector<Lines> history_;  // the text before each change undo can take back
     int step_ = 0;
+    unsigned fail_share_ = std::getenv("QV_MODEL_FAIL") ? 5 : 1;
     std::string last_op_;
 
     Buffer* bp() { return ed->cur_buffer; }
@@ -309,7 +310,9 @@ private:
         } else if (op < 90) {
             if (m_.narrowed) return;
             round_trip();
-        } else if (op < 91) {
+        } else if (op < 90 + fail_share_) {
+            failing_edit();
+        } else if (op < 91 + fail_share_) {
             last_op_ = "clear";
             ASSERT_EQ(buffer_clear(bp()), TRUE);
             m_ = Model();
@@ -327,6 +330,31 @@ private:
             history_.clear();  // appending is not recorded
             undo_free_all(bp());
         }
+    }
+
+    // An edit during which memory runs out once or twice (with no history
+    // to give up): whatever it did, the records stay consistent. The model
+    // takes the text the buffer has.
+    void failing_edit() {
+        undo_free_all(bp());
+        history_.clear();
+        ed->mem.fail_count = 1 + static_cast<int>(rng_() % 2);
+        last_op_ = "failing edit";
+        switch (rng_() % 4) {
+        case 0: {
+            std::string s = random_text(rng_);
+            line_insert_bytes(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+            break;
+        }
+        case 1: line_split(); break;
+        case 2: line_join(); break;
+        default: line_delete(static_cast<long>(rng_() % 40) - 20, false);
+        }
+        ed->mem.fail_count = 0;
+        m_.lines.clear();
+        for (TextLine* lp = bp()->header->succ; lp != bp()->header; lp = lp->succ) m_.lines.push_back(text_of(lp));
+        m_.dl = static_cast<size_t>(walk_number(bp(), wp()->dot_line) - 1);
+        m_.doff = static_cast<size_t>(wp()->dot_off);
     }
 
     void goto_lines() {
