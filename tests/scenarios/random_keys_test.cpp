@@ -126,22 +126,29 @@ void check_consistent(Editor& e) {
 }
 
 // A scratch folder as the home and working folder for the length of a test
-// (whatever the keys write lands there), removed afterwards.
+// (whatever the keys write lands there), removed afterwards. PATH names only
+// that folder, so random text that reaches a shell finds no program to run.
 struct ScratchHome {
     TempDir tmp{"qvkeys"};
     char cwd[4096] = "";
-    std::string old_home;
+    std::string old_home, old_path;
+    bool had_path = false;
     bool ready = false;
     ScratchHome() {
         if (!tmp.ok() || !getcwd(cwd, sizeof cwd)) return;
         old_home = getenv("HOME") ? getenv("HOME") : "";
+        had_path = getenv("PATH") != nullptr;
+        old_path = had_path ? getenv("PATH") : "";
         setenv("HOME", tmp.path().c_str(), 1);
+        setenv("PATH", tmp.path().c_str(), 1);
         ready = chdir(tmp.path().c_str()) == 0;
     }
     ~ScratchHome() {
         if (cwd[0] && chdir(cwd) != 0) std::perror("chdir");
         if (old_home.empty()) unsetenv("HOME");
         else setenv("HOME", old_home.c_str(), 1);
+        if (had_path) setenv("PATH", old_path.c_str(), 1);
+        else unsetenv("PATH");
     }
 };
 
