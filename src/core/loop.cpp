@@ -27,6 +27,7 @@
 #include "files/lock.h"
 #include "files/tags.h"
 #include "terminal/terminal.h"
+#include "search/pattern.h"
 #include "text/buffer.h"
 #include "text/killring.h"
 #include "text/undo.h"
@@ -69,6 +70,7 @@ void editor_free() {
     kill_free_all();
     abbrev_free_all();
     macro_vars_free();
+    search_free();
     vs_free();
     // every way out gives the locks back, with or without a terminal
     unlock_all_quietly();
