@@ -553,6 +553,9 @@ int scan(const PatternElement* list, bool reverse, bool at_end, int count) {
         if (T) {
             Cur after;
             if (!(reverse ? m.find_rev(T, pos, &start, &after) : m.find_fwd(T, pos, &start, &after))) break;
+            // no match begins where a scan could not begin (the line end
+            // of the last line)
+            if (!reverse && at_scan_end(m, start)) return FALSE;
             s.match_len = T->last_index + 1;
             pos = after;
         }
