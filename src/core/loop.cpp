@@ -187,6 +187,8 @@ int kbd_next_key(KeyCode* k) {
     return FALSE;
 }
 
+void hand_back_key(KeyCode k) { ed->loop.handed_back = k; }
+
 void kbd_record(KeyCode k) {
     LoopState& L = ed->loop;
     ed->set.lastkey = k;
@@ -217,6 +219,12 @@ KeyCode read_terminal_key() {
 
 KeyCode get_key() {
     KeyCode k;
+    if (ed->loop.handed_back) {
+        // read and recorded once already by the routine that handed it back
+        k = ed->loop.handed_back;
+        ed->loop.handed_back = 0;
+        return k;
+    }
     if (kbd_next_key(&k)) {
         // a macro played a great many times still stops at the abort key
         // (and ends at a signal)

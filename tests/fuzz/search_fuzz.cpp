@@ -19,7 +19,6 @@
 #include "commands/charclass.h"
 #include "core/editor.h"
 #include "core/loop.h"
-#include "display/redisplay.h"
 #include "search/pattern.h"
 #include "search/scan.h"
 #include "terminal/script_terminal.h"
@@ -29,18 +28,10 @@ namespace {
 
 struct FuzzEditor {
     ScriptTerminal term{24, 80};
-    Editor* e = new Editor;
-    FuzzEditor() {
-        ed = e;
-        ed->term = &term;
-        vs_alloc();
-        editor_init("main");
-    }
+    Editor* e = editor_open(&term);
     ~FuzzEditor() {
-        ed = e;
-        editor_free();
-        delete e;
-        ed = nullptr;
+        EditorScope use(e);
+        editor_close();
     }
 };
 
