@@ -158,32 +158,72 @@ struct Matcher {
 
     // ---- remembered failures ----
 
-    bool failed_at(int i, int64_t x, std::pair<int64_t, int64_t>* span) const {
+    // The interval touched last for element i is tried first: backtracking
+    // steps along one position at a time.
+    bool failed_at(int i, int64_t x, std::pair<int64_t, int64_t>* span) {
         const FailIntervals& v = s.failed[i];
+        size_t& h = s.fail_hint[i];
+        if (h < v.size() && x >= v[h].first && x <= v[h].second) {
+            *span = v[h];
+            return true;
+        }
         auto it = std::upper_bound(v.begin(), v.end(), std::make_pair(x, INT64_MAX));
         if (it == v.begin()) return false;
         --it;
         if (x > it->second) return false;
+        h = (size_t)(it - v.begin());
         *span = *it;
         return true;
     }
 
     void note_failure(int i, int64_t x) {
         FailIntervals& v = s.failed[i];
-        auto it = std::upper_bound(v.begin(), v.end(), std::make_pair(x, INT64_MAX));
-        // it: first interval starting after x
-        bool joins_prev = it != v.begin() && (it - 1)->second + 1 >= x;
-        bool joins_next = it != v.end() && it->first - 1 <= x;
-        if (joins_prev && joins_next) {
-            (it - 1)->second = std::max(it->second, (it - 1)->second);
-            v.erase(it);
-        } else if (joins_prev) {
-            (it - 1)->second = std::max((it - 1)->second, x);
-        } else if (joins_next) {
-            it->first = std::min(it->first, x);
-        } else {
-            v.insert(it, {x, x});
+        size_t& h = s.fail_hint[i];
+        if (h < v.size()) {
+            auto& iv = v[h];
+            bool clear_below = h == 0 || v[h - 1].second + 1 < x;
+            bool clear_above = h + 1 >= v.size() || v[h + 1].first - 1 > x;
+            if (x == iv.first - 1 && clear_below) {
+                iv.first = x;
+                return;
+            }
+            if (x == iv.second + 1 && clear_above) {
+                iv.second = x;
+                return;
+            }
         }
+        note_failures(i, x, x);
+    }
+
+    // Every position from a to b fails for element i.
+    void note_failures(int i, int64_t a, int64_t b) {
+        FailIntervals& v = s.failed[i];
+        auto it = std::lower_bound(v.begin(), v.end(), a - 1,
+                                   [](const std::pair<int64_t, int64_t>& iv, int64_t val) { return iv.second < val; });
+        auto jt = it;
+        int64_t lo = a, hi = b;
+        while (jt != v.end() && jt->first <= b + 1) {
+            lo = std::min(lo, jt->first);
+            hi = std::max(hi, jt->second);
+            ++jt;
+        }
+        if (it == jt) {
+            it = v.insert(it, {lo, hi});
+        } else {
+            *it = {lo, hi};
+            it = v.erase(it + 1, jt) - 1;
+        }
+        s.fail_hint[i] = (size_t)(it - v.begin());
+    }
+
+    // The lowest j a forward backtrack may step to on p's line without
+    // entering a span known to fail for element i.
+    int64_t step_floor(int i, const Cur& p, const Cur& start, int64_t j, int64_t m) const {
+        int64_t floor_j = std::max<int64_t>(m, j - p.off);
+        const FailIntervals& v = s.failed[i];
+        auto it = std::upper_bound(v.begin(), v.end(), std::make_pair(p.idx, INT64_MAX));
+        if (it != v.begin()) floor_j = std::max<int64_t>(floor_j, (it - 1)->second + 1 - start.idx);
+        return floor_j;
     }
 
     // ---- matching ----
@@ -205,35 +245,84 @@ struct Matcher {
         return false;
     }
 
-    // The run of characters passing e's test from pos, as far as it goes;
-    // *end is where it stops. Runs read before are reused.
-    int64_t closure_run(int i, const PatternElement& e, const Cur& pos, Cur* end) {
+    // The answers of element i's test, made once per scan.
+    const unsigned char* answers(int i) {
+        unsigned char* t = &s.pass[(size_t)i * 256];
+        if (!s.pass_ready[i]) {
+            for (int c = 0; c < 256; ++c) t[c] = test(list[i], c);
+            s.pass_ready[i] = 1;
+        }
+        return t;
+    }
+
+    // The character at p in the scan direction; false when there is none.
+    bool peek(const Cur& p, int* ch) const {
+        if (!reverse) {
+            if (p.lp == hp) return false;
+            *ch = p.off < p.lp->used_len ? p.lp->text()[p.off] : BREAK;
+            return true;
+        }
+        if (p.off > 0) {
+            *ch = p.lp->text()[p.off - 1];
+            return true;
+        }
+        if (p.lp->pred == hp) return false;
+        *ch = BREAK;
+        return true;
+    }
+
+    // The run of characters passing element i's test from pos, as far as it
+    // goes; *end is where it stops. Runs read before are reused.
+    int64_t closure_run(int i, const Cur& pos, Cur* end) {
         ClosureRun& r = s.runs[i];
         int64_t lo = std::min(r.lo, r.hi), hi = std::max(r.lo, r.hi);
         if (r.valid && pos.idx >= lo && pos.idx <= hi) {
             *end = {r.line, r.off, r.hi};
             return reverse ? pos.idx - r.hi : r.hi - pos.idx;
         }
+        const unsigned char* P = answers(i);
         Cur t = pos;
-        int64_t k = 0;
-        for (;;) {
-            if (r.valid && t.idx == r.lo && k > 0) {
-                t = {r.line, r.off, r.hi};
-                k += reverse ? r.lo - r.hi : r.hi - r.lo;
-                break;
+        long lines = 0;
+        if (!reverse) {
+            for (;;) {
+                if (t.lp == hp) break;
+                const unsigned char* tx = t.lp->text();
+                const int32_t used = t.lp->used_len;
+                // a run read before begins ahead on this line: read up to it
+                bool to_known = r.valid && r.start_line == t.lp && r.start_off >= t.off;
+                const int32_t lim = to_known ? r.start_off : used;
+                int32_t o = t.off;
+                while (o < lim && P[tx[o]]) ++o;
+                t.idx += o - t.off;
+                t.off = o;
+                if (to_known && o == lim) {
+                    t = {r.line, r.off, r.hi};
+                    break;
+                }
+                if (o < used || !P[BREAK]) break;
+                t.lp = t.lp->succ;
+                t.off = 0;
+                ++t.idx;
+                if ((++lines & 0xFFF) == 0 && poll()) break;
             }
-            Cur save = t;
-            int ch;
-            if (!read(t, ch) || !test(e, ch)) {
-                t = save;
-                break;
+        } else {
+            for (;;) {
+                if (r.valid && t.idx == r.lo && t.idx != pos.idx) {
+                    t = {r.line, r.off, r.hi};
+                    break;
+                }
+                Cur save = t;
+                int ch;
+                if (!read_rev(t, ch) || !P[ch]) {
+                    t = save;
+                    break;
+                }
+                if ((t.idx & 0xFFF) == 0 && poll()) break;
             }
-            ++k;
-            if ((k & 0xFFF) == 0 && poll()) break;
         }
-        r = {true, pos.idx, t.idx, t.lp, t.off};
+        r = {true, pos.idx, t.idx, t.lp, t.off, pos.lp, pos.off};
         *end = t;
-        return k;
+        return reverse ? pos.idx - t.idx : t.idx - pos.idx;
     }
 
     bool closure(int i, Cur& pos) {
@@ -244,24 +333,57 @@ struct Matcher {
         if (e.kind & CL_QUESTION) {
             p = pos;
             int ch;
-            k = read(p, ch) && test(e, ch) ? 1 : 0;
+            k = read(p, ch) && answers(i)[ch] ? 1 : 0;
             if (!k) p = pos;
         } else {
-            k = closure_run(i, e, pos, &p);
+            k = closure_run(i, pos, &p);
             if (i == lead_closure) s.lead_run_known = true;
         }
         if (s.aborted) return false;
+        // a plain one-character element next: its test is asked first, at
+        // no cost, before the rest of the list is tried
+        const PatternElement& next = list[i + 1];
+        int nk = next.kind & 0xFF;
+        const unsigned char* next_answers =
+            !(next.kind & CL_ANY) && (nk == PE_CHAR || nk == PE_ANY || nk == PE_CLASS || nk == PE_NOT_CLASS)
+                ? answers(i + 1)
+                : nullptr;
         int64_t len = s.match_len;
         int64_t dir = reverse ? -1 : 1;
         for (int64_t j = k; j >= m;) {
             std::pair<int64_t, int64_t> span;
-            if (s.memo_on && failed_at(i + 1, p.idx, &span)) {
+            if (failed_at(i + 1, p.idx, &span)) {
                 // every position of the span is known to fail: jump over it
                 int64_t next_idx = reverse ? span.second + 1 : span.first - 1;
                 int64_t nj = (next_idx - pos.idx) * dir;
                 if (nj < m) break;
                 if (!move_back(p, j - nj)) break;
                 j = nj;
+                continue;
+            }
+            int ch;
+            if (next_answers && !reverse && p.lp != hp) {
+                // step back along the line while the next element's test
+                // fails, and note all those positions at once
+                const unsigned char* tx = p.lp->text();
+                const int32_t used = p.lp->used_len;
+                int64_t floor_j = step_floor(i + 1, p, pos, j, m);
+                int64_t jj = j;
+                int32_t o = p.off;
+                while (jj >= floor_j && !next_answers[o < used ? tx[o] : BREAK]) {
+                    --jj;
+                    --o;
+                }
+                if (jj < j) {
+                    note_failures(i + 1, pos.idx + jj + 1, pos.idx + j);
+                    if (jj < m || !move_back(p, j - jj)) break;
+                    j = jj;
+                    continue;
+                }
+            } else if (next_answers && (!peek(p, &ch) || !next_answers[ch])) {
+                note_failure(i + 1, p.idx);
+                if (j == m || !move_back(p, 1)) break;
+                --j;
                 continue;
             }
             s.match_len = len + j;
@@ -355,10 +477,16 @@ struct Matcher {
             if (lp == hp) return false;
             const unsigned char* t = lp->text();
             const int64_t used = lp->used_len;
-            while (off < used) {
-                int32_t sk = skip[t[off]];
-                if (!sk) break;
-                off += sk;
+            for (;;) {
+                // a long line goes in pieces, with a look at the keyboard between
+                const int64_t stop = used - off > (1 << 20) ? off + (1 << 20) : used;
+                while (off < stop) {
+                    int32_t sk = skip[t[off]];
+                    if (!sk) break;
+                    off += sk;
+                }
+                if (off < stop || off >= used) break;
+                if (poll()) return false;
             }
             if (off > used) {
                 // past this line's end: on to the line holding the position
@@ -511,15 +639,23 @@ int scan(const PatternElement* list, bool reverse, bool at_end, int count) {
     Window* wp = ed->cur_window;
     Matcher m(list, reverse);
 
-    bool exact = ed->cur_buffer->modes & EXACT;
-    for (int c = 0; c < 256; ++c) s.fold[c] = exact ? (unsigned char)c : to_upper((unsigned char)c);
+    int exact = (ed->cur_buffer->modes & EXACT) ? 1 : 0;
+    if (s.fold_exact != exact) {
+        for (int c = 0; c < 256; ++c) s.fold[c] = exact ? (unsigned char)c : to_upper((unsigned char)c);
+        s.fold_exact = exact;
+    }
 
     int n = list_length(list);
     s.memo_on = false;
     for (int i = 0; i < n; ++i)
         if (list[i].kind & CL_ANY) s.memo_on = true;
-    s.failed.assign(s.memo_on ? (size_t)n + 1 : 0, FailIntervals{});
-    s.runs.assign((size_t)n + 1, ClosureRun{});
+    if (s.memo_on) {
+        s.failed.assign((size_t)n + 1, FailIntervals{});
+        s.fail_hint.assign((size_t)n + 1, 0);
+        s.runs.assign((size_t)n + 1, ClosureRun{});
+        s.pass_ready.assign((size_t)n + 1, 0);
+        s.pass.resize(((size_t)n + 1) * 256);
+    }
     s.aborted = false;
     s.lead_run_known = false;
 

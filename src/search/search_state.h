@@ -79,6 +79,8 @@ struct ClosureRun {
     int64_t lo = 0, hi = 0;
     TextLine* line = nullptr;
     int32_t off = 0;
+    TextLine* start_line = nullptr;   // where index lo is
+    int32_t start_off = 0;
 };
 
 struct SearchState {
@@ -111,9 +113,13 @@ struct SearchState {
 
     // a running scan
     unsigned char fold[256] = {};          // char_equal's map for this scan
+    int fold_exact = -1;                   // the EXACT setting fold was made for
     bool memo_on = false;
     std::vector<FailIntervals> failed;     // per element index
+    std::vector<size_t> fail_hint;         // per element index: the interval touched last
     std::vector<ClosureRun> runs;          // per element index
+    std::vector<unsigned char> pass;       // per element index: 256 answers of its test
+    std::vector<char> pass_ready;          // that element's answers are filled in
     bool lead_run_known = false;           // the leading closure read its run
     long poll_count = 0;
     bool aborted = false;

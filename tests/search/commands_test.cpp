@@ -74,7 +74,9 @@ TEST_P(CommandTable, Runs) {
     te.editor().cur_buffer->modes = r.modes;
     te.type(r.keys);
     EXPECT_EQ(te.text(), S(r.out));
-    if (!r.message.empty()) EXPECT_EQ(te.message(), r.message);
+    if (!r.message.empty()) {
+        EXPECT_EQ(te.message(), r.message);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, CommandTable, ::testing::ValuesIn(rows),

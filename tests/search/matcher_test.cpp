@@ -141,7 +141,9 @@ TEST_P(MatcherTable, Matches) {
         EXPECT_EQ(match_text(), c.match);
         for (size_t i = 0; i < c.groups.size(); ++i) EXPECT_EQ(group_text((int)i + 1), c.groups[i]) << i + 1;
     }
-    if (!c.after.empty()) EXPECT_EQ(te.text(), D(c.after));
+    if (!c.after.empty()) {
+        EXPECT_EQ(te.text(), D(c.after));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, MatcherTable, ::testing::ValuesIn(cases),
@@ -281,8 +283,12 @@ TEST(Replacement, Compiles) {
         for (; i < c.elems.size(); ++i) {
             const ReplaceElement& e = s.replace_list[i];
             ASSERT_EQ(e.kind, c.elems[i].first) << c.name << " " << i;
-            if (e.kind == RE_STRING) EXPECT_STREQ(e.str, c.elems[i].second.c_str()) << c.name;
-            if (e.kind == RE_GROUP) EXPECT_EQ(e.value, c.elems[i].second[0] - '0') << c.name;
+            if (e.kind == RE_STRING) {
+                EXPECT_STREQ(e.str, c.elems[i].second.c_str()) << c.name;
+            }
+            if (e.kind == RE_GROUP) {
+                EXPECT_EQ(e.value, c.elems[i].second[0] - '0') << c.name;
+            }
         }
         EXPECT_EQ(s.replace_list[i].kind, RE_END) << c.name;
     }
