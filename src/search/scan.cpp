@@ -69,8 +69,14 @@ struct Matcher {
         : s(ed->search), list(l), reverse(r), exact(ed->cur_buffer->modes & EXACT),
           hp(ed->cur_buffer->header), fold(ed->search.fold) {}
 
-    bool poll() {
-        if (++s.poll_count % POLL_STEPS == 0 && abort_typed()) s.aborted = true;
+    bool poll() { return work(1); }
+
+    // Counts n steps of matching; every POLL_STEPS of them the keyboard is
+    // looked at for the abort key.
+    bool work(int64_t n) {
+        long before = s.poll_count;
+        s.poll_count += (long)n;
+        if (before / POLL_STEPS != s.poll_count / POLL_STEPS && abort_typed()) s.aborted = true;
         return s.aborted;
     }
 
@@ -291,10 +297,17 @@ struct Matcher {
                 // a run read before begins ahead on this line: read up to it
                 bool to_known = r.valid && r.start_line == t.lp && r.start_off >= t.off;
                 const int32_t lim = to_known ? r.start_off : used;
+                // in pieces, so that a long line still lets the keyboard in
+                const int32_t piece = lim - t.off > (1 << 16) ? t.off + (1 << 16) : lim;
                 int32_t o = t.off;
-                while (o < lim && P[tx[o]]) ++o;
+                while (o < piece && P[tx[o]]) ++o;
                 t.idx += o - t.off;
+                if (work(o - t.off)) {
+                    t.off = o;
+                    break;
+                }
                 t.off = o;
+                if (o == piece && piece < lim) continue;
                 if (to_known && o == lim) {
                     t = {r.line, r.off, r.hi};
                     break;
@@ -303,7 +316,7 @@ struct Matcher {
                 t.lp = t.lp->succ;
                 t.off = 0;
                 ++t.idx;
-                if ((++lines & 0xFFF) == 0 && poll()) break;
+                if ((++lines & 0xFFF) == 0 && work(0x1000)) break;
             }
         } else {
             for (;;) {
@@ -317,7 +330,7 @@ struct Matcher {
                     t = save;
                     break;
                 }
-                if ((t.idx & 0xFFF) == 0 && poll()) break;
+                if ((t.idx & 0xFFF) == 0 && work(0x1000)) break;
             }
         }
         r = {true, pos.idx, t.idx, t.lp, t.off, pos.lp, pos.off};
@@ -376,6 +389,7 @@ struct Matcher {
                 }
                 if (jj < j) {
                     note_failures(i + 1, pos.idx + jj + 1, pos.idx + j);
+                    if (work(j - jj)) break;
                     if (jj < m || !move_back(p, j - jj)) break;
                     j = jj;
                     continue;
@@ -486,14 +500,14 @@ struct Matcher {
                     off += sk;
                 }
                 if (off < stop || off >= used) break;
-                if (poll()) return false;
+                if (work(1 << 20)) return false;
             }
             if (off > used) {
                 // past this line's end: on to the line holding the position
                 off -= used + 1;
                 base += used + 1;
                 lp = lp->succ;
-                if ((++lines & 0xFFF) == 0 && poll()) return false;
+                if ((++lines & 0xFFF) == 0 && work(0x10000)) return false;
                 continue;
             }
             if (off == used && skip[BREAK] != 0) {
@@ -537,7 +551,7 @@ struct Matcher {
             int32_t sk = T->skip[ch];
             if (sk) {
                 if (!move_rev(q, sk)) return false;
-                if ((++steps & 0xFFFF) == 0 && poll()) return false;
+                if ((++steps & 0xFFFF) == 0 && work(0x10000)) return false;
                 continue;
             }
             Cur end = q;

@@ -295,3 +295,18 @@ TEST(Replacement, Compiles) {
 }
 
 }  // namespace
+
+TEST(Matcher, AbortKeyStopsALongSearch) {
+    TestEditor te;
+    te.set_text(D("@" + std::string(300000, 'a') + "\n"));
+    te.editor().cur_buffer->modes = MAGIC;
+    set_search_string("[^x]*y");
+    ASSERT_EQ(compile_pattern(), TRUE);
+    te.term().add_key('q');
+    te.term().add_key(te.editor().loop.abort_key);
+    EXPECT_EQ(scan(search_list(false), false, true, 1), ABORTED);
+    EXPECT_EQ(te.message(), "[Aborted]");
+    EXPECT_EQ(te.text(), D("@" + std::string(300000, 'a') + "\n"));
+    // the other key typed is kept for later
+    EXPECT_EQ(te.term().read_key(), 'q');
+}
