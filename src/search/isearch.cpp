@@ -219,6 +219,11 @@ int isearch(Dir start_dir) {
                 return TRUE;
             }
             if (!add) continue;
+            if (c == 0) {
+                // a NUL cannot live in the search string
+                ed->term->beep();
+                continue;
+            }
 
             if (len >= NPAT - 1) {
                 msg_write("%s", "? Search string too long");

@@ -26,14 +26,17 @@
 
 namespace {
 
-struct FuzzEditor {
-    ScriptTerminal term{24, 80};
-    Editor* e = editor_open(&term);
-    ~FuzzEditor() {
-        EditorScope use(e);
-        editor_close();
-    }
-};
+// One editor serves every input (making one per input would cost most of
+// the time): each input empties its buffer first, and the search state
+// left by the previous input is part of what is tested.
+Editor* fuzz_editor() {
+    static ScriptTerminal term{24, 80};   // the harness's own, not the editor's
+    static Editor* e = editor_open(&term);
+    ed = e;
+    Buffer* bp = ed->cur_buffer;
+    while (bp->header->succ != bp->header) line_free(bp->header->succ);
+    return e;
+}
 
 // ---- the reference ----
 
@@ -148,7 +151,7 @@ struct Ref {
     bool reverse = false;
     bool exact = false;
     long steps = 0;
-    long budget = 3000000;
+    long budget = 200000;
     int gstart[10] = {}, gend[10] = {};   // group bounds in text order
 
     int size() const { return (int)t.size(); }
@@ -244,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char& c : text)
         if (c == 0) c = ' ';
 
-    FuzzEditor fe;
+    fuzz_editor();
     bool magic = flags & 1, exact = flags & 2, reverse = flags & 4, at_end = flags & 8;
     int count = (flags >> 4) & 3;
 

@@ -58,6 +58,7 @@ const std::vector<Row> rows = {
     {"count_zero_searches_once", "", 0, "@ab ab\n", "^Sab^[M-0A-S", "ab ab@\n"},
     {"long_replacement", "", MAGIC, "@x\n", "M-Rx^[&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&^[",
      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx@\n", "1 substitutions"},
+    {"count_minus_one_reverses", "set $search ab", 0, "ab ab@\n", "M--1A-S", "ab @ab\n"},
     {"replace_in_empty_buffer", "", 0, "@", "M-Ra^[b^[", "@", "0 substitutions"},
     {"replace_many_on_one_line", "", 0, "@a-a-a-a\n", "M-Ra^[bb^[", "bb-bb-bb-bb@\n", "4 substitutions"},
     {"replace_adjacent_on_one_line", "", 0, "@aaaa\n", "M-Ra^[b^[", "bbbb@\n", "4 substitutions"},
@@ -106,6 +107,16 @@ TEST(SearchCommands, VariablesAndFunctionsInProcedures) {
     EXPECT_EQ(value_of("&group 1"), "");
     run_lines("set $replace \"[&]\"\nbeginning-of-file\nreplace-string key \"\"");
     EXPECT_EQ(te.text(false), "[key]=value\n");
+}
+
+TEST(SearchCommands, ReplacementFarLongerThanTheLine) {
+    TestEditor te;
+    te.set_text(S("@" + std::string(1000, 'a') + "\n"));
+    te.editor().cur_buffer->modes = MAGIC;
+    // 101 copies of a 1,000-character match
+    run_lines("set $replace \"" + std::string(101, '&') + "\"\nset $search a+\nreplace-string \"\" \"\"");
+    EXPECT_EQ(te.text(false), std::string(101000, 'a') + "\n");
+    EXPECT_EQ(te.message(), "1 substitutions");
 }
 
 TEST(SearchCommands, EmptySearchStringFindsNothing) {
