@@ -412,22 +412,22 @@ void search_free() {
     clear_replacement();
 }
 
-void set_search_string(const char* v) {
-    SearchState& s = S();
+// At most NPAT - 1 characters of v, terminated.
+static void copy_pattern(char* to, const char* v) {
     size_t n = v ? std::strlen(v) : 0;
     if (n > NPAT - 1) n = NPAT - 1;
-    if (n) std::memcpy(s.search_pattern, v, n);
-    s.search_pattern[n] = 0;
+    if (n) std::memcpy(to, v, n);
+    to[n] = 0;
+}
+
+void set_search_string(const char* v) {
+    copy_pattern(S().search_pattern, v);
     build_skip_tables();
     clear_pattern();
 }
 
 void set_replace_string(const char* v) {
-    SearchState& s = S();
-    size_t n = v ? std::strlen(v) : 0;
-    if (n > NPAT - 1) n = NPAT - 1;
-    if (n) std::memcpy(s.replace_pattern, v, n);
-    s.replace_pattern[n] = 0;
+    copy_pattern(S().replace_pattern, v);
     clear_replacement();
 }
 

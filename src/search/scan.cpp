@@ -16,6 +16,8 @@
 #include "commands/motion.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/interrupt.h"
+#include "core/loop.h"
 #include "display/message.h"
 #include "search/pattern.h"
 #include "terminal/terminal.h"
@@ -25,32 +27,12 @@ namespace {
 
 const unsigned char BREAK = '\r';
 constexpr long POLL_STEPS = 1L << 16;   // matcher steps between looks at the keyboard
-constexpr int MAX_WAITING = 64;
 
 struct Cur {
     TextLine* lp;
     int32_t off;
     int64_t idx;
 };
-
-// True when the abort key is among the keys waiting; the others go back.
-bool abort_typed() {
-    Terminal* t = ed->term;
-    if (!t || !t->input_waiting()) return false;
-    KeyCode keys[MAX_WAITING];
-    int n = 0;
-    bool stop = false;
-    while (n < MAX_WAITING && t->input_waiting()) {
-        KeyCode k = t->read_key();
-        if (k == ed->loop.abort_key) {
-            stop = true;
-            break;
-        }
-        keys[n++] = k;
-    }
-    for (int i = 0; i < n; ++i) t->push_back_key(keys[i]);
-    return stop;
-}
 
 bool word_at(const TextLine* lp, int32_t off) {
     return off < lp->used_len && is_word_char(lp->text()[off]);
@@ -76,7 +58,7 @@ struct Matcher {
     bool work(int64_t n) {
         long before = s.poll_count;
         s.poll_count += (long)n;
-        if (before / POLL_STEPS != s.poll_count / POLL_STEPS && abort_typed()) s.aborted = true;
+        if (before / POLL_STEPS != s.poll_count / POLL_STEPS && abort_key_waiting()) s.aborted = true;
         return s.aborted;
     }
 

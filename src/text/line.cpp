@@ -89,6 +89,15 @@ void unlink_line(TextLine* lp) {
 
 bool in_view() { return (ed->cur_buffer->modes & VIEW) != 0; }
 
+// Links N into the ring of bp where L is (L itself is left to the caller).
+void take_place(TextLine* L, TextLine* N, Buffer* bp) {
+    N->succ = L->succ;
+    N->pred = L->pred;
+    L->pred->succ = N;
+    L->succ->pred = N;
+    lnum_rename(bp, L, N);
+}
+
 // Inserts n bytes at the dot (n copies of c, or the bytes of src), without
 // undo or change marks. The current window's dot ends after them.
 int insert_raw(int32_t n, int c, const unsigned char* src) {
@@ -131,11 +140,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
         if (!N) return FALSE;
         std::memcpy(N->text(), L->text(), d);
         std::memcpy(N->text() + d + n, L->text() + d, used - d);
-        N->succ = L->succ;
-        N->pred = L->pred;
-        L->pred->succ = N;
-        L->succ->pred = N;
-        lnum_rename(bp, L, N);
+        take_place(L, N, bp);
     } else {
         std::memmove(L->text() + d + n, L->text() + d, used - d);
     }
@@ -639,11 +644,7 @@ int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigne
     if (N != L) {
         std::memcpy(N->text(), L->text(), a);
         std::memcpy(N->text() + a + text_len, L->text() + b, used - b);
-        N->succ = L->succ;
-        N->pred = L->pred;
-        L->pred->succ = N;
-        L->succ->pred = N;
-        lnum_rename(bp, L, N);
+        take_place(L, N, bp);
     } else {
         std::memmove(L->text() + a + text_len, L->text() + b, used - b);
     }
