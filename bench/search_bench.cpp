@@ -8,7 +8,7 @@
 //     a's spread one per line;
 //   - replacing 100,000 words of the 10 MB file without asking, and saving
 //     the result (the save alone beside it);
-//   - how long a search runs after the abort key is typed;
+//   - how long a search runs after the abort key is typed (at most 0.1 s);
 //   - a redisplay with the last match's highlight, its two ends far apart,
 //     beside one with no highlight.
 #include <benchmark/benchmark.h>
@@ -201,11 +201,12 @@ void BM_SaveFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The abort key is waiting when the search starts: the time until the
-// search gives up.
+// The abort key is waiting when a long search starts (a backtracking
+// pattern over 50 MB that holds no match): the time until it gives up. The
+// key counts once the search has run $abort_grace_ms (50 ms).
 void BM_AbortDuringSearch(benchmark::State& state) {
     BenchEditor be;
-    load(medium_file().name);
+    fill(std::string(100, 'a'), 500000);
     ed->cur_buffer->modes |= MAGIC;
     set_search_string("[^x]*y");
     compile_pattern();
@@ -217,7 +218,7 @@ void BM_AbortDuringSearch(benchmark::State& state) {
     }
     state.counters["aborted"] = aborted == (int)state.iterations();
 }
-BENCHMARK(BM_AbortDuringSearch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AbortDuringSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void highlight(benchmark::State& state, bool marks) {
     BenchEditor be;

@@ -199,6 +199,18 @@ struct LastReplacement {
     bool took_buffer_end = false;
 };
 
+// One start of the clock for all the scans of a replace, so that a long
+// replace-all stops at the abort key too.
+struct HeldClock {
+    HeldClock() {
+        ed->search.clock_start_ns = search_clock_ns();
+        ed->search.clock_held = true;
+    }
+    ~HeldClock() { ed->search.clock_held = false; }
+    HeldClock(const HeldClock&) = delete;
+    HeldClock& operator=(const HeldClock&) = delete;
+};
+
 int replaces(bool query, int f, int n) {
     if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
     if (f && n < 0) return FALSE;
@@ -209,6 +221,7 @@ int replaces(bool query, int f, int n) {
     if (st == ABORTED) return st;
 
     Window* wp = ed->cur_window;
+    HeldClock clock;
     size_t plen = std::strlen(s.search_pattern);
     bool ends_with_break = plen > 0 && s.search_pattern[plen - 1] == BREAK;
     StartPos start{wp->dot_line, wp->dot_off};
@@ -250,6 +263,7 @@ int replaces(bool query, int f, int n) {
         Answer a = Answer::replace;
         if (asking) {
             a = get_answer(with, last.valid);
+            s.clock_start_ns = search_clock_ns();   // the time asking is no search time
             if (a == Answer::abort_back) {
                 wp->dot_line = start.line;
                 wp->dot_off = start.off;

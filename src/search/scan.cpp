@@ -10,6 +10,7 @@
 #include "search/scan.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "commands/charclass.h"
@@ -58,7 +59,9 @@ struct Matcher {
     bool work(int64_t n) {
         long before = s.poll_count;
         s.poll_count += (long)n;
-        if (before / POLL_STEPS != s.poll_count / POLL_STEPS && abort_key_waiting()) s.aborted = true;
+        if (before / POLL_STEPS != s.poll_count / POLL_STEPS &&
+            search_clock_ns() - s.clock_start_ns >= int64_t{s.abort_grace_ms} * 1000000 && abort_key_waiting())
+            s.aborted = true;
         return s.aborted;
     }
 
@@ -630,8 +633,15 @@ bool list_looks_only_ahead(const PatternElement* list) {
     return true;
 }
 
+int64_t search_clock_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 int scan(const PatternElement* list, bool reverse, bool at_end, int count) {
     SearchState& s = ed->search;
+    if (!s.clock_held) s.clock_start_ns = search_clock_ns();
     Window* wp = ed->cur_window;
     Matcher m(list, reverse);
 

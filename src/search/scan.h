@@ -9,6 +9,9 @@
 // the abort key was typed or saving the match ran out of memory.
 int scan(const PatternElement* list, bool reverse, bool at_end, int count);
 
+// A steady clock, in nanoseconds.
+int64_t search_clock_ns();
+
 // The list a search uses in the current buffer: the compiled one when the
 // buffer has MAGIC and the pattern is magic, else the plain one.
 const PatternElement* search_list(bool reverse);

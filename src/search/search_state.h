@@ -123,6 +123,11 @@ struct SearchState {
     bool lead_run_known = false;           // the leading closure read its run
     long poll_count = 0;
     bool aborted = false;
+    // The abort key counts once a search has run this long, so that an
+    // abort typed ahead of a quick search is left to the command after it.
+    int abort_grace_ms = 50;
+    int64_t clock_start_ns = 0;            // when the search (or replace) began
+    bool clock_held = false;               // a replace holds one start for all its scans
 
     // incremental search
     KeyCode isearch_keys[256] = {};

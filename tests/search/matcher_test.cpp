@@ -302,6 +302,7 @@ TEST(Matcher, AbortKeyStopsALongSearch) {
     te.editor().cur_buffer->modes = MAGIC;
     set_search_string("[^x]*y");
     ASSERT_EQ(compile_pattern(), TRUE);
+    te.editor().search.abort_grace_ms = 0;
     te.term().add_key('q');
     te.term().add_key(te.editor().loop.abort_key);
     EXPECT_EQ(scan(search_list(false), false, true, 1), ABORTED);
