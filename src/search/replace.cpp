@@ -115,9 +115,10 @@ struct Pending {
     }
 };
 
-// Reads one answer as it arrives, a control key as its control byte.
+// Reads one answer straight from the terminal (no keyboard macro), a
+// control key as its control byte; a terminal gone answers the abort key.
 int raw_answer() {
-    int v = ed->term->get_char();
+    int v = read_terminal_key();
     if ((v & ~0xFF) == CTRL && (v & 0xFF) != ' ') return (v & 0xFF) ^ 0x40;
     return v;
 }
