@@ -67,16 +67,19 @@ bench:
 #   fileread  the file reader and writer: what is read is written back
 #   keyseq    the key-sequence decoder: no key lost, no sequence read as text
 #   startup   the start-up path: any .ormlerc and command-line words
+#   search    the pattern compiler and matcher, each search checked against
+#             a small reference matcher
 # `make fuzz FUZZ_TARGET=keyseq` runs one for FUZZ_TIME seconds (default
 # 600); new inputs collect in build-fuzz/corpus/<target>, seeded from the
 # test corpus. As root the fuzzer runs as nobody, so that no input can write
 # where it should not.
 FUZZ_TIME ?= 600
 FUZZ_TARGET ?= macro
-FUZZ_TARGETS = macro fileread keyseq startup
+FUZZ_TARGETS = macro fileread keyseq startup search
 FUZZ_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -g -O1
 FUZZ_MAXLEN_fileread = 65536
 FUZZ_MAXLEN_keyseq = 4096
+FUZZ_MAXLEN_search = 4096
 fuzz-build:
 	@if [ ! -e "$$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] && \
 	    ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1; then \

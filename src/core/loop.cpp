@@ -27,6 +27,7 @@
 #include "files/lock.h"
 #include "files/tags.h"
 #include "terminal/terminal.h"
+#include "search/pattern.h"
 #include "text/buffer.h"
 #include "text/killring.h"
 #include "text/undo.h"
@@ -69,6 +70,7 @@ void editor_free() {
     kill_free_all();
     abbrev_free_all();
     macro_vars_free();
+    search_free();
     vs_free();
     // every way out gives the locks back, with or without a terminal
     unlock_all_quietly();
@@ -185,6 +187,8 @@ int kbd_next_key(KeyCode* k) {
     return FALSE;
 }
 
+void hand_back_key(KeyCode k) { ed->loop.handed_back = k; }
+
 void kbd_record(KeyCode k) {
     LoopState& L = ed->loop;
     ed->set.lastkey = k;
@@ -215,6 +219,12 @@ KeyCode read_terminal_key() {
 
 KeyCode get_key() {
     KeyCode k;
+    if (ed->loop.handed_back) {
+        // read and recorded once already by the routine that handed it back
+        k = ed->loop.handed_back;
+        ed->loop.handed_back = 0;
+        return k;
+    }
     if (kbd_next_key(&k)) {
         // a macro played a great many times still stops at the abort key
         // (and ends at a signal)

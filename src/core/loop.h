@@ -43,5 +43,8 @@ int get_utf8_rest(KeyCode lead, unsigned char* seq);
 // The same, for a key that stands for the character by its lead byte: the
 // rest is read and dropped, so none of it arrives as keys of its own.
 void skip_utf8_rest(KeyCode lead);
+// Makes k the next key get_key gives, without recording it again: for a
+// routine that read a key it does not act on, so that the loop runs it.
+void hand_back_key(KeyCode k);
 int kbd_next_key(KeyCode* k);  // TRUE with a key while a macro plays
 void kbd_record(KeyCode k);

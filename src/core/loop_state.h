@@ -39,6 +39,8 @@ struct LoopState {
     KeyCode isearch_term_key = CTRL | '[';
     bool restricted_mode = false;
 
+    KeyCode handed_back = 0;   // the next key get_key gives (0: none)
+
     int macro_state = MACRO_STOPPED;
     int macro_keys[NMACRO_KEYS] = {};
     int macro_end = 0;

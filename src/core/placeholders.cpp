@@ -4,7 +4,8 @@
 #include "display/message.h"
 #include "terminal/terminal.h"
 
-static int not_yet_available() {
+// Kept for commands yet to come; none is a placeholder at the moment.
+[[maybe_unused]] static int not_yet_available() {
     if (ed && ed->term) ed->term->beep();
     msg_write("%s", "[Not yet available]");
     return FALSE;

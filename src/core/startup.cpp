@@ -13,6 +13,7 @@
 #include "core/help.h"
 #include "core/loop.h"
 #include "core/usage.h"
+#include "search/pattern.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "files/cipher.h"
@@ -122,6 +123,7 @@ int parse_command_line(int argc, char** argv) {
             case 's':
                 search_requested = true;
                 std::snprintf(ed->search.search_pattern, sizeof ed->search.search_pattern, "%s", value);
+                build_skip_tables();
                 break;
             case 'v': view = true; break;
             default: break;

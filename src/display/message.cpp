@@ -442,9 +442,7 @@ int edit_reply(char* buf, int size, KeyCode terminator) {
     }
 }
 
-// Shows text from column col, stopping with '$' once the column reaches
-// limit while text remains; returns the column reached.
-static int show_limited(const char* text, int col, int limit) {
+int show_limited(const char* text, int col, int limit) {
     int row = ed->term->rows;
     for (const char* p = text; *p; ++p) {
         if (col >= limit) {

@@ -17,6 +17,10 @@ int get_reply(const char* prompt, char* buf, int size);  // ended by Enter
 int edit_reply(char* buf, int size, KeyCode terminator);
 int prompt_with_default(const char* prompt, const char* dflt, KeyCode terminator);
 int echo_char(int c);
+// Shows text on the message line from column col, each character through
+// echo_char, stopping with '$' once the column reaches limit while text
+// remains; returns the column reached.
+int show_limited(const char* text, int col, int limit);
 
 // Marks a prompt waiting for its answer while it lives: a change of the
 // terminal's size meanwhile draws the prompt and the reply so far again.

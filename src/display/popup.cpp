@@ -11,22 +11,8 @@
 
 static const char END_LINE[] = "------------------------------------------";  // 42
 
-// The key that ended the pager runs as the next command. It was read (and
-// recorded, or played back) by the key reader already, so it is handed back
-// without being recorded a second time, and in its place while a keyboard
-// macro plays.
-static void hand_back_key(KeyCode k) {
-    LoopState& L = ed->loop;
-    if (L.macro_state == MACRO_PLAYING && L.macro_pos > 0) {
-        --L.macro_pos;
-        return;
-    }
-    if (L.macro_state == MACRO_RECORDING && L.macro_pos > 0) {
-        --L.macro_pos;
-        L.macro_end = L.macro_pos;
-    }
-    ed->term->push_back_key(k);
-}
+// The key that ended the pager runs as the next command (core/loop.h:
+// handed back, not recorded a second time).
 
 // Reads the key that continues the pager: true for a space.
 static bool wait_for_space() {

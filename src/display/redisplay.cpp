@@ -557,37 +557,6 @@ static void place_cursor() {
     }
 }
 
-// Row of target relative to top (negative above it); false when not met.
-static bool row_of_line(TextLine* top, TextLine* hdr, TextLine* target, int* row) {
-    if (top == target) {
-        *row = 0;
-        return true;
-    }
-    TextLine* fw = top;
-    TextLine* bw = top;
-    bool fdone = top == hdr, bdone = false;
-    for (int i = 1; !fdone || !bdone; ++i) {
-        if (!fdone) {
-            fw = fw->succ;
-            if (fw == target) {
-                *row = i;
-                return true;
-            }
-            if (fw == hdr) fdone = true;
-        }
-        if (!bdone) {
-            bw = bw->pred;
-            if (bw == hdr) {
-                bdone = true;
-            } else if (bw == target) {
-                *row = -i;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 // A changed range is sent with this update, not only with the next one.
 static void set_range(ScreenRow* v, int left, int right) {
     if (v->hl_left != left || v->hl_right != right) v->row_flags |= V_CHANGED;
@@ -595,25 +564,36 @@ static void set_range(ScreenRow* v, int left, int right) {
     v->hl_right = right;
 }
 
+// The highlight of the current window: only its rows are looked at, and
+// only rows whose range changes are marked for sending. Both marks must lie
+// on rows of the window (the row after the text counts).
 static void compute_highlight() {
     DisplayState& D = ed->disp;
     Window* w = ed->cur_window;
+    int R = window_rows(w);
     int h = ed->set.hilight;
-    if (h < 0 || h > 14) return;
-    TextLine* m1 = w->mark_line[h];
-    TextLine* m2 = w->mark_line[h + 1];
-    if (!m1 || !m2) return;
+    TextLine* m1 = h >= 0 && h <= 14 ? w->mark_line[h] : nullptr;
+    TextLine* m2 = h >= 0 && h <= 14 ? w->mark_line[h + 1] : nullptr;
     TextLine* hdr = w->buffer->header;
     TextLine* top = window_top(w);
-    int R = window_rows(w);
-    int r1, r2;
-    if (!row_of_line(top, hdr, m1, &r1) || !row_of_line(top, hdr, m2, &r2)) return;
-    if ((r1 < 0 && r2 < 0) || (r1 >= R && r2 >= R)) return;
-    int c1 = display_column(m1, w->mark_off[h]);
-    int c2 = display_column(m2, w->mark_off[h + 1]);
-    if (r2 < r1 || (r2 == r1 && c2 < c1)) {
-        int t = r1; r1 = r2; r2 = t;
-        t = c1; c1 = c2; c2 = t;
+    int r1 = -1, r2 = -1;
+    if (m1 && m2) {
+        TextLine* lp = top;
+        for (int i = 0; i < R && (r1 < 0 || r2 < 0); ++i) {
+            if (lp == m1 && r1 < 0) r1 = i;
+            if (lp == m2 && r2 < 0) r2 = i;
+            if (lp == hdr) break;
+            lp = lp->succ;
+        }
+    }
+    int c1 = 0, c2 = 0;
+    if (r1 >= 0 && r2 >= 0) {
+        c1 = display_column(m1, w->mark_off[h]);
+        c2 = display_column(m2, w->mark_off[h + 1]);
+        if (r2 < r1 || (r2 == r1 && c2 < c1)) {
+            int t = r1; r1 = r2; r2 = t;
+            t = c1; c1 = c2; c2 = t;
+        }
     }
     TextLine* lp = top;
     for (int i = 0; i < R; ++i) {
@@ -621,7 +601,7 @@ static void compute_highlight() {
         const TextLine* line = lp == hdr ? nullptr : lp;
         if (lp != hdr) lp = lp->succ;
         if (!v) continue;
-        if (i < r1 || i > r2) {
+        if (r1 < 0 || r2 < 0 || i < r1 || i > r2) {
             set_range(v, NO_HL_LEFT, NO_HL_RIGHT);
             continue;
         }
@@ -630,7 +610,6 @@ static void compute_highlight() {
         int hidden = w->first_col + ((v->row_flags & V_EXTENDED) ? D.shift_base : 0);
         set_range(v, left - hidden, right - hidden);
     }
-    w->win_flags |= W_FULL;
 }
 
 static void redraw_shifted_rows() {

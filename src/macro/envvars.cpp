@@ -20,6 +20,7 @@
 #include "display/resize.h"
 #include "display/window.h"
 #include "macro/values.h"
+#include "search/pattern.h"
 #include "terminal/terminal.h"
 #include "text/killring.h"
 #include "text/line.h"
@@ -376,15 +377,15 @@ int write_undoflag(const char* v) {
 
 const char* read_search() { return ed->search.search_pattern; }
 int write_search(const char* v) {
-    copy_cut(ed->search.search_pattern, sizeof ed->search.search_pattern, v);
+    set_search_string(v);
     return TRUE;
 }
 const char* read_replace() { return ed->search.replace_pattern; }
 int write_replace(const char* v) {
-    copy_cut(ed->search.replace_pattern, sizeof ed->search.replace_pattern, v);
+    set_replace_string(v);
     return TRUE;
 }
-const char* read_match() { return ed->search.match; }
+const char* read_match() { return match_text(); }
 
 const char* read_searchpnt() { return int_to_text(ed->set.searchpnt); }
 int write_searchpnt(const char* v) {

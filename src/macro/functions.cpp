@@ -18,6 +18,7 @@
 #include "macro/evaluate.h"
 #include "macro/procs.h"
 #include "macro/values.h"
+#include "search/pattern.h"
 #include "text/buffer.h"
 #include "text/undo.h"
 
@@ -142,8 +143,7 @@ const char* f_greater(Args& a) { return truth(num(a[0]) > num(a[1])); }
 const char* f_group(Args& a) {
     int32_t g = num(a[0]);
     if (g < 0 || g > 9) return ERROR_TEXT;
-    // no MAGIC search has stored group texts yet
-    return "";
+    return group_text(g);
 }
 
 const char* f_gtc(Args&) {

@@ -89,6 +89,15 @@ void unlink_line(TextLine* lp) {
 
 bool in_view() { return (ed->cur_buffer->modes & VIEW) != 0; }
 
+// Links N into the ring of bp where L is (L itself is left to the caller).
+void take_place(TextLine* L, TextLine* N, Buffer* bp) {
+    N->succ = L->succ;
+    N->pred = L->pred;
+    L->pred->succ = N;
+    L->succ->pred = N;
+    lnum_rename(bp, L, N);
+}
+
 // Inserts n bytes at the dot (n copies of c, or the bytes of src), without
 // undo or change marks. The current window's dot ends after them.
 int insert_raw(int32_t n, int c, const unsigned char* src) {
@@ -131,11 +140,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
         if (!N) return FALSE;
         std::memcpy(N->text(), L->text(), d);
         std::memcpy(N->text() + d + n, L->text() + d, used - d);
-        N->succ = L->succ;
-        N->pred = L->pred;
-        L->pred->succ = N;
-        L->succ->pred = N;
-        lnum_rename(bp, L, N);
+        take_place(L, N, bp);
     } else {
         std::memmove(L->text() + d + n, L->text() + d, used - d);
     }
@@ -615,4 +620,64 @@ int insert_space(int f, int n) {
     int s = line_insert(n, ' ');
     if (s == TRUE) s = backward_character(f, n);
     return s;
+}
+
+int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigned char* text,
+                        int64_t text_len) {
+    if (in_view()) return refuse_in_view();
+    if (n <= 0) return TRUE;
+    Buffer* bp = ed->cur_buffer;
+    const int32_t a = edits[0].start, b = edits[n - 1].end;
+    const int32_t used = L->used_len;
+    if (a < 0 || b < a || b > used || text_len < 0) return FALSE;
+    int64_t need = int64_t{used} - (b - a) + text_len;
+    if (need > MAX_LINE) return out_of_memory();
+    TextLine* N = L;
+    if (need > line_capacity(L)) {
+        N = line_alloc(round16(need));
+        if (!N) return FALSE;
+    }
+    bool rec = undo_recording();
+    int32_t lnum = rec ? line_number(bp, L) : 0;
+    if (rec && b > a) undo_push_at(UNDO_DSTR, b - a, L->text() + a, lnum, a);
+
+    if (N != L) {
+        std::memcpy(N->text(), L->text(), a);
+        std::memcpy(N->text() + a + text_len, L->text() + b, used - b);
+        take_place(L, N, bp);
+    } else {
+        std::memmove(L->text() + a + text_len, L->text() + b, used - b);
+    }
+    if (text_len) std::memcpy(N->text() + a, text, (size_t)text_len);
+    N->used_len = static_cast<int32_t>(need);
+    char_index_line_resized(L, N, need - used);
+
+    // where an old offset goes: through every piece before it; an offset
+    // inside a piece (or at its end) goes to the piece's start, except the
+    // current dot at or past the last piece, which stays after it
+    int64_t total = 0;
+    for (int i = 0; i < n; ++i) total += int64_t{edits[i].len} - (edits[i].end - edits[i].start);
+    auto moved = [&](int32_t x, bool cur) -> int32_t {
+        if (x < a) return x;
+        if (x > b || (cur && x == b)) return static_cast<int32_t>(x + total);
+        int lo = 0, hi = n;   // first piece whose end is at or past x
+        while (lo < hi) {
+            int mid = (lo + hi) / 2;
+            if (edits[mid].end < x) lo = mid + 1;
+            else hi = mid;
+        }
+        int64_t before = 0;
+        for (int i = 0; i < lo; ++i) before += int64_t{edits[i].len} - (edits[i].end - edits[i].start);
+        if (x >= edits[lo].start) return static_cast<int32_t>(edits[lo].start + before);
+        return static_cast<int32_t>(x + before);
+    };
+    each_position([&](TextLine*& ln, int32_t* off, Pos kind) {
+        if (ln != L) return;
+        ln = N;
+        if (off) *off = moved(*off, kind == Pos::cur_dot);
+    });
+    if (N != L) mem_free(L);
+    line_mark_changed(W_LINE_EDIT);
+    if (rec && text_len > 0) undo_push_at(UNDO_ISTR, text_len, nullptr, lnum, a);
+    return TRUE;
 }

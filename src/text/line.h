@@ -82,6 +82,19 @@ int line_append_bytes(Buffer* bp, const unsigned char* text, int len);
 // dot ends on the new line. Undo, repairs, VIEW, frees, marks.
 int line_replace(const char* text);
 
+// One replaced piece of a line: the old bytes [start, end) became len bytes.
+struct LineEdit {
+    int32_t start, end, len;
+};
+// Rewrites lp (a line of the current buffer) at once for n pieces replaced
+// in order along it: the old bytes from edits[0].start to edits[n-1].end
+// become the text_len bytes of text (the new pieces with the unchanged
+// bytes between them). Positions on the line move as if each piece had been
+// deleted and inserted by itself; the undo history gets one deletion and one
+// insertion. FALSE (and nothing changed) when memory runs out.
+int line_replace_pieces(TextLine* lp, const LineEdit* edits, int n, const unsigned char* text,
+                        int64_t text_len);
+
 // Shows "%%Out of memory"; null.
 TextLine* line_alloc_failed();
 

@@ -135,3 +135,13 @@ TEST_F(CommandLine, RestrictedModeRefusesFileCommands) {
 }
 
 }  // namespace
+
+TEST_F(CommandLine, SearchSwitchFindsTheStringAfterStartUp) {
+    std::ofstream("a.txt") << "one\ntwo two\n";
+    parse({"-stwo", "a.txt"});
+    EXPECT_EQ(t.text(), "one\ntwo" + DOT + " two\n");
+    // an empty string searches for nothing and says so
+    std::ofstream("b.txt") << "one\n";
+    parse({"-s", "b.txt"});
+    EXPECT_EQ(t.message(), "No pattern set");
+}

@@ -80,8 +80,8 @@ TEST_F(Pager, SpaceTurnsThePageAnotherKeyEndsItAndRunsNext) {
     EXPECT_EQ(vrow_text(0), "item22");
     EXPECT_EQ(vrow_text(21), "item43");
     EXPECT_EQ(t.message(), "--- more ---");
-    EXPECT_EQ(t.term().read_key(), 'x');   // handed back, before the keys after it
-    EXPECT_EQ(t.term().read_key(), 'y');
+    EXPECT_EQ(get_key(), 'x');   // handed back, before the keys after it
+    EXPECT_EQ(get_key(), 'y');
 }
 
 TEST_F(Pager, PagesWithoutWaiting) {
@@ -116,7 +116,7 @@ TEST_F(Pager, ASizeChangeWhileWaitingShowsThePageAgain) {
     EXPECT_EQ(vrow_text(0), "item8");
     EXPECT_EQ(vrow_text(7), "item15");
     EXPECT_EQ(t.message(), "--- more ---");
-    EXPECT_EQ(t.term().read_key(), 'x');   // handed back
+    EXPECT_EQ(get_key(), 'x');   // handed back
     // and growing: the page shown again, all of it
     t.term().add_resize(24, 80);
     t.term().add_snapshot();
@@ -185,7 +185,7 @@ TEST_F(Pager, ListBufferInAWindowIsResetAndViewed) {
     // shown in no window with $popflag on: the pager
     for (int pop : {TRUE}) {
         e().set.popflag = pop;
-        while (t.term().input_waiting()) t.term().read_key();   // the key handed back before
+        e().loop.handed_back = 0;   // the key handed back before
         Buffer* lb = list(2);
         update_display(true);   // the window over the rows again
         EXPECT_EQ(t.row(0), "one");
