@@ -13,6 +13,7 @@
 #include "search/pattern.h"
 #include "search/scan.h"
 #include "terminal/terminal.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -69,6 +70,21 @@ int char_of(KeyCode k) {
 }
 
 int last_column() { return ed->term->cols - 1; }
+
+// The index of the first key of the character whose last byte is the key
+// at n: further back than n only over the plain keys of one UTF-8 sequence.
+int first_key_of_char(int n) {
+    const KeyCode* keys = ed->search.isearch_keys;
+    unsigned char bytes[4];
+    int first = n;
+    while (first > 0 && n - first < 3 && (keys[first - 1] & ~0xFF) == 0) --first;
+    for (int i = first; i <= n; ++i) {
+        if ((keys[i] & ~0xFF) != 0) return n;
+        bytes[i - first] = (unsigned char)keys[i];
+    }
+    int len = n - first + 1;
+    return first + char_start_before(bytes, len, len);
+}
 
 int scan_more(Dir d) {
     build_skip_tables();
@@ -202,7 +218,7 @@ int isearch(Dir start_dir) {
                     }
                     // drop this key and the one before it (with its quote),
                     // then replay the rest from the start
-                    int n = s.isearch_key_count - 2;
+                    int n = first_key_of_char(s.isearch_key_count - 2);
                     if (n > 0 && s.isearch_keys[n - 1] == ed->loop.quote_key) --n;
                     s.isearch_key_count = n;
                     s.isearch_keys[n] = 0;

@@ -212,3 +212,23 @@ TEST(PtyUtf8, AWideCharacterPushedPastTheEdgeLeavesTheOneBeforeIt) {
     ASSERT_TRUE(s.wait_for_row(0, "a" + ri + xs + "$")) << s.screen();
     EXPECT_EQ(s.char_at(0, 79), (uint32_t)'$');
 }
+
+TEST(PtyUtf8, IncrementalSearchBackspaceTakesTheWholeCharacter) {
+    Editor e("h\xc3\xa9llo w\xc3\xb6rld\n", true);
+    ASSERT_TRUE(e.up()) << e.s->screen();
+    PtySession& s = *e.s;
+    s.send("\x18s" "w\xc3\xb6");   // ^XS, then "wö"
+    ASSERT_TRUE(s.wait_for_row(23, "ISearch: <META>: w\xc3\xb6")) << s.screen();
+    ASSERT_TRUE(e.cursor_at(0, 8)) << s.screen();
+    // one backspace takes ö whole: the dot goes back after "w"
+    s.send("\x7f");
+    ASSERT_TRUE(e.cursor_at(0, 7)) << s.screen();
+    EXPECT_EQ(s.row(23), "ISearch: <META>: w");
+    s.send("\xc3\xb6");
+    ASSERT_TRUE(s.wait_for_row(23, "ISearch: <META>: w\xc3\xb6")) << s.screen();
+    ASSERT_TRUE(e.cursor_at(0, 8)) << s.screen();
+    // the terminator ends it there; the next key is a command again
+    s.send("\x1b\x06");
+    ASSERT_TRUE(e.cursor_at(0, 9)) << s.screen();
+    EXPECT_EQ(s.row(23), "");
+}
