@@ -284,13 +284,13 @@ int replaces(bool query, int f, int n) {
                 // put back what the last replacement took away
                 wp->dot_line = last.line;
                 wp->dot_off = last.off;
-                backward_character(FALSE, last.inserted > INT_MAX ? INT_MAX : (int)last.inserted);
+                backward_bytes(last.inserted > LONG_MAX ? LONG_MAX : (long)last.inserted);
                 start.note();
                 int64_t ins;
                 st = replace_at_dot(last.inserted, s.undo_text ? s.undo_text : "", last.took_buffer_end, &ins);
                 start.repair();
                 if (st != TRUE) return st;
-                backward_character(FALSE, last.match_len > INT_MAX ? INT_MAX : (int)last.match_len);
+                backward_bytes(last.match_len > LONG_MAX ? LONG_MAX : (long)last.match_len);
                 s.match_line = wp->dot_line;
                 s.match_off = wp->dot_off;
                 s.match_len = last.match_len;

@@ -232,3 +232,23 @@ TEST(PtyUtf8, IncrementalSearchBackspaceTakesTheWholeCharacter) {
     ASSERT_TRUE(e.cursor_at(0, 9)) << s.screen();
     EXPECT_EQ(s.row(23), "");
 }
+
+TEST(PtyUtf8, QueryReplaceUndoPutsBackMultiByteText) {
+    // ☃ replaced by ü, then the replacement undone at the next match: the
+    // line is whole again, and the first match is asked about once more
+    Editor e("foo \xe2\x98\x83 bar \xe2\x98\x83 baz\n", true);
+    ASSERT_TRUE(e.up()) << e.s->screen();
+    PtySession& s = *e.s;
+    s.send("\x1b\x12" "\xe2\x98\x83\x1b" "\xc3\xbc\x1b");   // M-^R ☃ with ü
+    ASSERT_TRUE(s.wait_for_row(23, "Replace '\xe2\x98\x83' with '\xc3\xbc'?")) << s.screen();
+    ASSERT_TRUE(e.cursor_at(0, 4)) << s.screen();
+    s.send("y");
+    ASSERT_TRUE(s.wait_for_row(0, "foo \xc3\xbc bar \xe2\x98\x83 baz")) << s.screen();
+    ASSERT_TRUE(e.cursor_at(0, 10)) << s.screen();
+    s.send("u");
+    ASSERT_TRUE(s.wait_for_row(0, "foo \xe2\x98\x83 bar \xe2\x98\x83 baz")) << s.screen();
+    ASSERT_TRUE(e.cursor_at(0, 4)) << s.screen();
+    s.send("!");
+    ASSERT_TRUE(s.wait_for_row(0, "foo \xc3\xbc bar \xc3\xbc baz")) << s.screen();
+    ASSERT_TRUE(s.wait_for_text("2 substitutions")) << s.screen();
+}
