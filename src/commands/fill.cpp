@@ -8,6 +8,7 @@
 #include "commands/words.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/interrupt.h"
 #include "core/loop.h"
 #include "display/message.h"
 #include "text/line.h"
@@ -70,7 +71,7 @@ void break_lines(const unsigned char* text, bool* brk, long len, long fillcol) {
 // Inserts the filled text at the dot through the recorded primitives, the
 // chosen blanks as line breaks and any other byte (a carriage return too)
 // as itself. The dot is on a line of its own, so that nothing after it is
-// moved for each line put in.
+// moved for each line put in. Looks for the abort key between lines.
 int insert_filled(const unsigned char* text, const bool* brk, long len) {
     long i = 0;
     while (i < len) {
@@ -83,6 +84,7 @@ int insert_filled(const unsigned char* text, const bool* brk, long len) {
         if (j == len) break;
         int s = brk[j] ? line_split() : line_insert(1, '\r');
         if (s != TRUE) return s;
+        if (long_run_interrupted()) return ABORTED;
         i = j + 1;
     }
     return TRUE;
@@ -145,6 +147,21 @@ void find_paragraph(TextLine** first, TextLine** end) {
     *first = wp->dot_line;
 }
 
+// Deletes the n bytes of old lines after the dot a line at a time, looking
+// for the abort key between lines.
+int delete_old_lines(long n) {
+    Window* wp = ed->cur_window;
+    while (n > 0) {
+        long line = long{wp->dot_line->used_len} - wp->dot_off + 1;
+        long chunk = line < n ? line : n;
+        int s = line_delete(chunk, false);
+        if (s != TRUE) return s;
+        n -= chunk;
+        if (n > 0 && long_run_interrupted()) return ABORTED;
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 int wrap_word(int, int) {
@@ -173,9 +190,9 @@ int wrap_word(int, int) {
     return TRUE;
 }
 
-// A fill that failed part way (out of memory) leaves the old lines and part
-// of the filled text: the changes recorded since start are taken back, so
-// the paragraph is as it was. Without that record (history given up for
+// A fill that failed part way (out of memory, or stopped by the abort key)
+// leaves the old lines and part of the filled text: the changes recorded
+// since start are taken back, so the paragraph is as it was. Without that record (history given up for
 // memory) nothing is taken back, and no text is lost either.
 static void take_back_since(Buffer* bp, UndoRecord* start) {
     bool found = false;
@@ -226,6 +243,12 @@ int fill_paragraph(int, int) {
     long d = 0;
     bool past_dot = false;
     for (lp = first; lp != end_line; lp = lp->succ) {
+        if (long_run_interrupted()) {
+            wp->dot_line = dot_line;
+            wp->dot_off = dot_off;
+            mem_free(text);
+            return ABORTED;
+        }
         std::memcpy(text + len, lp->text(), static_cast<size_t>(lp->used_len));
         len += lp->used_len;
         text[len++] = ' ';
@@ -256,7 +279,7 @@ int fill_paragraph(int, int) {
         wp->dot_line = first;
         wp->dot_off = 0;
     }
-    if (s == TRUE) s = line_delete(total, false);
+    if (s == TRUE) s = delete_old_lines(total);
     if (s != TRUE) take_back_since(bp, start);
     if (s == TRUE) s = move_back_by(d);
     unscroll();

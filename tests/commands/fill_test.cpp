@@ -338,3 +338,48 @@ TEST(FillOutOfMemory, EachFailedAllocationLeavesThePargraphWholeOrFilled) {
         EXPECT_TRUE(now == before || now == filled) << "allocation " << k << ":\n" << now;
     }
 }
+
+// The abort key stops a long fill wherever it is met: while the old text is
+// gathered, while the filled lines go in, or while the old lines are
+// deleted. The paragraph is then as it was, the dot too, and the other keys
+// typed are kept for later.
+TEST(FillAbort, TheAbortKeyLeavesTheParagraphAsItWas) {
+    std::string in;
+    for (int i = 0; i < 3000; ++i) in += i == 1500 ? "ab" + DOT + "cd efgh ijkl\n" : "abcd efgh ijkl\n";
+    long old_lines = 3000, filled_lines = 0;
+    {
+        TestEditor t;
+        t.set_text(in);
+        ASSERT_EQ(cmd(fill_paragraph, FALSE, 1), TRUE);
+        for (char c : t.text(false)) filled_lines += c == '\n';
+    }
+    ASSERT_GT(filled_lines, 100);
+    // the call to the long-run check that is the first to look at the keys
+    struct C { const char* phase; long call; };
+    for (C c : {C{"gathering", 1}, C{"gathering, late", old_lines},
+                C{"inserting", old_lines + 1}, C{"inserting, last", old_lines + filled_lines - 1},
+                C{"deleting", old_lines + filled_lines}, C{"deleting, last", 2 * old_lines + filled_lines - 2}}) {
+        TestEditor t;
+        t.set_text(in);
+        t.editor().loop.run_polls = 64 * 1000 - c.call;
+        t.term().add_key('q');
+        t.term().add_key(t.editor().loop.abort_key);
+        EXPECT_EQ(cmd(fill_paragraph, FALSE, 1), ABORTED) << c.phase;
+        EXPECT_EQ(t.message(), "[Aborted]") << c.phase;
+        EXPECT_TRUE(t.text() == in) << c.phase;
+        EXPECT_EQ(t.term().read_key(), 'q') << c.phase;
+    }
+    // one huge line is stopped while its filled lines go in
+    TestEditor t;
+    t.set_text("");
+    std::string big;
+    for (int i = 0; i < 200000; ++i) big += "abcd ";
+    big.pop_back();
+    ASSERT_EQ(line_append(ed->cur_buffer, big.c_str()), TRUE);
+    ed->cur_window->dot_line = ed->cur_buffer->header->succ;
+    const std::string before = t.text();
+    t.term().add_key(t.editor().loop.abort_key);
+    EXPECT_EQ(cmd(fill_paragraph, FALSE, 1), ABORTED);
+    EXPECT_EQ(t.message(), "[Aborted]");
+    EXPECT_TRUE(t.text() == before);
+}
