@@ -1,8 +1,9 @@
 // The allocation failure sweep: a scripted session (visit a file, type,
-// wrap, kill, yank, undo, fill, save) is run again and again with the k-th
-// allocation failing. Every run ends without a crash, a leak or a sanitizer
-// report; the command that met the failure leaves the text as it was
-// before or after it, never a mix; the file is never left damaged.
+// wrap, kill, yank, undo, fill, search, replace, save) is run again and
+// again with the k-th allocation failing. Every run ends without a crash,
+// a leak or a sanitizer report; the command that met the failure leaves
+// the text as it was before or after it, never a mix; the file is never
+// left damaged.
 //
 // make test runs an even sample of about sixty allocations;
 // ORMLE_SWEEP=full (make sweep) runs every one, sampled evenly when there
@@ -29,7 +30,7 @@ std::vector<std::string> session_steps(const std::string& file, int rounds) {
         for (char c : std::string("The quick brown fox jumps over the lazy dog\rand on and on\rand again "))
             steps.push_back(c == '\r' ? "^M" : std::string(1, c));
     for (const char* k : {"^M", "M-<", "^K", "^K", "M->", "^Y", "^Y", "^_", "^_", "^Y", "M-<",
-                          "M-q", "^X^S"})
+                          "M-q", "M-<", "^Sfox^[", "M-Rand^[or^[", "^X^S"})
         steps.push_back(k);
     return steps;
 }
