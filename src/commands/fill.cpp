@@ -12,6 +12,7 @@
 #include "core/loop.h"
 #include "display/message.h"
 #include "text/line.h"
+#include "text/linenum.h"
 #include "text/mem.h"
 #include "text/undo.h"
 #include "text/utf8.h"
@@ -71,8 +72,9 @@ void break_lines(const unsigned char* text, bool* brk, long len, long fillcol) {
 // Inserts the filled text at the dot through the recorded primitives, the
 // chosen blanks as line breaks and any other byte (a carriage return too)
 // as itself. The dot is on a line of its own, so that nothing after it is
-// moved for each line put in. Looks for the abort key between lines.
-int insert_filled(const unsigned char* text, const bool* brk, long len) {
+// moved for each line put in. When stoppable, looks for the abort key
+// between lines.
+int insert_filled(const unsigned char* text, const bool* brk, long len, bool stoppable) {
     long i = 0;
     while (i < len) {
         long j = i;
@@ -84,7 +86,7 @@ int insert_filled(const unsigned char* text, const bool* brk, long len) {
         if (j == len) break;
         int s = brk[j] ? line_split() : line_insert(1, '\r');
         if (s != TRUE) return s;
-        if (long_run_interrupted()) return ABORTED;
+        if (stoppable && long_run_interrupted()) return ABORTED;
         i = j + 1;
     }
     return TRUE;
@@ -147,9 +149,9 @@ void find_paragraph(TextLine** first, TextLine** end) {
     *first = wp->dot_line;
 }
 
-// Deletes the n bytes of old lines after the dot a line at a time, looking
-// for the abort key between lines.
-int delete_old_lines(long n) {
+// Deletes the n bytes of old lines after the dot a line at a time; when
+// stoppable, looks for the abort key between lines.
+int delete_old_lines(long n, bool stoppable) {
     Window* wp = ed->cur_window;
     while (n > 0) {
         long line = long{wp->dot_line->used_len} - wp->dot_off + 1;
@@ -157,7 +159,7 @@ int delete_old_lines(long n) {
         int s = line_delete(chunk, false);
         if (s != TRUE) return s;
         n -= chunk;
-        if (n > 0 && long_run_interrupted()) return ABORTED;
+        if (n > 0 && stoppable && long_run_interrupted()) return ABORTED;
     }
     return TRUE;
 }
@@ -192,14 +194,17 @@ int wrap_word(int, int) {
 
 // A fill that failed part way (out of memory, or stopped by the abort key)
 // leaves the old lines and part of the filled text: the changes recorded
-// since start are taken back, so the paragraph is as it was. Without that record (history given up for
-// memory) nothing is taken back, and no text is lost either.
-static void take_back_since(Buffer* bp, UndoRecord* start) {
+// since start are taken back, so the paragraph is as it was. Without that
+// record (history given up for memory) nothing is taken back, and no text
+// is lost either.
+// True when all of it was taken back.
+static bool take_back_since(Buffer* bp, UndoRecord* start) {
     bool found = false;
     for (UndoRecord* r = bp->undo_list; r && !found; r = r->undo_next) found = r == start;
-    if (!start || !found) return;
+    if (!start || !found) return false;
     while (bp->undo_list && bp->undo_list != start)
-        if (undo_one() != TRUE) return;
+        if (undo_one() != TRUE) return false;
+    return true;
 }
 
 int fill_paragraph(int, int) {
@@ -263,6 +268,10 @@ int fill_paragraph(int, int) {
     for (long i = 0; i < len; ++i) brk[i] = false;
     break_lines(text, brk, len, fillcol);
 
+    // Once the text changes, the abort key can stop the fill only when the
+    // changes can be taken back: without undo it runs to the end.
+    bool stoppable = start != nullptr && undo_recording();
+    int32_t dot_no = line_number(bp, dot_line);
     // The filled text goes in first and the old lines are deleted after it,
     // both through the recorded primitives: a failure part way loses no
     // text, and undo puts the paragraph back.
@@ -275,12 +284,16 @@ int fill_paragraph(int, int) {
     if (s == TRUE) {
         wp->dot_line = first->pred;
         wp->dot_off = 0;
-        s = insert_filled(text, brk, len);
+        s = insert_filled(text, brk, len, stoppable);
         wp->dot_line = first;
         wp->dot_off = 0;
     }
-    if (s == TRUE) s = delete_old_lines(total);
-    if (s != TRUE) take_back_since(bp, start);
+    if (s == TRUE) s = delete_old_lines(total, stoppable);
+    if (s != TRUE && take_back_since(bp, start)) {
+        // the old lines are made anew: the dot goes back by its number
+        wp->dot_line = line_by_number(bp, dot_no);
+        wp->dot_off = dot_off <= wp->dot_line->used_len ? dot_off : wp->dot_line->used_len;
+    }
     if (s == TRUE) s = move_back_by(d);
     unscroll();
     mem_free(text);

@@ -343,31 +343,60 @@ TEST(FillOutOfMemory, EachFailedAllocationLeavesThePargraphWholeOrFilled) {
 // gathered, while the filled lines go in, or while the old lines are
 // deleted. The paragraph is then as it was, the dot too, and the other keys
 // typed are kept for later.
-TEST(FillAbort, TheAbortKeyLeavesTheParagraphAsItWas) {
+namespace {
+
+// lines of words of "abcd", the dot in the middle line
+std::string paragraph(int lines, int words) {
     std::string in;
-    for (int i = 0; i < 3000; ++i) in += i == 1500 ? "ab" + DOT + "cd efgh ijkl\n" : "abcd efgh ijkl\n";
-    long old_lines = 3000, filled_lines = 0;
-    {
-        TestEditor t;
-        t.set_text(in);
-        ASSERT_EQ(cmd(fill_paragraph, FALSE, 1), TRUE);
-        for (char c : t.text(false)) filled_lines += c == '\n';
+    for (int i = 0; i < lines; ++i) {
+        for (int w = 0; w < words; ++w) in += (w ? " " : "") + std::string(i == lines / 2 && w == 0 ? "ab" + DOT + "cd" : "abcd");
+        in += "\n";
     }
-    ASSERT_GT(filled_lines, 100);
-    // the call to the long-run check that is the first to look at the keys
-    struct C { const char* phase; long call; };
-    for (C c : {C{"gathering", 1}, C{"gathering, late", old_lines},
-                C{"inserting", old_lines + 1}, C{"inserting, last", old_lines + filled_lines - 1},
-                C{"deleting", old_lines + filled_lines}, C{"deleting, last", 2 * old_lines + filled_lines - 2}}) {
-        TestEditor t;
-        t.set_text(in);
-        t.editor().loop.run_polls = 64 * 1000 - c.call;
-        t.term().add_key('q');
-        t.term().add_key(t.editor().loop.abort_key);
-        EXPECT_EQ(cmd(fill_paragraph, FALSE, 1), ABORTED) << c.phase;
-        EXPECT_EQ(t.message(), "[Aborted]") << c.phase;
-        EXPECT_TRUE(t.text() == in) << c.phase;
-        EXPECT_EQ(t.term().read_key(), 'q') << c.phase;
+    return in;
+}
+
+}  // namespace
+
+TEST(FillAbort, TheAbortKeyLeavesTheParagraphAsItWas) {
+    // The first look at the keys is at the 64th call to the long-run check:
+    // `call` places it. A fill makes one call for each old line gathered,
+    // each filled line after the first put in, each old line after the
+    // first deleted.
+    struct C { const char* phase; int lines, words; long call; };
+    for (C c : {C{"gathering", 100, 3, 1}, C{"gathering, later", 100, 3, 64},
+                C{"inserting", 10, 120, 11}, C{"inserting, later", 10, 120, 64},
+                C{"deleting", 30, 1, 30 + 3}, C{"deleting, last", 30, 1, 30 + 2 + 29}}) {
+        const std::string in = paragraph(c.lines, c.words);
+        std::string filled;
+        long calls;
+        {
+            TestEditor t;
+            t.set_text(in);
+            ASSERT_EQ(cmd(fill_paragraph, FALSE, 1), TRUE);
+            filled = t.text();
+            calls = long(t.editor().loop.run_polls);
+        }
+        ASSERT_LE(c.call, calls) << c.phase;
+        for (bool undo : {true, false}) {
+            TestEditor t;
+            t.set_text(in);
+            t.editor().set.undoflag = undo ? TRUE : FALSE;
+            t.editor().loop.run_polls = 64 - c.call;
+            t.term().add_key('q');
+            t.term().add_key(t.editor().loop.abort_key);
+            int s = cmd(fill_paragraph, FALSE, 1);
+            // without undo the changes cannot be taken back: once they
+            // begin, the fill runs to the end
+            if (undo || c.call <= c.lines) {
+                EXPECT_EQ(s, ABORTED) << c.phase;
+                EXPECT_EQ(t.message(), "[Aborted]") << c.phase;
+                EXPECT_TRUE(t.text() == in) << c.phase << undo << "\n" << t.text();
+                EXPECT_EQ(t.term().read_key(), 'q') << c.phase;
+            } else {
+                EXPECT_EQ(s, TRUE) << c.phase;
+                EXPECT_TRUE(t.text() == filled) << c.phase;
+            }
+        }
     }
     // one huge line is stopped while its filled lines go in
     TestEditor t;
