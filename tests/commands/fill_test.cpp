@@ -286,16 +286,24 @@ TEST(Fill, OddFillColumnsAndBlankLinesUndoExactly) {
     }
 }
 
-TEST(Fill, AParagraphThatIsOneHugeLine) {
-    TestEditor t;
-    t.set_text("");
+namespace {
+
+// The buffer's one line: 200,000 words of "abcd", the dot at off.
+void one_huge_line(int32_t off) {
     std::string big;
     for (int i = 0; i < 200000; ++i) big += "abcd ";
     big.pop_back();
     ASSERT_EQ(line_append(ed->cur_buffer, big.c_str()), TRUE);
-    Window* wp = ed->cur_window;
-    wp->dot_line = ed->cur_buffer->header->succ;
-    wp->dot_off = 500007;
+    ed->cur_window->dot_line = ed->cur_buffer->header->succ;
+    ed->cur_window->dot_off = off;
+}
+
+}  // namespace
+
+TEST(Fill, AParagraphThatIsOneHugeLine) {
+    TestEditor t;
+    t.set_text("");
+    one_huge_line(500007);
     const std::string in = t.text();
     t.type("M-q");
     // 14 words of 5 to a line of 72, the dot on the same character
@@ -401,11 +409,7 @@ TEST(FillAbort, TheAbortKeyLeavesTheParagraphAsItWas) {
     // one huge line is stopped while its filled lines go in
     TestEditor t;
     t.set_text("");
-    std::string big;
-    for (int i = 0; i < 200000; ++i) big += "abcd ";
-    big.pop_back();
-    ASSERT_EQ(line_append(ed->cur_buffer, big.c_str()), TRUE);
-    ed->cur_window->dot_line = ed->cur_buffer->header->succ;
+    one_huge_line(0);
     const std::string before = t.text();
     t.term().add_key(t.editor().loop.abort_key);
     EXPECT_EQ(cmd(fill_paragraph, FALSE, 1), ABORTED);
