@@ -14,6 +14,7 @@
 #include "search/search_state.h"
 #include "system/system_state.h"
 #include "text/charindex_state.h"
+#include "text/colcache_state.h"
 #include "text/text_state.h"
 
 class Terminal;
@@ -42,6 +43,7 @@ struct Editor {
     UndoState undo;
     KillState kill;
     CharIndexState charindex;
+    ColumnCacheState colcache;
     DisplayState disp;
     WindowState win;
     MacroState macro;

@@ -10,6 +10,7 @@
 #include "core/loop.h"
 #include "display/message.h"
 #include "text/charindex.h"
+#include "text/colcache.h"
 #include "text/killring.h"
 #include "text/line.h"
 #include "text/linepool.h"
@@ -168,6 +169,7 @@ static int case_region(bool upper) {
             wp->dot_off = off;
             undo_push(UNDO_REPC, 1, &c);
             lp->text()[off] = upper ? to_upper(c) : to_lower(c);
+            colcache_edit(lp, lp, off);
         }
         ++off;
     }
