@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/editor.h"
 #include "text/utf8.h"
 
@@ -81,6 +85,19 @@ void walk(const Rules& r, const TextLine* lp, ColumnPoint& p, int32_t off, int64
         }
         // a run of printable ASCII bytes, one column each
         int stop = off < next_mark ? off : next_mark;
+#if defined(__SSE2__)
+        if (!capped || c + (stop - i) < COLUMN_CAP) {
+            const __m128i below = _mm_set1_epi8(0x20 - 1), above = _mm_set1_epi8(0x7F);
+            while (stop - i >= 16 && col - c > 16) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+                // signed compares: bytes from 0x80 on are below 0x20
+                __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+                if (_mm_movemask_epi8(ok) != 0xFFFF) break;
+                i += 16;
+                c += 16;
+            }
+        }
+#endif
         while (i < stop && t[i] >= 0x20 && t[i] < 0x7F && c < col) {
             c = capped && c >= COLUMN_CAP ? c : c + 1;
             ++i;
