@@ -32,6 +32,7 @@
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 #include "text/charindex.h"
+#include "text/colcache.h"
 #include "text/line.h"
 #include "text/mem.h"
 #include "text/undo.h"
@@ -556,6 +557,7 @@ static int read_lines_after(TextLine** atp, long* count, long long* chars, Buffe
             if ((status = fio_get_line(&text, &len)) != FIO_OK) break;
             // a long line is already in a block of its own
             lp = fio_take_line(text, len);
+            if (lp) colcache_prime(lp, COL_DISPLAY);   // its end is then found at once
             if (!lp) {
                 lp = line_alloc_packed(&pack, len);
                 if (!lp) {

@@ -207,6 +207,14 @@ ColumnPoint column_point_below(const TextLine* lp, int64_t col, ColumnRule rule)
     return place_below_column(*e, col);
 }
 
+void colcache_prime(const TextLine* lp, ColumnRule rule) {
+    ColumnLine* e = lp ? entry(lp, rule) : nullptr;
+    if (!e) return;
+    ColumnPoint p = e->points.back();
+    walk(current_rules(rule), lp, p, lp->used_len, INT64_MAX, e);
+    e->recent = p;
+}
+
 void colcache_edit(const TextLine* was, const TextLine* now, int32_t off) {
     if (!ed || cache().in_use == 0) return;
     ColumnCacheState& C = cache();

@@ -35,6 +35,9 @@ int64_t line_column(const TextLine* lp, int off, ColumnRule rule);
 // The last remembered place of lp whose column is below col (offset 0 at
 // worst): a walk from there meets every character that ends past col-1.
 ColumnPoint column_point_below(const TextLine* lp, int64_t col, ColumnRule rule);
+// Walks the whole of lp once under rule, leaving its places behind: for
+// a long line just read, so that its end is found without a walk later.
+void colcache_prime(const TextLine* lp, ColumnRule rule);
 // Plain walks from offset 0, which the cache must always agree with.
 int64_t line_column_walk(const TextLine* lp, int off, ColumnRule rule);
 

@@ -25,7 +25,7 @@ struct ColumnLine {
 };
 
 struct ColumnCacheState {
-    static constexpr int SLOTS = 8;
+    static constexpr int SLOTS = 32;
     ColumnLine slots[SLOTS];
     int in_use = 0;
     uint64_t clock = 0;

@@ -13,7 +13,9 @@
 #include "core/commands.h"
 #include "display/redisplay.h"
 #include "display/vscreen.h"
+#include "files/fileio.h"
 #include "support/harness.h"
+#include "support/tempdir.h"
 #include "text/colcache.h"
 #include "text/line.h"
 
@@ -165,6 +167,27 @@ TEST_F(ColumnCache, AChangeJustAfterAPlaceCanCompleteTheCharacterBeforeIt) {
     }
 }
 
+// A long line read from a file has its places from the reading; they agree
+// with the walk, and a change near its end keeps what lies before it.
+TEST_F(ColumnCache, ALongLineReadFromAFileComesWithItsPlaces) {
+    use(settings[0]);
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    std::string path = dir.put("long", "short\n" + long_line(2 * FIO_BLOCK + 3, 5) + "\nend\n");
+    ASSERT_EQ(file_read_into(e().cur_buffer, path.c_str(), false), TRUE);
+    TextLine* lp = line()->succ;
+    ASSERT_GT(lp->used_len, 2 * FIO_BLOCK);
+    for (int o : {0, 1, COLUMN_STEP + 1, lp->used_len / 2, lp->used_len - 1, lp->used_len})
+        ASSERT_EQ(line_column(lp, o, COL_DISPLAY), line_column_walk(lp, o, COL_DISPLAY)) << o;
+    Window* w = e().cur_window;
+    w->dot_line = lp;
+    w->dot_off = lp->used_len - 1;
+    ASSERT_EQ(line_insert_str("\t\xe6\xbc\xa2"), TRUE);
+    lp = w->dot_line;   // the line may have moved to a bigger block
+    for (int o : {lp->used_len - 9, lp->used_len - 1, lp->used_len})
+        ASSERT_EQ(line_column(w->dot_line, o, COL_DISPLAY), line_column_walk(w->dot_line, o, COL_DISPLAY)) << o;
+}
+
 // The commands' columns: $curcol both ways, the goal column of line moves.
 TEST_F(ColumnCache, CommandColumnsAgreeWithAWalk) {
     use(settings[0]);
@@ -200,8 +223,11 @@ TEST_F(ColumnCache, CommandColumnsAgreeWithAWalk) {
 // Scrolled sideways to any place of a long line, the row drawn from a
 // remembered place is the row drawn from the line's start.
 TEST_F(ColumnCache, ScrolledRowsAreDrawnAsFromTheStart) {
+    for (int hscroll : {TRUE, FALSE})
     for (const Setting& s : {settings[0], settings[1], settings[3]}) {
         use(s);
+        e().set.hscroll = hscroll;
+        e().cur_window->first_col = 0;
         t.set_text(long_line(3 * COLUMN_STEP + 10, 4) + "\n");
         Window* w = e().cur_window;
         for (int o : edge_offsets(line()->used_len)) {
