@@ -1,5 +1,5 @@
 // Redisplay at the end of one long line: a character typed at the line's
-// end and shown, then taken back and shown, on lines of 1 kB, 1 MB and
+// end and shown, then taken back and shown, on lines of 80 bytes, 1 kB, 1 MB and
 // 100 MB. The CPU time per iteration should not grow with the line.
 #include <benchmark/benchmark.h>
 
@@ -32,7 +32,7 @@ void BM_TypeAtLongLineEnd(benchmark::State& state) {
     }
     state.SetLabel(std::to_string(state.range(0)) + " bytes");
 }
-BENCHMARK(BM_TypeAtLongLineEnd)->Arg(1000)->Arg(1000000)->Arg(100000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeAtLongLineEnd)->Arg(80)->Arg(1000)->Arg(1000000)->Arg(100000000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

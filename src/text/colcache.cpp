@@ -222,6 +222,11 @@ void colcache_edit(const TextLine* was, const TextLine* now, int32_t off) {
     int32_t keep = off - REACH;   // the last offset whose place holds
     for (ColumnLine& s : C.slots) {
         if (s.line != was) continue;
+        if (now->used_len < COLUMN_STEP) {
+            // short lines are walked: only long ones are remembered
+            free_slot(s);
+            continue;
+        }
         s.line = now;
         auto it = std::upper_bound(s.points.begin() + 1, s.points.end(), keep,
                                    [](int32_t o, const ColumnPoint& p) { return o < p.off; });
@@ -231,7 +236,8 @@ void colcache_edit(const TextLine* was, const TextLine* now, int32_t off) {
 }
 
 void colcache_forget(const TextLine* lp) {
-    if (!ed || cache().in_use == 0) return;
+    // every remembered line is a long one: a short one needs no search
+    if (!ed || cache().in_use == 0 || lp->used_len < COLUMN_STEP) return;
     ColumnCacheState& C = cache();
     for (ColumnLine& s : C.slots)
         if (s.line == lp) free_slot(s);

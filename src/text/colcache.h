@@ -44,6 +44,7 @@ int64_t line_column_walk(const TextLine* lp, int off, ColumnRule rule);
 // The bytes of `was` from offset off on changed (or its length did), and
 // its text is now that of `now` (the same line, or one that took its place).
 void colcache_edit(const TextLine* was, const TextLine* now, int32_t off);
-// lp is about to be freed.
+// lp is about to be freed. (Only lines of COLUMN_STEP bytes or more are
+// remembered: a change that leaves a line shorter forgets it.)
 void colcache_forget(const TextLine* lp);
 void colcache_clear();
