@@ -131,6 +131,13 @@ TEST_F(ColumnCache, ChangesAtEveryEdgeOfARememberedPlaceKeepItRight) {
     expect_agree("joined again");
     e().set.hardtab = 5;
     expect_agree("another tab width");
+    // cut short, the line is walked and no longer remembered (so freeing it
+    // later, and a new line in its place, cannot meet what was kept)
+    w->dot_line = line();
+    w->dot_off = 100;
+    ASSERT_EQ(line_delete(line()->used_len - 100, false), TRUE);
+    expect_agree("cut short");
+    EXPECT_EQ(e().colcache.in_use, 0);
 }
 
 TEST_F(ColumnCache, ManyLongLinesAndFreedOnesNeverMix) {
