@@ -9,7 +9,7 @@
 #include "commands/motion.h"
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "display/keyread.h"
 #include "display/message.h"
 #include "display/window.h"
 #include "files/nameprompt.h"

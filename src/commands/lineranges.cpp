@@ -4,7 +4,8 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "text/line.h"
 #include "text/region.h"
 

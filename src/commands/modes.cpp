@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "commands/motion.h"
 #include "core/commands.h"
 #include "core/editor.h"

@@ -4,11 +4,11 @@
 
 #include <climits>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "core/commands.h"
 #include "core/editor.h"
 #include "display/message.h"
-#include "macro/values.h"
+#include "core/numbers.h"
 #include "text/linenum.h"
 #include "text/utf8.h"
 

@@ -2,12 +2,12 @@
 // the words of the region.
 #include <cstdio>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "commands/motion.h"
 #include "commands/words.h"
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "display/keyread.h"
 #include "display/message.h"
 #include "text/killring.h"
 #include "text/line.h"

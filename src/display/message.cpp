@@ -7,17 +7,30 @@
 #include <cstring>
 #include <cwchar>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/keytext.h"
-#include "core/loop.h"
-#include "core/paste.h"
+#include "display/keyread.h"
+#include "display/keyread.h"
 #include "display/redisplay.h"
-#include "macro/args.h"
 #include "terminal/terminal.h"
 #include "text/utf8.h"
+
+// ---- refusals -------------------------------------------------------------------
+
+int refuse_in_view() {
+    ed->term->beep();
+    msg_write("%s", "[Key illegal in VIEW mode]");
+    return FALSE;
+}
+
+int refuse_restricted() {
+    ed->term->beep();
+    msg_write("%s", "[That command is RESTRICTED]");
+    return FALSE;
+}
 
 // ---- writing ----------------------------------------------------------------------
 
@@ -359,6 +372,17 @@ static int char_form(KeyCode k) {
     int low = k & 0xFF;
     if (k & CTRL) return low == ' ' ? 0 : (low ^ 0x40);
     return low;
+}
+
+int take_argument(const char* prompt, char* buf, int size, KeyCode terminator) {
+    ed->macro.arg_cut = false;
+    if (ed->macro.executing_line && ed->hooks.command_line_argument)
+        return ed->hooks.command_line_argument(buf, size);
+    if (ed->set.discmd && prompt && *prompt)
+        msg_write(prompt);
+    else
+        move_cursor(ed->term->rows, 0);
+    return edit_reply(buf, size, terminator);
 }
 
 int get_reply(const char* prompt, char* buf, int size) {

@@ -3,6 +3,11 @@
 
 #include "core/records.h"
 
+// The refusals of a command: a beep and "[Key illegal in VIEW mode]" or
+// "[That command is RESTRICTED]"; FALSE.
+int refuse_in_view();
+int refuse_restricted();
+
 // Formats: %d int, %D long, %o octal, %x hex, %s text, %f hundredths;
 // '%' before any other character shows that character. Never pass text
 // built from data as the format: use msg_write("%s", text).
@@ -12,6 +17,11 @@ void msg_erase();
 void msg_out(int c);
 // Prompts (get_reply, prompt_with_default) are formats like messages; a
 // question for yes_no is plain text.
+// The argument reader of every command. On a command line it takes and
+// evaluates the next token (macro/args.h says how, and how a value too long
+// for buf is refused or cut). Interactively: prompt (a message format) is
+// shown when $discmd is on and the reply is read up to the terminator key.
+int take_argument(const char* prompt, char* buf, int size, KeyCode terminator);
 int yes_no(const char* question);                       // TRUE/FALSE/ABORTED
 int get_reply(const char* prompt, char* buf, int size);  // ended by Enter
 int edit_reply(char* buf, int size, KeyCode terminator);

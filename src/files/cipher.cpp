@@ -6,7 +6,6 @@
 #include "core/editor.h"
 #include "display/message.h"
 #include "files/fileio.h"
-#include "macro/args.h"
 
 constexpr int ALPHABET = 95;   // bytes 32 (space) .. 126 (tilde)
 

@@ -6,14 +6,14 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "display/keyread.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"
 #include "files/diskstate.h"
 #include "files/fileio.h"
 #include "files/nameprompt.h"
-#include "system/dirlist.h"
+#include "files/dirlist.h"
 #include "text/buffer.h"
 #include "text/line.h"
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "core/editor.h"
-#include "core/loop.h"
+#include "display/keyread.h"
 #include "display/message.h"
 #include "display/screen.h"
 #include "display/redisplay.h"

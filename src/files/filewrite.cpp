@@ -18,7 +18,7 @@
 #include <string>
 
 #include "core/editor.h"
-#include "core/loop.h"
+#include "display/keyread.h"
 #include "display/message.h"
 #include "files/fileio.h"
 #include "files/diskstate.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "core/editor.h"
 #include "display/message.h"
 #include "text/mem.h"

@@ -13,12 +13,12 @@
 #include <chrono>
 #include <cstring>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "commands/motion.h"
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/interrupt.h"
-#include "core/loop.h"
+#include "display/interrupt.h"
+#include "display/keyread.h"
 #include "display/message.h"
 #include "search/pattern.h"
 #include "terminal/terminal.h"

@@ -7,7 +7,6 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "display/message.h"
-#include "macro/args.h"
 #include "search/pattern.h"
 #include "search/scan.h"
 

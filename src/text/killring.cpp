@@ -5,7 +5,6 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
 #include "display/message.h"
 #include "text/line.h"
 #include "text/mem.h"

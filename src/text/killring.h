@@ -3,7 +3,7 @@
 // reads in text order. A line break is stored as the byte 13.
 #pragma once
 
-#include "text/text_state.h"
+#include "core/state/text_state.h"
 
 enum : int { KILL_FORWARD = 0, KILL_REVERSE = 1 };
 

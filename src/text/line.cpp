@@ -13,7 +13,6 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
 #include "display/message.h"
 #include "text/charindex.h"
 #include "text/killring.h"

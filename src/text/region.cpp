@@ -4,10 +4,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
 #include "display/message.h"
 #include "text/charindex.h"
 #include "text/killring.h"

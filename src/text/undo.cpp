@@ -11,7 +11,6 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/keytext.h"
-#include "core/loop.h"
 #include "display/message.h"
 #include "display/window.h"
 #include "text/buffer.h"

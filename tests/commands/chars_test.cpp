@@ -5,7 +5,9 @@
 
 #include "commands/chars.h"
 #include "core/commands.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "macro/cmdline.h"
 #include "text/buffer.h"
 #include "support/harness.h"

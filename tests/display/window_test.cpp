@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "core/loop.h"
-#include "core/startup.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
+#include "app/startup.h"
 #include "display/redisplay.h"
 #include "display/screen.h"
 #include "display/window.h"

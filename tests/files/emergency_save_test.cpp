@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "core/emergency.h"
+#include "app/emergency.h"
 #include "files/cipher.h"
 #include "files/emergency_save.h"
 #include "files/fileio.h"

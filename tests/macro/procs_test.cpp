@@ -6,7 +6,9 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "macro/cmdline.h"
 #include "macro/directives.h"
 #include "macro/procs.h"

@@ -13,8 +13,10 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
-#include "core/startup.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
+#include "app/startup.h"
 #include "macro/cmdline.h"
 #include "macro/procs.h"
 #include "macro/variables.h"

@@ -8,7 +8,9 @@
 #include <sstream>
 #include <vector>
 
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/redisplay.h"
 #include "text/line.h"
 #include "text/linenum.h"

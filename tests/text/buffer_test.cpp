@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/message.h"
 #include "support/harness.h"
 #include "support/tempdir.h"

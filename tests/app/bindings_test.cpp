@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/bindings.h"
+#include "app/help.h"
+#include "app/keys.h"
+#include "files/findfile.h"
 #include "core/commands.h"
 #include "support/harness.h"
 #include "support/tempdir.h"

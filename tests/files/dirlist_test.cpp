@@ -12,7 +12,7 @@
 #include "core/commands.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
-#include "system/dirlist.h"
+#include "files/dirlist.h"
 #include "text/buffer.h"
 
 namespace fs = std::filesystem;

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "core/bindings.h"
+#include "app/keys.h"
 #include "core/commands.h"
 #include "files/nameprompt.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
-#include "system/complete.h"
+#include "files/complete.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 

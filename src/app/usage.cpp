@@ -1,5 +1,5 @@
 // The usage summary and the version text of the command line.
-#include "core/usage.h"
+#include "app/usage.h"
 
 #include <cerrno>
 #include <cstdio>

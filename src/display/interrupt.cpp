@@ -1,9 +1,8 @@
-#include "core/interrupt.h"
+#include "display/interrupt.h"
 
 #include <ctime>
 
 #include "core/editor.h"
-#include "core/emergency.h"
 #include "display/message.h"
 #include "terminal/terminal.h"
 
@@ -23,7 +22,7 @@ long long now_ns() {
 }  // namespace
 
 bool abort_key_waiting() {
-    end_if_requested();
+    if (ed->hooks.end_if_requested) ed->hooks.end_if_requested();
     Terminal* t = ed->term;
     if (!t || !t->input_waiting()) return false;
     KeyCode keys[MAX_TYPEAHEAD];
@@ -44,7 +43,7 @@ bool abort_key_waiting() {
 bool long_run_interrupted() {
     LoopState& L = ed->loop;
     if (++L.run_polls % CLOCK_EVERY != 0) return false;
-    end_if_requested();
+    if (ed->hooks.end_if_requested) ed->hooks.end_if_requested();
     long long now = now_ns();
     if (now - L.last_look_ns < LOOK_EVERY_NS) return false;
     L.last_look_ns = now;

@@ -6,12 +6,18 @@
 #include <unordered_map>
 
 #include "core/records.h"
-#include "files/lock_state.h"
-#include "files/tags_state.h"
-#include "files/sysio.h"
+#include "core/state/lock_state.h"
+#include "core/state/tags_state.h"
 
 // How the lines of a file end. A buffer read from a file whose lines end in
 // CR LF or a lone CR is written back the same way while $lterm is empty.
+// The plan of a failing system call for the write failure tests (files/sysio).
+struct FaultPlan {
+    long fail_at = 0;   // the call that fails, counting from 1; 0 for none
+    int error = 0;      // the errno it fails with
+    long calls = 0;     // calls made so far
+};
+
 enum : int { LINE_END_LF = 0, LINE_END_CRLF = 1, LINE_END_CR = 2 };
 
 // A file as last read or saved: identity, size and modification time.

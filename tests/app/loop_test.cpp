@@ -1,7 +1,10 @@
 // The command loop: typed text, numeric arguments, keyboard macros, exits.
 #include <gtest/gtest.h>
 
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
+#include "macro/envvars.h"
 #include "support/harness.h"
 
 namespace {

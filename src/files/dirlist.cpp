@@ -1,5 +1,5 @@
 // The directory scan shared by file-name completion and show-files.
-#include "system/dirlist.h"
+#include "files/dirlist.h"
 
 #include <sys/stat.h>
 

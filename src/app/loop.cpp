@@ -1,7 +1,9 @@
 // The core state's building and freeing, the command loop, numeric
 // arguments, keyboard macros, hooks and the exit commands. Typing an
 // unbound key is commands/selfinsert.cpp; start-up is core/startup.cpp.
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "files/complete.h"
 
 #include <climits>
 #include <cstdio>
@@ -10,14 +12,14 @@
 
 #include "commands/abbrev.h"
 #include "commands/selfinsert.h"
-#include "commands/charclass.h"
-#include "core/bindings.h"
+#include "text/charclass.h"
+#include "app/keys.h"
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/emergency.h"
-#include "core/interrupt.h"
-#include "core/paste.h"
-#include "core/startup.h"
+#include "app/emergency.h"
+#include "display/interrupt.h"
+#include "commands/paste.h"
+#include "app/startup.h"
 #include "macro/procs.h"
 #include "macro/startup_vars.h"
 #include "display/message.h"
@@ -77,19 +79,7 @@ void editor_free() {
     tags_free_all();
 }
 
-// ---- refusals and quitting ---------------------------------------------------
-
-int refuse_in_view() {
-    ed->term->beep();
-    msg_write("%s", "[Key illegal in VIEW mode]");
-    return FALSE;
-}
-
-int refuse_restricted() {
-    ed->term->beep();
-    msg_write("%s", "[That command is RESTRICTED]");
-    return FALSE;
-}
+// ---- quitting -------------------------------------------------------------------
 
 int quit(int status) {
     ed->loop.quit_requested = true;
@@ -98,7 +88,7 @@ int quit(int status) {
     return TRUE;
 }
 
-// ---- bindings and hooks ----------------------------------------------------------
+// ---- bindings --------------------------------------------------------------------
 
 int run_binding(KeyBinding* b, int f, int n) {
     if (!b) return TRUE;
@@ -124,144 +114,6 @@ int run_binding(KeyBinding* b, int f, int n) {
     default:
         return TRUE;
     }
-}
-
-int run_hook(int which, int f, int n) {
-    if (which < 0 || which >= NHOOKS) return TRUE;
-    // the hook record may be replaced while it runs: run a copy. A hook is
-    // part of the command around it, so it pushes no undo boundary.
-    KeyBinding b = ed->loop.hooks[which];
-    if (b.kind == BIND_COMMAND) return b.fn(f, n);
-    return run_binding(&b, f, n);
-}
-
-int set_hook_target(KeyBinding* b, const char* name) {
-    if (!name || !*name) {
-        b->kind = BIND_NONE;
-        b->fn = nullptr;
-        b->proc = nullptr;
-        return TRUE;
-    }
-    if (CommandFn fn = find_command(name)) {
-        b->kind = BIND_COMMAND;
-        b->fn = fn;
-        b->proc = nullptr;
-        return TRUE;
-    }
-    char bname[NBUFN];
-    size_t len = std::strlen(name);
-    Buffer* bp = nullptr;
-    if (len + 2 < sizeof bname) {
-        bname[0] = '[';
-        std::memcpy(bname + 1, name, len);
-        bname[len + 1] = ']';
-        bname[len + 2] = 0;
-        bp = buffer_find(bname, false, 0);
-    }
-    if (!bp) {
-        msg_write("%s", "[No such function]");
-        return FALSE;
-    }
-    b->kind = BIND_PROCEDURE;
-    b->fn = nullptr;
-    b->proc = bp;
-    return TRUE;
-}
-
-// ---- keyboard macros and the key reader ------------------------------------------
-
-int kbd_next_key(KeyCode* k) {
-    LoopState& L = ed->loop;
-    if (L.macro_state != MACRO_PLAYING) return FALSE;
-    if (L.macro_pos < L.macro_end) {
-        *k = L.macro_keys[L.macro_pos++];
-        return TRUE;
-    }
-    if (--L.macro_repeat > 0 && L.macro_end > 0) {
-        *k = L.macro_keys[0];
-        L.macro_pos = 1;
-        return TRUE;
-    }
-    L.macro_state = MACRO_STOPPED;
-    update_display(false);
-    return FALSE;
-}
-
-void hand_back_key(KeyCode k) { ed->loop.handed_back = k; }
-
-void kbd_record(KeyCode k) {
-    LoopState& L = ed->loop;
-    ed->set.lastkey = k;
-    if (L.macro_state != MACRO_RECORDING) return;
-    L.macro_keys[L.macro_pos++] = k;
-    L.macro_end = L.macro_pos;
-    if (L.macro_pos >= NMACRO_KEYS - 1) {
-        // the store is full: keep what was recorded and stop
-        L.macro_state = MACRO_STOPPED;
-        ed->term->beep();
-    }
-}
-
-// No key can come any more: the session ends, and every routine still
-// reading keys is answered with the abort key so that it gives up. A
-// terminal that hung up ends it for good (the exit hook cannot keep it).
-static KeyCode input_lost(KeyRead why) {
-    ed->loop.quit_requested = true;
-    if (why == KeyRead::hung_up) ed->set.gflags |= GF_EXIT;
-    return ed->loop.abort_key;
-}
-
-KeyCode read_terminal_key() {
-    KeyCode k = ed->term->read_key();
-    KeyRead how = ed->term->last_read();
-    return how == KeyRead::key ? k : input_lost(how);
-}
-
-KeyCode get_key() {
-    KeyCode k;
-    if (ed->loop.handed_back) {
-        // read and recorded once already by the routine that handed it back
-        k = ed->loop.handed_back;
-        ed->loop.handed_back = 0;
-        return k;
-    }
-    if (kbd_next_key(&k)) {
-        // a macro played a great many times still stops at the abort key
-        // (and ends at a signal)
-        if (long_run_interrupted()) {
-            ed->loop.macro_state = MACRO_STOPPED;
-            return ed->loop.abort_key;
-        }
-        return k;
-    }
-    k = ed->term->read_key();
-    KeyRead how = ed->term->last_read();
-    // a hangup, a lost terminal or a signal to end: the unsaved text is
-    // saved and the editor ends here
-    if (how == KeyRead::hung_up || how == KeyRead::signalled) end_if_requested();
-    if (how != KeyRead::key) k = input_lost(how);
-    kbd_record(k);
-    return k;
-}
-
-int get_utf8_rest(KeyCode lead, unsigned char* seq) {
-    seq[0] = (unsigned char)lead;
-    int need = utf8_on() && lead >= 0x80 && lead <= 0xFF ? utf8_lead_length((unsigned char)lead) : 0;
-    int len = 1;
-    while (len < need) {
-        KeyCode k = get_key();
-        if (ed->loop.quit_requested || k < 0x80 || k > 0xBF) {
-            ed->term->push_back_key(k);
-            break;
-        }
-        seq[len++] = (unsigned char)k;
-    }
-    return len;
-}
-
-void skip_utf8_rest(KeyCode lead) {
-    unsigned char seq[4];
-    get_utf8_rest(lead, seq);
 }
 
 // ---- numeric arguments -----------------------------------------------------------

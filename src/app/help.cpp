@@ -8,38 +8,20 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/help.h"
+#include "app/help.h"
+#include "files/findfile.h"
 #include "core/keytext.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"
 #include "files/fileio.h"
-#include "macro/args.h"
 #include "text/buffer.h"
 #include "text/line.h"
 
 namespace {
 
 const char* const help_file_name = "ormle.hlp";
-// Searched after the path; the empty prefix is the name alone.
-const char* const fixed_dirs[] = {"/usr/local/", "/usr/lib/", ""};
-
 constexpr int NAME_COLUMN = 25;  // key text starts here in the binding list
-
-// Asks the file system only: opening a FIFO would wait for a writer.
-bool can_read(const char* path) { return fio_exists(path); }
-
-// dir (dlen bytes) + sep + name, built in the result buffer and tried. A
-// path that would not fit is skipped, never cut.
-const char* try_path(const char* dir, size_t dlen, const char* sep, const char* name) {
-    char* out = ed->bind.path_result;
-    size_t slen = std::strlen(sep), nlen = std::strlen(name);
-    if (dlen + slen + nlen >= sizeof ed->bind.path_result) return nullptr;
-    std::memcpy(out, dir, dlen);
-    std::memcpy(out + dlen, sep, slen);
-    std::memcpy(out + dlen + slen, name, nlen + 1);
-    return can_read(out) ? out : nullptr;
-}
 
 bool name_matches(const char* name, bool all, const char* pattern) {
     return all || std::strstr(name, pattern) != nullptr;
@@ -86,11 +68,11 @@ const char* find_help_file() {
     char dir[NFILEN];
     if (binary_dir(dir, sizeof dir)) {
         size_t len = std::strlen(dir);
-        if (const char* p = try_path(dir, len, "", help_file_name)) return p;
-        if (const char* p = try_path(dir, len, "../share/ormle/", help_file_name)) return p;
+        if (const char* p = try_file_path(dir, len, "", help_file_name)) return p;
+        if (const char* p = try_file_path(dir, len, "../share/ormle/", help_file_name)) return p;
     }
 #ifdef ORMLE_INSTALL_DATA
-    if (const char* p = try_path(ORMLE_INSTALL_DATA, std::strlen(ORMLE_INSTALL_DATA), "/",
+    if (const char* p = try_file_path(ORMLE_INSTALL_DATA, std::strlen(ORMLE_INSTALL_DATA), "/",
                                  help_file_name))
         return p;
 #endif
@@ -99,33 +81,6 @@ const char* find_help_file() {
 
 }  // namespace
 
-const char* find_file_on_path(const char* name, bool home_first) {
-    if (std::strpbrk(name, "/\\:")) return can_read(name) ? name : nullptr;
-    if (home_first) {
-        const char* home = std::getenv("HOME");
-        if (home && *home)
-            if (const char* p = try_path(home, std::strlen(home), "/", name)) return p;
-    }
-    if (can_read(name)) return name;
-    if (const char* path = std::getenv("PATH")) {
-        for (const char* el = path;;) {
-            const char* end = std::strchr(el, ':');
-            size_t len = end ? static_cast<size_t>(end - el) : std::strlen(el);
-            const char* sep = (len == 0 || el[len - 1] == '/') ? "" : "/";
-            if (const char* p = try_path(el, len, sep, name)) return p;
-            if (!end) break;
-            el = end + 1;
-        }
-    }
-    for (const char* dir : fixed_dirs) {
-        if (!*dir) {
-            if (can_read(name)) return name;
-        } else if (const char* p = try_path(dir, std::strlen(dir), "", name)) {
-            return p;
-        }
-    }
-    return nullptr;
-}
 
 int fill_binding_list(Buffer* lb, bool all, const char* pattern) {
     for (const CommandName* cn = command_table; cn->fn; ++cn)

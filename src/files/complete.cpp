@@ -5,7 +5,7 @@
 // Everything the prompt echoes goes through msg_out and so counts in
 // term_col: a long reply is cut at the right edge like any message, and
 // erasing walks back over exactly the columns that were counted.
-#include "system/complete.h"
+#include "files/complete.h"
 
 #include <pwd.h>
 
@@ -15,13 +15,12 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
-#include "core/paste.h"
+#include "display/keyread.h"
+#include "display/keyread.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"
-#include "macro/args.h"
-#include "system/dirlist.h"
+#include "files/dirlist.h"
 #include "terminal/terminal.h"
 #include "text/buffer.h"
 #include "text/line.h"

@@ -1,10 +1,10 @@
-#include "core/emergency.h"
+#include "app/emergency.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/editor.h"
-#include "core/startup.h"
+#include "files/lock.h"
 #include "files/emergency_save.h"
 #include "terminal/terminal.h"
 
@@ -35,7 +35,7 @@ void emergency_end(int status) {
     // a second signal from here on ends the program at once
     t->saving_before_end(true);
     std::vector<std::string> report = emergency_save_all();
-    release_all_locks();
+    unlock_all_quietly();
     t->close();
     for (const std::string& line : report) std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);

@@ -4,9 +4,6 @@
 
 int run_startup_file(const char* name);
 bool time_text_changed();   // the clock text shown on mode lines changed
-// Gives back every file lock, without messages: for each way out of the
-// program, where the terminal may be gone.
-int release_all_locks();
 // Before the first key: with no start-up file found and no message shown,
 // the line that tells how to get help and how to leave.
 void show_first_screen_hint();

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "files/cipher.h"
 #include "support/harness.h"
 #include "support/tempdir.h"

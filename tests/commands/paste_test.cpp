@@ -6,7 +6,9 @@
 
 #include "commands/abbrev.h"
 #include "core/commands.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/message.h"
 #include "support/harness.h"
 #include "terminal/keydecode.h"

@@ -1,5 +1,5 @@
 // Case maps and the word-character test.
-#include "commands/charclass.h"
+#include "text/charclass.h"
 
 #include "core/editor.h"
 

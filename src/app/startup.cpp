@@ -1,6 +1,7 @@
 // Program start-up: the order in which the editor comes up, the command
 // line, the start-up file and the way out.
-#include "core/startup.h"
+#include "app/startup.h"
+#include "files/findfile.h"
 
 #include <climits>
 #include <cstdio>
@@ -9,10 +10,11 @@
 #include <ctime>
 
 #include "core/commands.h"
+#include "app/lifecycle.h"
 #include "core/editor.h"
-#include "core/help.h"
-#include "core/loop.h"
-#include "core/usage.h"
+#include "app/help.h"
+#include "app/loop.h"
+#include "app/usage.h"
 #include "search/pattern.h"
 #include "display/message.h"
 #include "display/redisplay.h"
@@ -28,8 +30,6 @@
 
 // Shown on the first screen of a newcomer (no start-up file, no message).
 const char* const first_screen_hint = "[M-? (Esc ?) for help, ^X^C to leave]";
-
-int release_all_locks() { return unlock_all_quietly(); }
 
 bool time_text_changed() {
     std::time_t now = std::time(nullptr);
@@ -213,7 +213,7 @@ int editor_session() {
 }
 
 [[noreturn]] static void leave(int status) {
-    if (ed) release_all_locks();
+    if (ed) unlock_all_quietly();
 #if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
     // Once the locks are given back, the terminal is restored and no file
     // is open, freeing millions of lines one by one would only keep the
