@@ -11,10 +11,12 @@
 #include "app/help.h"
 #include "files/findfile.h"
 #include "core/keytext.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"
 #include "files/fileio.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 #include "text/line.h"
 

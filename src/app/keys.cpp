@@ -12,6 +12,7 @@
 #include "core/editor.h"
 #include "core/keytext.h"
 #include "display/keyread.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "terminal/keydecode.h"
 #include "text/buffer.h"

@@ -11,16 +11,28 @@
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/resize.h"
+#include "files/fileio.h"
 #include "files/lock.h"
 #include "macro/args.h"
+#include "macro/procs.h"
 #include "macro/startup_vars.h"
 #include "terminal/terminal.h"
+
+// What the files and the macro language keep about a buffer goes with it.
+static void forget_buffer(const Buffer* bp) {
+    forget_buffer_file_state(bp);
+    macro_forget_buffer(bp);
+}
 
 static void set_hooks(EditorHooks& h) {
     h.run_binding = run_binding;
     h.end_if_requested = end_if_requested;
     h.command_line_argument = command_line_argument;
     h.release_locks = unlock_all_quietly;
+    h.show_message = show_message;
+    h.yes_no = ask_yes_no;
+    h.beep = [] { ed->term->beep(); };
+    h.buffer_freed = forget_buffer;
 }
 
 // Called by the driver while it waits for a key, once per size change.

@@ -22,6 +22,7 @@
 #include "app/startup.h"
 #include "macro/procs.h"
 #include "macro/startup_vars.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/resize.h"

@@ -1,7 +1,7 @@
 // Commands of subsystems still to come: each beeps, says so and fails.
 #include "core/commands.h"
 #include "core/editor.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "terminal/terminal.h"
 
 // Kept for commands yet to come; none is a placeholder at the moment.

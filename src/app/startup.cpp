@@ -16,7 +16,7 @@
 #include "app/loop.h"
 #include "app/usage.h"
 #include "search/pattern.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "display/redisplay.h"
 #include "files/cipher.h"
 #include "files/fileio.h"
@@ -25,6 +25,7 @@
 #include "macro/startup_vars.h"
 #include "terminal/termcap_terminal.h"
 #include "terminal/terminal.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 #include "text/utf8.h"
 

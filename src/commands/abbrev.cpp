@@ -10,6 +10,7 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "display/keyread.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/window.h"
 #include "files/nameprompt.h"

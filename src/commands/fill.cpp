@@ -10,7 +10,7 @@
 #include "core/editor.h"
 #include "display/interrupt.h"
 #include "display/keyread.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "text/line.h"
 #include "text/linenum.h"
 #include "text/mem.h"

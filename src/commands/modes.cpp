@@ -8,6 +8,7 @@
 #include "commands/motion.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "text/charindex.h"

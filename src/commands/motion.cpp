@@ -7,6 +7,7 @@
 #include "text/charclass.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "core/numbers.h"
 #include "text/linenum.h"

@@ -4,7 +4,7 @@
 #include "commands/abbrev.h"
 #include "core/editor.h"
 #include "display/keyread.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "terminal/terminal.h"
 #include "text/line.h"
 #include "text/undo.h"

@@ -9,7 +9,7 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "display/keyread.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "display/redisplay.h"
 #include "terminal/terminal.h"
 #include "text/line.h"

@@ -8,7 +8,7 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "display/keyread.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "text/killring.h"
 #include "text/line.h"
 #include "text/region.h"

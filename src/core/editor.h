@@ -1,6 +1,8 @@
 // The running editor: every piece of mutable state, reached through `ed`.
 #pragma once
 
+#include <cstdarg>
+
 #include "core/records.h"
 #include "core/settings.h"
 #include "core/state/abbrev_state.h"
@@ -18,10 +20,11 @@
 
 class Terminal;
 
-// What the floors below reach in the floor above them: set by the top floor
+// What the floors below reach in the floors above them: set by the top floor
 // (app/lifecycle.cpp) when it opens an editor, so that key reading, the
-// argument reader and the fatal paths need not know the command loop, the
-// macro language or the emergency save. A null hook does nothing.
+// argument reader, the text primitives and the fatal paths need not know the
+// command loop, the message line, the files, the macro language or the
+// emergency save. A null hook does nothing.
 struct EditorHooks {
     // Runs a procedure bound to a key or hook, n times (run_hook).
     int (*run_binding)(KeyBinding* b, int f, int n) = nullptr;
@@ -33,6 +36,14 @@ struct EditorHooks {
     int (*command_line_argument)(char* buf, int size) = nullptr;
     // Gives back every file lock before the program ends in a hurry.
     int (*release_locks)() = nullptr;
+    // The message line's writer, its yes/no question and the terminal's
+    // beep (core/report.h).
+    void (*show_message)(const char* fmt, va_list ap) = nullptr;
+    int (*yes_no)(const char* question) = nullptr;
+    void (*beep)() = nullptr;
+    // Whatever the floors above keep about a buffer is dropped as the
+    // buffer is freed.
+    void (*buffer_freed)(const Buffer* bp) = nullptr;
 };
 
 struct Editor {

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "core/editor.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "terminal/terminal.h"
 
 namespace {

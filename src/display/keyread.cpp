@@ -5,7 +5,7 @@
 
 #include "core/editor.h"
 #include "display/interrupt.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "display/redisplay.h"
 #include "terminal/terminal.h"
 #include "text/utf8.h"

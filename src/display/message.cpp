@@ -12,25 +12,12 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/keytext.h"
+#include "core/report.h"
 #include "display/keyread.h"
 #include "display/keyread.h"
 #include "display/redisplay.h"
 #include "terminal/terminal.h"
 #include "text/utf8.h"
-
-// ---- refusals -------------------------------------------------------------------
-
-int refuse_in_view() {
-    ed->term->beep();
-    msg_write("%s", "[Key illegal in VIEW mode]");
-    return FALSE;
-}
-
-int refuse_restricted() {
-    ed->term->beep();
-    msg_write("%s", "[That command is RESTRICTED]");
-    return FALSE;
-}
 
 // ---- writing ----------------------------------------------------------------------
 
@@ -175,7 +162,7 @@ static void out_signed(long long v) {
     }
 }
 
-static void vmsg_write(const char* fmt, va_list ap) {
+void show_message(const char* fmt, va_list ap) {
     Terminal* t = ed->term;
     DisplayState& D = ed->disp;
     if (!ed->set.discmd || !fmt) return;
@@ -234,13 +221,6 @@ static void vmsg_write(const char* fmt, va_list ap) {
     D.message_shown = true;
 }
 
-void msg_write(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    vmsg_write(fmt, ap);
-    va_end(ap);
-}
-
 void msg_force(const char* text) {
     int saved = ed->set.discmd;
     ed->set.discmd = TRUE;
@@ -276,7 +256,7 @@ void redraw_waiting_prompt(const char* shown) {
     ed->term->flush();
 }
 
-int yes_no(const char* question) {
+int ask_yes_no(const char* question) {
     PromptScope waiting;
     msg_write("%s [y/n]? ", question ? question : "");
     KeyCode k = get_command_key();

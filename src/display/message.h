@@ -3,15 +3,13 @@
 
 #include "core/records.h"
 
-// The refusals of a command: a beep and "[Key illegal in VIEW mode]" or
-// "[That command is RESTRICTED]"; FALSE.
-int refuse_in_view();
-int refuse_restricted();
+#include <cstdarg>
 
-// Formats: %d int, %D long, %o octal, %x hex, %s text, %f hundredths;
-// '%' before any other character shows that character. Never pass text
-// built from data as the format: use msg_write("%s", text).
-void msg_write(const char* fmt, ...);
+// The writer and the question behind msg_write and yes_no (core/report.h),
+// which reach them through the editor's hooks.
+void show_message(const char* fmt, va_list ap);
+int ask_yes_no(const char* question);
+
 void msg_force(const char* text);
 void msg_erase();
 void msg_out(int c);
@@ -22,7 +20,6 @@ void msg_out(int c);
 // for buf is refused or cut). Interactively: prompt (a message format) is
 // shown when $discmd is on and the reply is read up to the terminator key.
 int take_argument(const char* prompt, char* buf, int size, KeyCode terminator);
-int yes_no(const char* question);                       // TRUE/FALSE/ABORTED
 int get_reply(const char* prompt, char* buf, int size);  // ended by Enter
 int edit_reply(char* buf, int size, KeyCode terminator);
 int prompt_with_default(const char* prompt, const char* dflt, KeyCode terminator);

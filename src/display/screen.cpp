@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/editor.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "display/redisplay.h"
 #include "display/tiling.h"
 #include "display/vscreen.h"

@@ -5,6 +5,7 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/screen.h"
 #include "display/window.h"

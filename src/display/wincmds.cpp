@@ -10,6 +10,7 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "text/buffer.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/editor.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "files/fileio.h"
 

@@ -21,7 +21,7 @@
 
 #include "core/editor.h"
 #include "display/keyread.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "display/screen.h"
 #include "display/redisplay.h"
 #include "files/cipher.h"
@@ -30,6 +30,7 @@
 #include "files/nameprompt.h"
 #include "files/sysio.h"
 #include "terminal/terminal.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 #include "text/charindex.h"
 #include "text/line.h"

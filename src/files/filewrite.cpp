@@ -19,7 +19,7 @@
 
 #include "core/editor.h"
 #include "display/keyread.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "files/fileio.h"
 #include "files/diskstate.h"
 #include "files/sysio.h"

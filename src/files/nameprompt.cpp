@@ -7,6 +7,7 @@
 #include "core/status.h"
 #include "core/editor.h"
 #include "core/records.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "files/complete.h"
 

@@ -14,6 +14,7 @@
 #include "core/editor.h"
 #include "core/keytext.h"
 #include "display/keyread.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "files/fileio.h"
 #include "text/mem.h"

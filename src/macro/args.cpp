@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/editor.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "macro/evaluate.h"
 #include "macro/tokens.h"
 #include "macro/values.h"

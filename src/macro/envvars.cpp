@@ -15,7 +15,7 @@
 #include "core/keytext.h"
 #include "core/lookup.h"
 #include "display/keyread.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "display/redisplay.h"
 #include "display/resize.h"
 #include "display/window.h"

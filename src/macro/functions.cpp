@@ -13,6 +13,7 @@
 #include "core/keytext.h"
 #include "core/lookup.h"
 #include "display/keyread.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "files/fileio.h"

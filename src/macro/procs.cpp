@@ -15,6 +15,7 @@
 #include "core/editor.h"
 
 #include "display/interrupt.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "files/fileio.h"
 #include "files/nameprompt.h"

@@ -5,7 +5,7 @@
 
 #include "text/charclass.h"
 #include "core/editor.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "text/mem.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "core/editor.h"
 #include "display/interrupt.h"
 #include "display/keyread.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "search/pattern.h"
 #include "terminal/terminal.h"
 #include "text/mem.h"

@@ -6,6 +6,7 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "search/pattern.h"
 #include "search/scan.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "core/editor.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "display/redisplay.h"
 #include "system/lines_in.h"
 #include "text/charindex.h"

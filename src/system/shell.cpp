@@ -14,6 +14,7 @@
 #include "core/editor.h"
 #include "display/keyread.h"
 #include "files/lock.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/resize.h"
@@ -23,6 +24,7 @@
 #include "system/lines_in.h"
 #include "system/scratch.h"
 #include "terminal/terminal.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 
 namespace {

@@ -11,9 +11,8 @@
 #include <climits>
 #include <cstring>
 
-#include "core/commands.h"
 #include "core/editor.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "text/charindex.h"
 #include "text/killring.h"
 #include "text/mem.h"
@@ -558,10 +557,12 @@ int line_delete(long n, bool kill) {
         if (d == 0 && L == hp->succ) return FALSE;
         int32_t chunk = static_cast<int32_t>(-n < d ? -n : d);
         if (chunk <= 0) {
-            int s = backward_character(FALSE, 1);
-            if (s != TRUE) return s;
+            // to the end of the line before, then join it with this one
+            wp->dot_line = L->pred;
+            wp->dot_off = L->pred->used_len;
+            wp->win_flags |= W_MOVED;
             bool joined;
-            s = join_raw(&joined);
+            int s = join_raw(&joined);
             if (s != TRUE) return s;
             if (joined && kill && kill_append(KILL_REVERSE, BREAK) != TRUE) return FALSE;
             ++n;
@@ -604,21 +605,6 @@ int line_append(Buffer* bp, const char* text) {
     size_t len = std::strlen(text);
     if (len > static_cast<size_t>(MAX_LINE)) return out_of_memory();
     return line_append_bytes(bp, reinterpret_cast<const unsigned char*>(text), static_cast<int>(len));
-}
-
-int line_replace(const char* text) {
-    ed->cur_window->dot_off = 0;
-    int s = kill_to_end_of_line(TRUE, 1);
-    if (s == TRUE) s = line_insert_str(text);
-    if (s == TRUE) s = line_split();
-    if (s == TRUE) s = previous_line(FALSE, 1);
-    return s;
-}
-
-int insert_space(int f, int n) {
-    int s = line_insert(n, ' ');
-    if (s == TRUE) s = backward_character(f, n);
-    return s;
 }
 
 int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigned char* text,

@@ -15,6 +15,7 @@
 #include "macro/cmdline.h"
 #include "macro/procs.h"
 #include "support/harness.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 #include "text/line.h"
 

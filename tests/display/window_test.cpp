@@ -18,6 +18,7 @@
 #include "macro/envvars.h"
 #include "support/harness.h"
 #include "terminal/terminal.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 
 namespace {

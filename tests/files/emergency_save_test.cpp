@@ -16,6 +16,7 @@
 #include "files/fileio.h"
 #include "support/file_fixture.h"
 #include "support/harness.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "support/file_fixture.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/linepool.h"

@@ -14,6 +14,7 @@
 #include "macro/procs.h"
 #include "macro/variables.h"
 #include "support/harness.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "macro/cmdline.h"
 #include "support/harness.h"
 #include "system/shell.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 #include "text/undo.h"
 

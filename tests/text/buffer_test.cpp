@@ -19,6 +19,7 @@
 #include "display/message.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 #include "text/charindex.h"
 #include "text/line.h"

@@ -462,21 +462,6 @@ TEST_F(LineTest, DeletionsGoToTheKillRingInTextOrder) {
     EXPECT_EQ(kill0(), "");
 }
 
-TEST_F(LineTest, InsertSpaceLeavesTheDotBeforeTheSpaces) {
-    t.set_text("a" + DOT + "b\n");
-    ASSERT_EQ(insert_space(TRUE, 3), TRUE);
-    EXPECT_EQ(t.text(), "a" + DOT + "   b\n");
-    EXPECT_EQ(insert_space(TRUE, -1), FALSE);
-    EXPECT_EQ(t.text(), "a" + DOT + "   b\n");
-}
-
-TEST_F(LineTest, ReplaceSwapsTheWholeLine) {
-    t.set_text("one\ntw" + DOT + "o\nthree\n");
-    ASSERT_EQ(line_replace("TWO"), TRUE);
-    EXPECT_EQ(t.text(false), "one\nTWO\nthree\n");
-    EXPECT_EQ(wp()->dot_line, L(2));
-}
-
 // ---- long lines ------------------------------------------------------------------
 
 TEST_F(LineTest, LineOfAHundredThousandBytes) {
