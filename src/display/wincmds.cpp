@@ -231,7 +231,7 @@ int split_current_window(int f, int n) {
     Buffer* bp = cur->buffer;
     ++bp->window_count;
     w->buffer = bp;
-    copy_window_position(w, cur);
+    w->positions() = cur->positions();
     w->fg_color = ed->global_fg;
     w->bg_color = ed->global_bg;
 

@@ -12,7 +12,7 @@ int buffer_switch(Buffer* bp) {
 
     Window* wp = ed->cur_window;
     Buffer* old = wp->buffer;
-    if (old && --old->window_count == 0) save_window_into(old, wp);
+    if (old && --old->window_count == 0) old->saved = wp->positions();
 
     ++ed->use_counter;
     ed->cur_buffer = bp;
@@ -27,11 +27,11 @@ int buffer_switch(Buffer* bp) {
         for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
             for (Window* w = sp->first_window; w; w = w->win_next)
                 if (w != wp && w->buffer == bp) {
-                    copy_window_position(wp, w);
+                    wp->positions() = w->positions();
                     break;
                 }
     } else {
-        restore_window_from(wp, bp);
+        wp->positions() = bp->saved;
     }
 
     if (bp->is_active != 1) {
@@ -39,8 +39,8 @@ int buffer_switch(Buffer* bp) {
         // once the window shows it: the read hook edits at the window's dot.
         bp->is_active = 1;
         file_read_into(bp, bp->file_name, !(bp->modes & VIEW));
-        bp->saved_dot_line = bp->header->succ;
-        bp->saved_dot_off = 0;
+        bp->saved.dot_line = bp->header->succ;
+        bp->saved.dot_off = 0;
         show_recovery_hint(bp->file_name);
     } else {
         warn_if_changed_on_disk(bp);

@@ -77,8 +77,8 @@ int insert_file(int, int) {
         Window* wp = ed->cur_window;
         wp->dot_line = before->succ;
         wp->dot_off = 0;
-        ed->cur_buffer->saved_dot_line = wp->dot_line;
-        ed->cur_buffer->saved_dot_off = 0;
+        ed->cur_buffer->saved.dot_line = wp->dot_line;
+        ed->cur_buffer->saved.dot_off = 0;
     }
     return s;
 }

@@ -153,8 +153,8 @@ void show_failing_line(Execution& x, int line) {
         wp->dot_off = 0;
         wp->win_flags |= W_FULL | W_MOVED;
     }
-    bp->saved_dot_line = lp;
-    bp->saved_dot_off = 0;
+    bp->saved.dot_line = lp;
+    bp->saved.dot_off = 0;
     macro_error("%%Macro Failed", bp, line + 1);
 }
 

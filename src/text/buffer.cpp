@@ -38,44 +38,12 @@ Buffer* buffer_find(const char* name, bool create, int flags) {
 
     bp->last_used = ed->use_counter;
     bp->is_active = 1;
-    bp->saved_dot_line = hp;
+    bp->saved.dot_line = hp;
     bp->buf_flags = flags;
     bp->modes = ed->global_modes;
     std::memcpy(bp->buf_name, name, len + 1);
     bp->param_count = -1;
     return bp;
-}
-
-// ---- positions -------------------------------------------------------------------
-
-void save_window_into(Buffer* bp, const Window* wp) {
-    bp->saved_dot_line = wp->dot_line;
-    bp->saved_dot_off = wp->dot_off;
-    for (int i = 0; i < NMARKS; ++i) {
-        bp->saved_mark_line[i] = wp->mark_line[i];
-        bp->saved_mark_off[i] = wp->mark_off[i];
-    }
-    bp->saved_first_col = wp->first_col;
-}
-
-void restore_window_from(Window* wp, const Buffer* bp) {
-    wp->dot_line = bp->saved_dot_line;
-    wp->dot_off = bp->saved_dot_off;
-    for (int i = 0; i < NMARKS; ++i) {
-        wp->mark_line[i] = bp->saved_mark_line[i];
-        wp->mark_off[i] = bp->saved_mark_off[i];
-    }
-    wp->first_col = bp->saved_first_col;
-}
-
-void copy_window_position(Window* to, const Window* from) {
-    to->dot_line = from->dot_line;
-    to->dot_off = from->dot_off;
-    for (int i = 0; i < NMARKS; ++i) {
-        to->mark_line[i] = from->mark_line[i];
-        to->mark_off[i] = from->mark_off[i];
-    }
-    to->first_col = from->first_col;
 }
 
 int buffer_clear(Buffer* bp) {
@@ -97,13 +65,8 @@ int buffer_clear(Buffer* bp) {
     bp->buf_flags &= ~B_NARROWED;
     lnum_forget(bp);
     bp->line_count = 0;
-    bp->saved_dot_line = hp;
-    bp->saved_dot_off = 0;
-    for (int i = 0; i < NMARKS; ++i) {
-        bp->saved_mark_line[i] = nullptr;
-        bp->saved_mark_off[i] = 0;
-    }
-    bp->saved_first_col = 0;
+    bp->saved = Positions{};
+    bp->saved.dot_line = hp;
     undo_free_all(bp);
     return TRUE;
 }

@@ -29,8 +29,3 @@ Buffer* prepare_list_buffer(const char* name);
 Buffer* reset_list_buffer(const char* name, int* status);
 // At exit: frees every buffer without asking.
 void buffer_free_all();
-// The dot, marks and first column moved between a window and the saved
-// fields of its buffer, or from one window to another.
-void save_window_into(Buffer* bp, const Window* wp);
-void restore_window_from(Window* wp, const Buffer* bp);
-void copy_window_position(Window* to, const Window* from);

@@ -49,17 +49,17 @@ enum class Pos { top, cur_dot, other };
 // and for the saved positions of buffers that no window shows.
 template <class F>
 void each_position(F&& f) {
+    auto walk = [&f](Positions& p, Pos dot) {
+        f(p.dot_line, &p.dot_off, dot);
+        for (int m = 0; m < NMARKS; ++m) f(p.mark_line[m], &p.mark_off[m], Pos::other);
+    };
     for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
         for (Window* wp = sp->first_window; wp; wp = wp->win_next) {
             f(wp->top_line, static_cast<int32_t*>(nullptr), Pos::top);
-            f(wp->dot_line, &wp->dot_off, wp == ed->cur_window ? Pos::cur_dot : Pos::other);
-            for (int m = 0; m < NMARKS; ++m) f(wp->mark_line[m], &wp->mark_off[m], Pos::other);
+            walk(wp->positions(), wp == ed->cur_window ? Pos::cur_dot : Pos::other);
         }
-    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) {
-        if (bp->window_count != 0) continue;
-        f(bp->saved_dot_line, &bp->saved_dot_off, Pos::other);
-        for (int m = 0; m < NMARKS; ++m) f(bp->saved_mark_line[m], &bp->saved_mark_off[m], Pos::other);
-    }
+    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next)
+        if (bp->window_count == 0) walk(bp->saved, Pos::other);
 }
 
 void link_before(TextLine* lp, TextLine* next) {
@@ -362,9 +362,9 @@ void line_free_all(Buffer* bp) {
             wp->dot_off = 0;
             marks_to(wp->mark_line, wp->mark_off, hp);
         }
-    bp->saved_dot_line = hp;
-    bp->saved_dot_off = 0;
-    marks_to(bp->saved_mark_line, bp->saved_mark_off, hp);
+    bp->saved.dot_line = hp;
+    bp->saved.dot_off = 0;
+    marks_to(bp->saved.mark_line, bp->saved.mark_off, hp);
     lnum_forget(bp);
     char_index_note_change();
     TextLine* first = hp->succ;
@@ -596,7 +596,7 @@ int line_append_bytes(Buffer* bp, const unsigned char* text, int len) {
     line_count_add(bp, 1);
     // the new line takes the header's number
     lnum_rename(bp, bp->header, lp);
-    if (bp->saved_dot_line == bp->header) bp->saved_dot_line = lp;
+    if (bp->saved.dot_line == bp->header) bp->saved.dot_line = lp;
     return TRUE;
 }
 

@@ -111,7 +111,7 @@ TEST_F(Scripts, FailingFileKeepsItsBufferAtTheFailingLine) {
     Buffer* bp = buffer_find("bad.cmd", false, 0);
     ASSERT_NE(bp, nullptr);
     EXPECT_TRUE(bp->modes & VIEW);
-    EXPECT_EQ(bp->saved_dot_line, bp->header->succ->succ->succ);
+    EXPECT_EQ(bp->saved.dot_line, bp->header->succ->succ->succ);
     EXPECT_TRUE(ed->loop.error_wait);
     // running it again gets a buffer of its own
     EXPECT_EQ(run_command_line("execute-file bad.cmd"), FALSE);
