@@ -3,6 +3,7 @@
 // growth from one size to the next: about 10 where a path is linear.
 //
 //   build-bench/paths_bench [--skip-1g] [--data DIR] [--only NAME,...]
+//   (PATHS_BENCH_VERBOSE=1: each path's last message on the standard error)
 //
 // The files are those of the shared benchmark harness (medium.txt,
 // scale10.txt, scale100.txt); a missing one is left out. Every path starts
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -61,7 +63,7 @@ const Path PATHS[] = {
     {"narrow + widen", "beginning-of-file;next-line 1000;set-mark;end-of-file;previous-line 1000",
      "narrow-to-region;widen-from-region", "", false},
     {"count-words", ALL, "count-words", "", false},
-    {"buffer-position at end", "end-of-file", "buffer-position", "", false},
+    {"buffer-position after a change", "insert-string x;end-of-file", "buffer-position", "", false},
     {"insert-file", "end-of-file", "insert-file %FILE%", "", false},
     {"write-file", "", "write-file %OUT%", "", false},
     {"append-file", "", "append-file %OUT%", "", false},
@@ -96,8 +98,8 @@ bool run_lines(const std::string& lines, const std::string& file, const std::str
 }
 
 // The file without its empty lines and indents: one paragraph.
-std::string paragraph_copy(const std::string& file) {
-    std::string out = "/tmp/paths_bench_paragraph_" + std::to_string(getpid()) + ".txt";
+std::string paragraph_copy(const std::string& file, size_t k) {
+    std::string out = "/tmp/paths_bench_paragraph_" + std::to_string(getpid()) + "_" + std::to_string(k) + ".txt";
     std::ifstream in(file);
     std::ofstream o(out);
     std::string line;
@@ -121,6 +123,9 @@ double time_path(const Path& p, const std::string& file, const std::string& out)
     double t0 = now_ms();
     bool ok = run_lines(p.timed, file, out);
     double t = now_ms() - t0;
+    if (std::getenv("PATHS_BENCH_VERBOSE"))
+        std::fprintf(stderr, "%s on %s: %ld lines after, \"%s\"\n", p.name, file.c_str(), (long)bp->line_count,
+                     ed->disp.last_message);
     std::remove(out.c_str());
     return ok ? t : -1;
 }
@@ -160,7 +165,7 @@ int main(int argc, char** argv) {
     }
     std::string out = "/tmp/paths_bench_out_" + std::to_string(getpid()) + ".txt";
     std::vector<std::string> paragraphs;
-    for (const Size& s : sizes) paragraphs.push_back(paragraph_copy(s.file));
+    for (const Size& s : sizes) paragraphs.push_back(paragraph_copy(s.file, paragraphs.size()));
 
     std::printf("| path |");
     for (const Size& s : sizes) std::printf(" %s (ms) |", s.label);
