@@ -33,6 +33,7 @@ struct Path {
     const char* timed;  // the timed command lines
     const char* keys;   // keys the timed part answers its prompts with
     bool paragraph;     // on the file made one paragraph
+    bool copy = false;  // on a copy of the file, which it may change
 };
 
 // Whole-buffer region: the mark at the top, the dot at the end.
@@ -67,6 +68,7 @@ const Path PATHS[] = {
     {"insert-file", "end-of-file", "insert-file %FILE%", "", false},
     {"write-file", "", "write-file %OUT%", "", false},
     {"append-file", "", "append-file %OUT%", "", false},
+    {"save-file after one change", "insert-string x", "save-file", "", false, true},
 };
 
 double now_ms() {
@@ -112,10 +114,21 @@ std::string paragraph_copy(const std::string& file, size_t k) {
 
 // The time of one path on file, in ms; negative when it failed.
 double time_path(const Path& p, const std::string& file, const std::string& out) {
+    std::string copy = out + ".copy";
+    if (p.copy) {
+        std::ifstream in(file, std::ios::binary);
+        std::ofstream o(copy, std::ios::binary);
+        o << in.rdbuf();
+    }
     BenchEditor be;
     EditorScope use(be.e);
     Buffer* bp = ed->cur_buffer;
-    if (file_read_into(bp, file.c_str(), false) != TRUE) return -1;
+    const std::string& name = p.copy ? copy : file;
+    if (p.copy) {
+        if (name.size() >= sizeof bp->file_name) return -1;  // would not fit whole
+        std::memcpy(bp->file_name, name.c_str(), name.size() + 1);
+    }
+    if (file_read_into(bp, name.c_str(), false) != TRUE) return -1;
     ed->cur_window->dot_line = bp->header->succ;
     ed->cur_window->dot_off = 0;
     if (!run_lines(p.setup, file, out)) return -1;
@@ -127,6 +140,7 @@ double time_path(const Path& p, const std::string& file, const std::string& out)
         std::fprintf(stderr, "%s on %s: %ld lines after, \"%s\"\n", p.name, file.c_str(), (long)bp->line_count,
                      ed->disp.last_message);
     std::remove(out.c_str());
+    if (p.copy) std::remove(copy.c_str());
     return ok ? t : -1;
 }
 
