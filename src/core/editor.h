@@ -1,23 +1,51 @@
 // The running editor: every piece of mutable state, reached through `ed`.
 #pragma once
 
-#include "commands/abbrev_state.h"
-#include "commands/commands_state.h"
-#include "core/bindings_state.h"
-#include "core/loop_state.h"
+#include <cstdarg>
+
 #include "core/records.h"
 #include "core/settings.h"
-#include "display/display_state.h"
-#include "display/window_state.h"
-#include "files/files_state.h"
-#include "macro/macro_state.h"
-#include "search/search_state.h"
-#include "system/system_state.h"
-#include "text/charindex_state.h"
-#include "text/colcache_state.h"
-#include "text/text_state.h"
+#include "core/state/abbrev_state.h"
+#include "core/state/bindings_state.h"
+#include "core/state/commands_state.h"
+#include "core/state/loop_state.h"
+#include "core/state/display_state.h"
+#include "core/state/window_state.h"
+#include "core/state/files_state.h"
+#include "core/state/macro_state.h"
+#include "core/state/search_state.h"
+#include "core/state/system_state.h"
+#include "core/state/charindex_state.h"
+#include "core/state/colcache_state.h"
+#include "core/state/text_state.h"
 
 class Terminal;
+
+// What the floors below reach in the floors above them: set by the top floor
+// (app/lifecycle.cpp) when it opens an editor, so that key reading, the
+// argument reader, the text primitives and the fatal paths need not know the
+// command loop, the message line, the files, the macro language or the
+// emergency save. A null hook does nothing.
+struct EditorHooks {
+    // Runs a procedure bound to a key or hook, n times (run_hook).
+    int (*run_binding)(KeyBinding* b, int f, int n) = nullptr;
+    // Ends the session with its emergency save when a signal or a hangup
+    // asked for it; returns when nothing asked.
+    void (*end_if_requested)() = nullptr;
+    // The next argument of the command line being executed, evaluated
+    // (take_argument on a command line).
+    int (*command_line_argument)(char* buf, int size) = nullptr;
+    // Gives back every file lock before the program ends in a hurry.
+    int (*release_locks)() = nullptr;
+    // The message line's writer, its yes/no question and the terminal's
+    // beep (core/report.h).
+    void (*show_message)(const char* fmt, va_list ap) = nullptr;
+    int (*yes_no)(const char* question) = nullptr;
+    void (*beep)() = nullptr;
+    // Whatever the floors above keep about a buffer is dropped as the
+    // buffer is freed.
+    void (*buffer_freed)(const Buffer* bp) = nullptr;
+};
 
 struct Editor {
     // core lists and current pointers
@@ -52,20 +80,15 @@ struct Editor {
     CommandsState cmds;
     AbbrevState abbrev;
     SystemState sys;
+    EditorHooks hooks;
 };
 
 // The running editor.
 extern Editor* ed;
 
-// The one way an editor comes up and goes away. editor_open makes a new
-// editor on t (not owned) the running one: it opens the terminal, allocates
-// the screen images and builds the core state and the macro language's.
-// On failure it returns null, having said why on the standard error, with
-// nothing left open and `ed` as it was.
-Editor* editor_open(Terminal* t);
-// Closes the running editor's terminal and frees the editor; none runs
-// afterwards. The terminal object stays its owner's.
-void editor_close();
+// Runs hook `which` (a HOOK_* index) with f and n: its command, or its
+// procedure through the run_binding hook. TRUE when none is set.
+int run_hook(int which, int f, int n);
 
 // Makes e the running editor for a scope and puts the one before back
 // afterwards; none runs afterwards when the scope closed that one.

@@ -85,13 +85,31 @@ constexpr int NKEYLEN = 128;
 // Line numbers a buffer remembers.
 constexpr int NLNUM = 4;
 
+// Where a window stands in its buffer: the dot, the marks and the first
+// column shown. A window is one (its base, so its fields read as
+// wp->dot_line); a buffer keeps one for when no window shows it. Saving,
+// restoring and copying a window's positions are assignments of this.
+struct Positions {
+    TextLine* dot_line;
+    int32_t dot_off;
+    TextLine* mark_line[NMARKS];
+    int32_t mark_off[NMARKS];
+    int32_t first_col;
+
+    // The dot at the start of lp and no marks; the first column stays.
+    void start_at(TextLine* lp) {
+        dot_line = lp;
+        dot_off = 0;
+        for (int i = 0; i < NMARKS; ++i) {
+            mark_line[i] = nullptr;
+            mark_off[i] = 0;
+        }
+    }
+};
+
 struct Buffer {
     Buffer* buf_next;
-    TextLine* saved_dot_line;
-    int32_t saved_dot_off;
-    TextLine* saved_mark_line[NMARKS];
-    int32_t saved_mark_off[NMARKS];
-    int32_t saved_first_col;
+    Positions saved;   // the last window's, while no window shows the buffer
     TextLine* header;
     TextLine* cut_above;
     TextLine* cut_below;
@@ -118,9 +136,18 @@ struct Buffer {
     // Checkpoints of a file read whole: every LNUM_STEP-th line with its
     // number, in order, kept right by the same primitives (and dropped with
     // the cache), so that going to any line walks at most half a step.
+    // A checkpoint whose line is null is a dead one: its number still
+    // orders it among the others. Those from lnum_lazy_from on are
+    // lnum_lazy_delta lines further down than their num says, and
+    // lnum_where finds a line's checkpoint by the line's address.
     LineCheckpoint* lnum_marks;
     int32_t lnum_mark_count;
     int32_t lnum_mark_cap;
+    int32_t lnum_dead;
+    int32_t lnum_lazy_from;
+    int64_t lnum_lazy_delta;
+    LineCheckpoint* lnum_where;  // open addressing; num is the index there
+    uint32_t lnum_where_mask;    // its size less one, 0 while there is none
     // Lines in the ring (the header not counted), -1 when unknown. Kept by
     // the primitives, the file reader and narrowing, so that line numbers
     // near the end can be counted back from the header.
@@ -142,21 +169,19 @@ enum : int {
     W_COLOR = 0x20,
 };
 
-struct Window {
+struct Window : Positions {
     Window* win_next;
     Buffer* buffer;
     TextLine* top_line;
-    TextLine* dot_line;
-    int32_t dot_off;
-    TextLine* mark_line[NMARKS];
-    int32_t mark_off[NMARKS];
     int top_row;
     int text_rows;
     int reframe_row;
     int win_flags;
     int fg_color;
     int bg_color;
-    int32_t first_col;
+
+    Positions& positions() { return *this; }
+    const Positions& positions() const { return *this; }
 };
 
 // ---- Screens -----------------------------------------------------------------

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/editor.h"
-#include "display/message.h"
+#include "core/report.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "core/records.h"
-#include "display/message.h"
+#include "core/report.h"
 
 // Room left in a file-name field (NFILEN) for "/ormle-fltout-XXXXXX".
 constexpr size_t MAX_DIR = NFILEN - 32;

@@ -12,8 +12,9 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
-#include "core/startup.h"
+#include "display/keyread.h"
+#include "files/lock.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/resize.h"
@@ -23,6 +24,7 @@
 #include "system/lines_in.h"
 #include "system/scratch.h"
 #include "terminal/terminal.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 
 namespace {
@@ -42,7 +44,7 @@ void honour_size_change(int old_rows, int old_cols) {
     // the line is in its start-up settings already; locks must not outlive us
     ed->term->kbd_close();
     ed->term->restore_line_settings();
-    release_all_locks();
+    unlock_all_quietly();
     std::fputs("** Error reopening terminal device **\n", stdout);
     std::fflush(stdout);
     std::exit(1);

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/records.h"
-#include "text/colcache_state.h"
+#include "core/state/colcache_state.h"
 
 enum ColumnRule : int {
     // as the redisplay draws: columns stop growing at COLUMN_CAP

@@ -11,10 +11,8 @@
 #include <climits>
 #include <cstring>
 
-#include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "text/charindex.h"
 #include "text/colcache.h"
 #include "text/killring.h"
@@ -52,17 +50,17 @@ enum class Pos { top, cur_dot, other };
 // and for the saved positions of buffers that no window shows.
 template <class F>
 void each_position(F&& f) {
+    auto walk = [&f](Positions& p, Pos dot) {
+        f(p.dot_line, &p.dot_off, dot);
+        for (int m = 0; m < NMARKS; ++m) f(p.mark_line[m], &p.mark_off[m], Pos::other);
+    };
     for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
         for (Window* wp = sp->first_window; wp; wp = wp->win_next) {
             f(wp->top_line, static_cast<int32_t*>(nullptr), Pos::top);
-            f(wp->dot_line, &wp->dot_off, wp == ed->cur_window ? Pos::cur_dot : Pos::other);
-            for (int m = 0; m < NMARKS; ++m) f(wp->mark_line[m], &wp->mark_off[m], Pos::other);
+            walk(wp->positions(), wp == ed->cur_window ? Pos::cur_dot : Pos::other);
         }
-    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) {
-        if (bp->window_count != 0) continue;
-        f(bp->saved_dot_line, &bp->saved_dot_off, Pos::other);
-        for (int m = 0; m < NMARKS; ++m) f(bp->saved_mark_line[m], &bp->saved_mark_off[m], Pos::other);
-    }
+    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next)
+        if (bp->window_count == 0) walk(bp->saved, Pos::other);
 }
 
 void link_before(TextLine* lp, TextLine* next) {
@@ -371,9 +369,9 @@ void line_free_all(Buffer* bp) {
             wp->dot_off = 0;
             marks_to(wp->mark_line, wp->mark_off, hp);
         }
-    bp->saved_dot_line = hp;
-    bp->saved_dot_off = 0;
-    marks_to(bp->saved_mark_line, bp->saved_mark_off, hp);
+    bp->saved.dot_line = hp;
+    bp->saved.dot_off = 0;
+    marks_to(bp->saved.mark_line, bp->saved.mark_off, hp);
     lnum_forget(bp);
     char_index_note_change();
     TextLine* first = hp->succ;
@@ -566,10 +564,12 @@ int line_delete(long n, bool kill) {
         if (d == 0 && L == hp->succ) return FALSE;
         int32_t chunk = static_cast<int32_t>(-n < d ? -n : d);
         if (chunk <= 0) {
-            int s = backward_character(FALSE, 1);
-            if (s != TRUE) return s;
+            // to the end of the line before, then join it with this one
+            wp->dot_line = L->pred;
+            wp->dot_off = L->pred->used_len;
+            wp->win_flags |= W_MOVED;
             bool joined;
-            s = join_raw(&joined);
+            int s = join_raw(&joined);
             if (s != TRUE) return s;
             if (joined && kill && kill_append(KILL_REVERSE, BREAK) != TRUE) return FALSE;
             ++n;
@@ -603,7 +603,7 @@ int line_append_bytes(Buffer* bp, const unsigned char* text, int len) {
     line_count_add(bp, 1);
     // the new line takes the header's number
     lnum_rename(bp, bp->header, lp);
-    if (bp->saved_dot_line == bp->header) bp->saved_dot_line = lp;
+    if (bp->saved.dot_line == bp->header) bp->saved.dot_line = lp;
     return TRUE;
 }
 
@@ -612,21 +612,6 @@ int line_append(Buffer* bp, const char* text) {
     size_t len = std::strlen(text);
     if (len > static_cast<size_t>(MAX_LINE)) return out_of_memory();
     return line_append_bytes(bp, reinterpret_cast<const unsigned char*>(text), static_cast<int>(len));
-}
-
-int line_replace(const char* text) {
-    ed->cur_window->dot_off = 0;
-    int s = kill_to_end_of_line(TRUE, 1);
-    if (s == TRUE) s = line_insert_str(text);
-    if (s == TRUE) s = line_split();
-    if (s == TRUE) s = previous_line(FALSE, 1);
-    return s;
-}
-
-int insert_space(int f, int n) {
-    int s = line_insert(n, ' ');
-    if (s == TRUE) s = backward_character(f, n);
-    return s;
 }
 
 int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigned char* text,

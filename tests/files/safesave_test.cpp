@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "core/loop.h"
-#include "core/startup.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
+#include "app/startup.h"
 #include "files/cipher.h"
 #include "files/fileio.h"
 #include "support/file_fixture.h"
 #include "support/harness.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 
 namespace {
@@ -144,6 +147,10 @@ TEST_F(SafeSave, WriteFailureSweep) {
     bool full = std::getenv("ORMLE_SWEEP") && std::string(std::getenv("ORMLE_SWEEP")) == "full";
     std::string text;
     for (int i = 0; i < (full ? 20000 : 1500); ++i) text += "line " + std::to_string(i) + "\n";
+    // the bytes go out a block at a time: a line longer than a block makes
+    // the save take more than one write
+    text += std::string(FIO_WRITE_BUFFER + 100, 'w') + "\n";
+    for (int i = 0; i < 300; ++i) text += "after " + std::to_string(i) + "\n";
     std::vector<int> errors = {ENOSPC};
     if (full) errors = {ENOSPC, EIO, EDQUOT};
     long runs = 0;

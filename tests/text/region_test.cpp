@@ -1,7 +1,9 @@
-// The region, the commands on it, narrowing and widening.
+// The region, the commands on it, narrowing and widening (indenting the
+// region's lines is with the line-range commands, commands/chars_test.cpp).
 #include <gtest/gtest.h>
 
-#include <climits>
+#include <string>
+#include <vector>
 
 #include "core/commands.h"
 #include "support/harness.h"
@@ -78,6 +80,28 @@ TEST(Region, CaseChangesAndUndoes) {
     EXPECT_EQ(t.text(false), "abc d\xe0" "f\n");
 }
 
+// Case over lines: only the region's bytes change, on the first and last
+// line too, and one undo gives every line back as it was.
+TEST(Region, CaseOverLinesUndoesWhole) {
+    struct Case {
+        std::string text, upper, lower;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"ab" + DOT + "cd\nEfG\n\nhI" + MARK + "jk\n", "abCD\nEFG\n\nHIjk\n", "abcd\nefg\n\nhijk\n"},
+             {MARK + "xY\n12\nZz" + DOT + "\n", "XY\n12\nZZ\n", "xy\n12\nzz\n"},
+         }) {
+        for (bool upper : {true, false}) {
+            TestEditor t;
+            t.set_text(c.text);
+            std::string before = t.text(false);
+            t.type(upper ? "^X^U" : "^X^L");
+            EXPECT_EQ(t.text(false), upper ? c.upper : c.lower) << c.text;
+            t.type("^_");
+            EXPECT_EQ(t.text(false), before) << c.text;
+        }
+    }
+}
+
 TEST(Region, NarrowHidesWholeLinesAndWidenRestores) {
     TestEditor t;
     t.set_text("l1\nline2" + DOT + "x\nl3\nl" + MARK + "4\nl5\n");
@@ -109,26 +133,6 @@ TEST(Region, NarrowedLinesAreFreedWithTheBuffer) {
     TestEditor t;
     t.set_text("a\n" + DOT + "b\nc\n" + MARK + "d\n");
     EXPECT_EQ(narrow_to_region(FALSE, 1), TRUE);
-}
-
-TEST(Region, IndentAndUndent) {
-    TestEditor t;
-    t.set_text(DOT + "a\n#b\nc" + MARK + "\n");
-    t.editor().cur_buffer->modes |= CMODE;
-    EXPECT_EQ(indent_region(TRUE, 2), TRUE);
-    EXPECT_EQ(t.text(false), "\t\ta\n#b\n\t\tc\n");
-
-    t.set_text(DOT + "\t x\n\t\ty" + MARK + "\n");
-    EXPECT_EQ(undent_region(TRUE, 3), TRUE);
-    EXPECT_EQ(t.text(false), " x\ny\n");
-}
-
-TEST(Region, UndentWithAHugeCountStopsAtTheText) {
-    // the count is at most how many tabs go, not passes over each line
-    TestEditor t;
-    t.set_text(DOT + "\t\tone\ntwo\n\tthree" + MARK + "\n");
-    EXPECT_EQ(undent_region(TRUE, INT_MAX), TRUE);
-    EXPECT_EQ(t.text(false), "one\ntwo\nthree\n");
 }
 
 }  // namespace

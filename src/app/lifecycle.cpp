@@ -1,0 +1,92 @@
+// How an editor comes up and goes away: the terminal, the screen images, the
+// core state, and the hooks through which the floors below reach this one.
+#include "app/lifecycle.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/emergency.h"
+#include "app/loop.h"
+#include "core/editor.h"
+#include "display/message.h"
+#include "display/redisplay.h"
+#include "display/resize.h"
+#include "files/fileio.h"
+#include "files/lock.h"
+#include "macro/args.h"
+#include "macro/procs.h"
+#include "macro/startup_vars.h"
+#include "terminal/terminal.h"
+
+// What the files and the macro language keep about a buffer goes with it.
+static void forget_buffer(const Buffer* bp) {
+    forget_buffer_file_state(bp);
+    macro_forget_buffer(bp);
+}
+
+static void set_hooks(EditorHooks& h) {
+    h.run_binding = run_binding;
+    h.end_if_requested = end_if_requested;
+    h.command_line_argument = command_line_argument;
+    h.release_locks = unlock_all_quietly;
+    h.show_message = show_message;
+    h.yes_no = ask_yes_no;
+    h.beep = [] { ed->term->beep(); };
+    h.buffer_freed = forget_buffer;
+}
+
+// Called by the driver while it waits for a key, once per size change.
+static void resize_while_waiting() {
+    // a prompt waiting for its answer is drawn again at the new size
+    char shown[sizeof ed->disp.last_message];
+    std::memcpy(shown, ed->disp.last_message, sizeof shown);
+    bool resized = ed->term->take_resize();
+    if (resized) apply_terminal_resize();
+    update_display(true);
+    if (resized) {
+        redraw_waiting_pager();
+        redraw_waiting_prompt(shown);
+        redraw_continue_prompt();
+    }
+}
+
+Editor* editor_open(Terminal* t) {
+    if (!t) return nullptr;
+    Editor* before = ed;
+    Editor* e = new Editor;
+    e->term = t;
+    ed = e;
+    set_hooks(e->hooks);
+    auto fail = [&] {
+        delete e;
+        ed = before;
+        return nullptr;
+    };
+    // the driver says why it cannot open
+    if (t->open() != TRUE) return fail();
+    t->kbd_open();
+    t->reverse(false);
+    if (vs_alloc() != TRUE) {
+        t->close();
+        std::fprintf(stderr, "%s\n", "Out of memory for the screen images");
+        return fail();
+    }
+    if (editor_init("main") != TRUE) {
+        t->close();
+        std::fprintf(stderr, "ormle: out of memory at start-up\n");
+        editor_free();
+        return fail();
+    }
+    macro_vars_init();
+    t->set_resize_hook(resize_while_waiting);
+    return e;
+}
+
+void editor_close() {
+    if (!ed) return;
+    if (ed->term) ed->term->close();
+    editor_free();
+    delete ed;
+    ed = nullptr;
+}
+
