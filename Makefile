@@ -4,11 +4,21 @@ DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?=
 
-.PHONY: all build run test test-deps bench install clean fuzz fuzz-build sweep soak
+.PHONY: all build run test deps test-deps bench install clean fuzz fuzz-build sweep soak
 
 all: build
 
-build:
+# Installs utf8proc (the Unicode tables) when it is missing and we may; the
+# configuration stops with a clear message when it is still missing.
+deps:
+	@if ! pkg-config --exists libutf8proc 2>/dev/null && [ ! -e /usr/include/utf8proc.h ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libutf8proc-dev) >/dev/null 2>&1 \
+	      || echo "error: could not install libutf8proc-dev, which the build needs"; \
+	  else echo "error: libutf8proc-dev is missing; install it (as root, make installs it)"; fi; \
+	fi
+
+build: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	@cmake --build build -j$(JOBS)
 
@@ -16,7 +26,7 @@ run: build
 	./build/ormle $(FILE)
 
 # Installs libvterm (for the terminal tests) when it is missing and we may.
-test-deps:
+test-deps: deps
 	@if ! pkg-config --exists vterm 2>/dev/null; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libvterm-dev) >/dev/null 2>&1 \
@@ -80,7 +90,7 @@ FUZZ_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -g -O1
 FUZZ_MAXLEN_fileread = 65536
 FUZZ_MAXLEN_keyseq = 4096
 FUZZ_MAXLEN_search = 4096
-fuzz-build:
+fuzz-build: deps
 	@if [ ! -e "$$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] && \
 	    ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1; then \
 	  if [ "$$(id -u)" = 0 ]; then \
@@ -93,7 +103,7 @@ fuzz-build:
 	@cmake --build build-fuzz -j$(JOBS) --target ormle_core
 	@for t in $(FUZZ_TARGETS); do \
 	  clang++ -std=c++20 -fsanitize=fuzzer $(FUZZ_FLAGS) -Isrc -Itests tests/fuzz/$${t}_fuzz.cpp \
-	    build-fuzz/libormle_core.a $$(pkg-config --libs tinfo) -o build-fuzz/$${t}_fuzz || exit 1; \
+	    build-fuzz/libormle_core.a $$(pkg-config --libs tinfo) -lutf8proc -o build-fuzz/$${t}_fuzz || exit 1; \
 	done
 
 fuzz: fuzz-build

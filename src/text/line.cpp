@@ -18,6 +18,7 @@
 #include "text/killring.h"
 #include "text/mem.h"
 #include "text/undo.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 namespace {
@@ -497,7 +498,7 @@ static int overwrite_char(const unsigned char* ch, int n) {
         int ht = ed->set.hardtab;
         bool keep_tab = L->text()[d] == '\t' && ht > 0 && d % ht != ht - 1;
         if (!keep_tab) {
-            int s = line_delete(char_len(L->text(), L->used_len, d), false);
+            int s = line_delete(cluster_len(L->text(), L->used_len, d), false);
             if (s != TRUE) return s;
         }
     }
@@ -514,7 +515,7 @@ int line_overwrite_str(const char* s) {
     if (*s && in_view()) return refuse_in_view();
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
     for (int left = (int)std::strlen(s); left > 0;) {
-        int n = *p == BREAK ? 1 : char_len(p, left, 0);
+        int n = *p == BREAK ? 1 : cluster_len(p, left, 0);
         int st = *p == BREAK ? line_split() : overwrite_char(p, n);
         p += n;
         left -= n;

@@ -1,5 +1,8 @@
 // The commands on the region as a whole: kill, copy, change case, narrow
 // to it and widen again.
+#include <cstring>
+#include <vector>
+
 #include "text/charclass.h"
 #include "core/commands.h"
 #include "core/editor.h"
@@ -67,6 +70,30 @@ static int case_region(bool upper) {
         if (int64_t{end} - off > n) end = static_cast<int32_t>(off + n);
         n -= end - off + 1;  // the line break counts too
         unsigned char* t = lp->text();
+        if (ed->set.utf8) {
+            // every script's letters by their simple mappings; a stretch
+            // whose bytes change in length is replaced as one piece
+            std::vector<unsigned char> mapped(2 * (size_t)(end - off) + 1);
+            int len = case_map_text(t + off, end - off, upper, false, mapped.data());
+            int32_t head = 0, tail = 0;
+            while (head < len && off + head < end && mapped[head] == t[off + head]) ++head;
+            if (head == len && off + head == end) continue;
+            while (tail < len - head && tail < end - off - head && mapped[len - 1 - tail] == t[end - 1 - tail]) ++tail;
+            int32_t from = off + head, old_end = end - tail, new_len = len - head - tail;
+            if (new_len == old_end - from) {
+                if (rec) undo_push_at(UNDO_DSTR, new_len, t + from, lnum, from);
+                std::memcpy(t + from, mapped.data() + head, (size_t)new_len);
+                colcache_edit(lp, lp, from);
+                if (rec) undo_push_at(UNDO_ISTR, new_len, nullptr, lnum, from);
+            } else {
+                LineEdit e{from, old_end, new_len};
+                TextLine* next = lp->succ;
+                if (line_replace_pieces(lp, &e, 1, mapped.data() + head, new_len) != TRUE) return FALSE;
+                // the line may have been moved to a new place
+                lp = next->pred;
+            }
+            continue;
+        }
         int32_t first = -1, last = -1;
         for (int32_t i = off; i < end; ++i)
             if (upper ? is_lower(t[i]) : is_upper(t[i])) {

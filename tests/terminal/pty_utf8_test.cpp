@@ -127,8 +127,8 @@ TEST_P(PtyUtf8Scroll, WideCharactersAtTheEdgesAndHorizontalScrolling) {
     for (int i = 0; i < 39; ++i) shown += u8(0x4E00 + i);
     EXPECT_EQ(s.row(0), shown + " $");
     EXPECT_EQ(s.char_at(0, 79), (uint32_t)'$');
-    // invalid bytes are single cells, each a stand-in
-    EXPECT_EQ(s.row(1), "\xef\xbf\xbd\xef\xbf\xbd invalid");
+    // invalid bytes show their values, each its own
+    EXPECT_EQ(s.row(1), "<ff><fe> invalid");
     // along the line the cursor's cell always holds its character,
     // whatever the horizontal scroll
     for (int i = 0; i < 60; ++i) {
