@@ -95,7 +95,7 @@ int run_binding(KeyBinding* b, int f, int n) {
     if (!b) return TRUE;
     switch (b->kind) {
     case BIND_COMMAND:
-        undo_push(UNDO_CMND, 1, nullptr);
+        undo_boundary();
         return b->fn(f, n);
     case BIND_PROCEDURE: {
         if (n == 0) return TRUE;

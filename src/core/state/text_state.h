@@ -51,9 +51,19 @@ struct MemState {
 };
 
 struct UndoState {
-    // Set while a record is replayed and while a string is inserted:
-    // suppresses new records.
+    // Set while a string is inserted (one record stands for it) and while
+    // changes are taken back for good: suppresses new records.
     bool undo_replaying = false;
+    // Where the records of a change go: 0 a new change (the undo list; the
+    // redo list ends), 1 an undo replaying (the redo list), 2 a redo
+    // replaying (the undo list, the redo list kept).
+    int side = 0;
+    // Set when the redo list of the buffer being undone was shed for
+    // memory during the undo: the rest of that undo is not recorded.
+    bool redo_lost = false;
+    // Above zero while one undo group runs (a procedure or command line
+    // run from a key): the commands inside push inner boundaries only.
+    int group_depth = 0;
 };
 
 constexpr int NKILL = 16;
