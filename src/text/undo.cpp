@@ -217,15 +217,13 @@ bool undo_ends_step(const UndoRecord* r) {
     return r && (r->undo_type == UNDO_CMND || (r->undo_type == UNDO_STEP && in_group()));
 }
 
-void redo_push_positions() {
-    if (!ed->set.undoflag || ed->undo.redo_lost) return;
-    Buffer* bp = ed->cur_buffer;
+namespace {
+
+// A boundary of type on st holding the current window's dot and marks.
+bool push_positions(Stack st, int type) {
     auto* r = static_cast<UndoRecord*>(mem_plain_alloc(sizeof(UndoRecord) + POS_WORDS * sizeof(int32_t)));
-    if (!r) {
-        free_stack(redo_stack(bp));
-        ed->undo.redo_lost = true;
-        return;
-    }
+    if (!r) return false;
+    Buffer* bp = ed->cur_buffer;
     Window* wp = ed->cur_window;
     int32_t pos[POS_WORDS];
     pos[0] = line_number(bp, wp->dot_line);
@@ -235,15 +233,40 @@ void redo_push_positions() {
         pos[3 + 2 * m] = wp->mark_off[m];
     }
     std::memcpy(r->data(), pos, sizeof pos);
-    r->undo_type = UNDO_CMND;
+    r->undo_type = type;
     r->undo_line = pos[0];
     r->undo_off = pos[1];
     r->undo_span = POS_WORDS;
-    link_newest(redo_stack(bp), r);
+    link_newest(st, r);
+    return true;
 }
 
-void redo_restore_positions(const UndoRecord* r) {
-    if (r->undo_type != UNDO_CMND || r->undo_span != POS_WORDS) return;
+}  // namespace
+
+void redo_push_positions() {
+    if (!ed->set.undoflag || ed->undo.redo_lost) return;
+    Buffer* bp = ed->cur_buffer;
+    if (!push_positions(redo_stack(bp), UNDO_CMND)) {
+        free_stack(redo_stack(bp));
+        ed->undo.redo_lost = true;
+    }
+}
+
+void undo_push_positions() {
+    if (!undo_recording()) return;
+    Buffer* bp = ed->cur_buffer;
+    // it stands for the boundary already there
+    if (bp->undo_list && is_boundary(bp->undo_list->undo_type)) mem_free(unlink_newest(undo_stack(bp)));
+    // without it the step still undoes, only the dot is not brought back
+    if (!push_positions(undo_stack(bp), in_group() ? UNDO_STEP : UNDO_CMND)) undo_boundary();
+}
+
+bool undo_holds_positions(const UndoRecord* r) {
+    return r && is_boundary(r->undo_type) && r->undo_span == POS_WORDS;
+}
+
+void undo_restore_positions(const UndoRecord* r) {
+    if (!undo_holds_positions(r)) return;
     Buffer* bp = ed->cur_buffer;
     Window* wp = ed->cur_window;
     int32_t pos[POS_WORDS];

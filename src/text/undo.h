@@ -59,10 +59,15 @@ void undo_boundary();
 // True for a record that ends an undo step: a command boundary, and an
 // inner one while a group runs.
 bool undo_ends_step(const UndoRecord* r);
-// On the redo list: a boundary that carries the positions to bring back.
+// A boundary that carries the current window's dot and marks, to bring
+// back when the step it starts is replayed: on the redo list before an
+// undo step, on the undo list (in place of the boundary there) before a
+// redo step.
 void redo_push_positions();
-// Brings back the positions held by a redo boundary (current window).
-void redo_restore_positions(const UndoRecord* r);
+void undo_push_positions();
+bool undo_holds_positions(const UndoRecord* r);
+// Brings back the positions such a boundary holds (current window).
+void undo_restore_positions(const UndoRecord* r);
 // Frees the next redo record of bp (a boundary once its step is done).
 void redo_drop_newest(Buffer* bp);
 // Frees the oldest undo record of bp; false when it has none.

@@ -21,6 +21,8 @@ int undo(int f, int n) {
         while (s == TRUE && bp->undo_list && !undo_ends_step(bp->undo_list));
         // a step that changed nothing leaves nothing to redo
         if (!ed->undo.redo_lost && mark && bp->redo_list == mark) redo_drop_newest(bp);
+        // a step redo brought back ends where the undo before it ended
+        if (s == TRUE) undo_restore_positions(bp->undo_list);
         if (s == TRUE && bp->undo_list && count >= 2) {
             --count;
             continue;
@@ -38,12 +40,13 @@ int redo(int f, int n) {
     int count = f ? n : 1;
     if (count <= 0) return FALSE;
     while (count-- > 0 && bp->redo_list) {
-        // the step comes back as one step of its own
-        undo_boundary();
+        // the step comes back as one step of its own, and undoing it
+        // again leaves the dot and marks as they are now
+        undo_push_positions();
         int s = TRUE;
         while (UndoRecord* r = bp->redo_list) {
             if (r->undo_type == UNDO_CMND) {
-                redo_restore_positions(r);
+                undo_restore_positions(r);
                 redo_drop_newest(bp);
                 break;
             }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "commands/abbrev.h"
 #include "core/editor.h"
 #include "support/harness.h"
 #include "text/buffer.h"
@@ -436,3 +437,95 @@ TEST_F(UndoTest, ListUndosShowsTheRecordsNewestFirst) {
 }
 
 }  // namespace
+
+// ---- redo ------------------------------------------------------------------------
+
+namespace {
+
+// The current window's dot and every mark, as line numbers and offsets.
+std::vector<int32_t> positions() {
+    Buffer* bp = ed->cur_buffer;
+    Window* wp = ed->cur_window;
+    std::vector<int32_t> p{line_number(bp, wp->dot_line), wp->dot_off};
+    for (int m = 0; m < NMARKS; ++m) {
+        p.push_back(wp->mark_line[m] ? line_number(bp, wp->mark_line[m]) : 0);
+        p.push_back(wp->mark_off[m]);
+    }
+    return p;
+}
+
+struct RedoCase {
+    const char* name;
+    std::string in;    // '@' the dot, '*' mark 0
+    std::string keys;  // the change, typed
+    std::string prep = "";  // typed before it, as commands of their own
+};
+
+// Marks 1 and 2 sit where a change moves them (inside deleted text).
+void set_side_marks() {
+    Window* wp = ed->cur_window;
+    TextLine* first = ed->cur_buffer->header->succ;
+    wp->mark_line[1] = first;
+    wp->mark_off[1] = first->used_len / 2;
+    wp->mark_line[2] = first->succ;
+    wp->mark_off[2] = first->succ->used_len;
+}
+
+}  // namespace
+
+TEST(Redo, BringsBackTextDotAndMarksOfEveryKindOfChange) {
+    const RedoCase cases[] = {
+        {"typing", S("ab@c\nde\n"), "xyz"},
+        {"typing at the end", S("ab\n@"), "xyz"},
+        {"newline at the end", S("ab\n@"), "^U2^M"},
+        {"overwrite", S("@abcd\nef\n"), "xy", "^XMover^M"},
+        {"replace mode", S("ab@cd\nef\n"), "xyz", "^XMrep^M"},
+        {"kill lines", S("a@bc\ndef\ngh\n"), "^U2^K"},
+        {"kill region", S("a*bc\nde@f\n"), "^W"},
+        {"delete back", S("abc\n@def\n"), "^U3^H"},
+        {"yank", S("a@b\ncd\n"), "^U3^Y", "^U2^K"},
+        {"transpose", S("ab@c\nd\n"), "^T"},
+        {"case region", S("*abc de@f\ngh\n"), "^X^U"},
+        {"case word", S("@abc def\ngh\n"), "M-2M-U"},
+        {"indent region", S("*abc\ndef\n@gh\n"), "M-)"},
+        {"trim region", S("*ab  \ncd \t\n@ef\n"), "^X^T"},
+        {"fill", S("aaa bbb ccc ddd eee fff\n@ggg hhh\n\nx\n"), "M-Q"},
+        {"replace all", S("@a a a\nba\n"), "M-Ra^[bb^["},
+        {"query replace", S("@a a a\nba\n"), "M-^Ra^[bb^[yny!"},
+        {"filter", S("ab@c\ndef\n"), "^X#tr a-z A-Z^M"},
+        {"abbreviation", S("x @\ny\n"), "teh "},
+        {"open line", S("ab@c\nd\n"), "^U3^O"},
+        {"join by delete", S("ab@\ncd\nef\n"), "^U4^D"},
+        {"insert string", S("a@b\nc\n"), "M-^Xinsert-string xy^M"},
+    };
+    for (const RedoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEditor t;
+        t.set_text(c.in);
+        t.editor().set.fillcol = 12;
+        ed->cur_buffer->modes |= ABBREV;
+        add_abbreviation("teh", "the");
+        set_side_marks();
+        t.type(c.prep + "^L");  // a command boundary before the change
+        t.type(c.keys);
+        const std::string after = t.text(true, true);
+        const std::vector<int32_t> after_pos = positions();
+        t.type("^_");
+        const std::string undone = t.text(true, true);
+        const std::vector<int32_t> undone_pos = positions();
+        EXPECT_NE(undone, after);
+        t.type("M-_");
+        EXPECT_EQ(t.text(true, true), after);
+        EXPECT_EQ(positions(), after_pos);
+        EXPECT_EQ(ed->cur_buffer->redo_list, nullptr);
+        t.type("^_");
+        EXPECT_EQ(t.text(true, true), undone);
+        t.type("M-_");
+        EXPECT_EQ(t.text(true, true), after);
+        EXPECT_EQ(positions(), after_pos);
+        // and undo after redo gives the dot and marks of the first undo
+        t.type("^_");
+        EXPECT_EQ(t.text(true, true), undone);
+        EXPECT_EQ(positions()[0], undone_pos[0]);
+    }
+}
