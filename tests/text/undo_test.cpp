@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/commands.h"
+#include "app/keys.h"
 #include "commands/abbrev.h"
 #include "core/editor.h"
 #include "support/harness.h"
@@ -528,4 +529,108 @@ TEST(Redo, BringsBackTextDotAndMarksOfEveryKindOfChange) {
         EXPECT_EQ(t.text(true, true), undone);
         EXPECT_EQ(positions()[0], undone_pos[0]);
     }
+}
+
+TEST(Redo, StepsCountsAndTheEndOfTheChain) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    t.type("a^Mb^Mc");
+    const std::string three = t.text(true, true);
+    t.type("^U2^_");
+    EXPECT_EQ(t.text(false), "a\n");
+    t.type("^_");
+    EXPECT_EQ(t.text(false), "\n");
+    t.type("^U2M-_");
+    EXPECT_EQ(t.text(false), "a\nb\n");
+    t.type("M-_");
+    EXPECT_EQ(t.text(true, true), three);
+    t.type("M-_");  // nothing more to bring back
+    EXPECT_EQ(t.text(true, true), three);
+    // a new change ends the chain
+    t.type("^_x");
+    EXPECT_EQ(ed->cur_buffer->redo_list, nullptr);
+    t.type("M-_");
+    EXPECT_EQ(t.text(false), "a\nbx\n");
+    // by name, and off with $undoflag
+    t.type("^_");
+    EXPECT_EQ(t.text(false), "a\nb\n");
+    t.type("M-Xredo^M");
+    EXPECT_EQ(t.text(false), "a\nbx\n");
+    t.type("^_");
+    undo_set_flag(FALSE);
+    EXPECT_EQ(ed->cur_buffer->redo_list, nullptr);
+    EXPECT_EQ(redo(FALSE, 1), FALSE);
+}
+
+TEST(Redo, AReplaceOfAThousandMatchesComesBackWhole) {
+    TestEditor t;
+    std::string in;
+    for (int i = 0; i < 100; ++i) in += "a b a b a b a b a b a b a b a b a b a b\n";
+    t.set_text("\u2038" + in);
+    t.type("M-Ra^[xyz^[");
+    const std::string after = t.text(true, true);
+    EXPECT_EQ(t.message(), "1000 substitutions");
+    t.type("^_");
+    EXPECT_EQ(t.text(false), in);
+    t.type("M-_");
+    EXPECT_EQ(t.text(true, true), after);
+    t.type("^_");
+    EXPECT_EQ(t.text(false), in);
+}
+
+TEST(Redo, AMacroRunIsOneStepWhateverItsCount) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    t.type("^X(ab^M^X)");
+    const std::string recorded = t.text(true, true);
+    t.type("^U50^XE");
+    std::string fifty;
+    for (int i = 0; i < 51; ++i) fifty += "ab\n";
+    EXPECT_EQ(t.text(false), fifty + "\n");
+    const std::string after = t.text(true, true);
+    t.type("^_");
+    EXPECT_EQ(t.text(true, true), recorded);
+    t.type("M-_");
+    EXPECT_EQ(t.text(true, true), after);
+    // the commands after it are steps of their own again
+    t.type("x^Ay^_");
+    EXPECT_EQ(t.text(false), fifty + "x\n");
+}
+
+TEST(Redo, UndoInsideAMacroActsInsideIt) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    // each run: x typed, to the line start, y typed, the y undone
+    t.type("^X(x^Ay^_^E^X)");
+    EXPECT_EQ(t.text(false), "x\n");
+    t.type("^U3^XE");
+    EXPECT_EQ(t.text(false), "xxxx\n");
+    t.type("^_");
+    EXPECT_EQ(t.text(false), "x\n");
+    t.type("M-_");
+    EXPECT_EQ(t.text(false), "xxxx\n");
+}
+
+TEST(Redo, ProceduresAndCommandLinesFromAKeyAreOneStep) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    // a procedure bound to a key, run with a count
+    Buffer* proc = buffer_find("[p]", true, B_INVISIBLE);
+    ASSERT_NE(proc, nullptr);
+    t.set_text(proc, "insert-string ab\nnewline\n");
+    ASSERT_EQ(bind_key_procedure(ALTD | '1', proc), TRUE);
+    t.type("^U3A-1");
+    EXPECT_EQ(t.text(false), "ab\nab\nab\n\n");
+    t.type("^_");
+    EXPECT_EQ(t.text(false), "\n");
+    t.type("M-_");
+    EXPECT_EQ(t.text(false), "ab\nab\nab\n\n");
+    // execute-procedure from a key
+    t.type("^U2M-^Ep^M^_");
+    EXPECT_EQ(t.text(false), "ab\nab\nab\n\n");
+    // a command line of several commands
+    t.type("M-^X2 insert-string cd^M^_");
+    EXPECT_EQ(t.text(false), "ab\nab\nab\n\n");
+    t.type("M-_");
+    EXPECT_EQ(t.text(false), "ab\nab\nab\ncdcd\n");
 }
