@@ -6,8 +6,6 @@
 // back again.
 #include "text/undo.h"
 
-#include <malloc.h>
-
 #include <climits>
 #include <cstring>
 
@@ -21,8 +19,9 @@ namespace {
 // The sides of ed->undo.side.
 constexpr int SIDE_NEW = 0, SIDE_UNDOING = 1, SIDE_REDOING = 2;
 
-// A redo boundary's positions: the dot, then each mark (line 0: unset).
-constexpr int POS_WORDS = 2 + 2 * NMARKS;
+// A boundary's positions: the dot's line and offset, then for each set
+// mark its number, line and offset.
+constexpr int POS_MAX_WORDS = 2 + 3 * NMARKS;
 
 // One of the two lists of a buffer.
 struct Stack {
@@ -53,7 +52,16 @@ UndoRecord* unlink_newest(Stack s) {
     return r;
 }
 
-size_t record_bytes(const UndoRecord* r) { return malloc_usable_size(const_cast<UndoRecord*>(r)); }
+bool is_boundary(int type) { return type == UNDO_CMND || type == UNDO_STEP; }
+
+// The bytes a record asked for.
+size_t record_bytes(const UndoRecord* r) {
+    size_t extra = 0;
+    if (r->undo_type == UNDO_DSTR) extra = static_cast<size_t>(r->undo_span) + 1;
+    else if (undo_stores_char(r->undo_type)) extra = 2;
+    else if (undo_holds_positions(r)) extra = static_cast<size_t>(r->undo_span) * sizeof(int32_t);
+    return sizeof(UndoRecord) + extra;
+}
 
 // Frees the oldest record of s: O(1). Returns its bytes, 0 when s is empty.
 size_t free_oldest(Stack s) {
@@ -143,8 +151,6 @@ bool in_group() { return ed->undo.group_depth > 0 || ed->loop.macro_state == MAC
 
 bool is_change(int type) { return type >= UNDO_DELC && type <= UNDO_REPC; }
 
-bool is_boundary(int type) { return type == UNDO_CMND || type == UNDO_STEP; }
-
 }  // namespace
 
 bool undo_stores_char(int type) { return type == UNDO_DELC || type == UNDO_INSC || type == UNDO_REPC; }
@@ -221,22 +227,26 @@ namespace {
 
 // A boundary of type on st holding the current window's dot and marks.
 bool push_positions(Stack st, int type) {
-    auto* r = static_cast<UndoRecord*>(mem_plain_alloc(sizeof(UndoRecord) + POS_WORDS * sizeof(int32_t)));
-    if (!r) return false;
     Buffer* bp = ed->cur_buffer;
     Window* wp = ed->cur_window;
-    int32_t pos[POS_WORDS];
-    pos[0] = line_number(bp, wp->dot_line);
-    pos[1] = wp->dot_off;
-    for (int m = 0; m < NMARKS; ++m) {
-        pos[2 + 2 * m] = wp->mark_line[m] ? line_number(bp, wp->mark_line[m]) : 0;
-        pos[3 + 2 * m] = wp->mark_off[m];
-    }
-    std::memcpy(r->data(), pos, sizeof pos);
+    int32_t pos[POS_MAX_WORDS];
+    int words = 0;
+    pos[words++] = line_number(bp, wp->dot_line);
+    pos[words++] = wp->dot_off;
+    for (int m = 0; m < NMARKS; ++m)
+        if (wp->mark_line[m]) {
+            pos[words++] = m;
+            pos[words++] = line_number(bp, wp->mark_line[m]);
+            pos[words++] = wp->mark_off[m];
+        }
+    size_t bytes = static_cast<size_t>(words) * sizeof(int32_t);
+    auto* r = static_cast<UndoRecord*>(mem_plain_alloc(sizeof(UndoRecord) + bytes));
+    if (!r) return false;
+    std::memcpy(r->data(), pos, bytes);
     r->undo_type = type;
     r->undo_line = pos[0];
     r->undo_off = pos[1];
-    r->undo_span = POS_WORDS;
+    r->undo_span = words;
     link_newest(st, r);
     return true;
 }
@@ -262,15 +272,17 @@ void undo_push_positions() {
 }
 
 bool undo_holds_positions(const UndoRecord* r) {
-    return r && is_boundary(r->undo_type) && r->undo_span == POS_WORDS;
+    // a plain boundary has a count of 1
+    return r && is_boundary(r->undo_type) && r->undo_span >= 2 && r->undo_span <= POS_MAX_WORDS &&
+           (r->undo_span - 2) % 3 == 0;
 }
 
 void undo_restore_positions(const UndoRecord* r) {
     if (!undo_holds_positions(r)) return;
     Buffer* bp = ed->cur_buffer;
     Window* wp = ed->cur_window;
-    int32_t pos[POS_WORDS];
-    std::memcpy(pos, r->data(), sizeof pos);
+    int32_t pos[POS_MAX_WORDS];
+    std::memcpy(pos, r->data(), static_cast<size_t>(r->undo_span) * sizeof(int32_t));
     auto place = [bp](int32_t line, int32_t off, TextLine** lp, int32_t* op) {
         TextLine* l = line_by_number(bp, line);
         *lp = l;
@@ -278,12 +290,12 @@ void undo_restore_positions(const UndoRecord* r) {
     };
     place(pos[0], pos[1], &wp->dot_line, &wp->dot_off);
     for (int m = 0; m < NMARKS; ++m) {
-        if (pos[2 + 2 * m] == 0) {
-            wp->mark_line[m] = nullptr;
-            wp->mark_off[m] = 0;
-        } else {
-            place(pos[2 + 2 * m], pos[3 + 2 * m], &wp->mark_line[m], &wp->mark_off[m]);
-        }
+        wp->mark_line[m] = nullptr;
+        wp->mark_off[m] = 0;
+    }
+    for (int i = 2; i + 2 < r->undo_span; i += 3) {
+        int m = pos[i];
+        if (m >= 0 && m < NMARKS) place(pos[i + 1], pos[i + 2], &wp->mark_line[m], &wp->mark_off[m]);
     }
     wp->win_flags |= W_MOVED;
 }

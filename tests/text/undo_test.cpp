@@ -2,6 +2,7 @@
 // the user did not change, clamping, failure paths, and the listing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -633,4 +634,27 @@ TEST(Redo, ProceduresAndCommandLinesFromAKeyAreOneStep) {
     EXPECT_EQ(t.text(false), "ab\nab\nab\n\n");
     t.type("M-_");
     EXPECT_EQ(t.text(false), "ab\nab\nab\ncdcd\n");
+}
+
+// The history of 10,000 typed characters (words, a line break every 60)
+// stays within a stated size, undone or not: the figure the design notes
+// quote.
+TEST(Redo, TheHistoryOfTenThousandTypedCharactersStaysSmall) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    std::string keys;
+    for (int i = 1; i <= 10000; ++i) keys += i % 60 == 0 ? "^M" : i % 6 == 0 ? " " : "a";
+    t.type(keys);
+    size_t typed = undo_history_bytes(ed->cur_buffer);
+    t.type("^U200^_");
+    EXPECT_EQ(ed->cur_buffer->undo_list, nullptr);
+    size_t undone = undo_history_bytes(ed->cur_buffer);
+    t.type("^U200M-_");
+    size_t redone = undo_history_bytes(ed->cur_buffer);
+    std::printf("history of 10,000 typed characters: %zu bytes typed, %zu undone, %zu redone\n", typed, undone,
+                redone);
+    // 16,634, 27,669 and 17,668 bytes when this was written
+    EXPECT_LE(typed, 20u * 1024);
+    EXPECT_LE(undone, 32u * 1024);
+    EXPECT_LE(redone, 32u * 1024);
 }

@@ -46,6 +46,8 @@ struct MemState {
     long calls = 0;
     // Test hook: from the call numbered fail_from on, every one fails; 0 none.
     long fail_from = 0;
+    // Times a change was refused for want of memory ("%Out of memory").
+    long out_of_memory_reports = 0;
     // Chunks holding packed lines (text/linepool.h).
     PoolTable pool;
 };
