@@ -438,6 +438,29 @@ TEST_F(UndoTest, ListUndosShowsTheRecordsNewestFirst) {
     EXPECT_EQ(list->file_name[0], 0);
 }
 
+TEST_F(UndoTest, ListUndosShowsWhatRedoWouldReplayNextFirst) {
+    t.set_text("ab" + DOT + "c\n");
+    Buffer* list = buffer_find("[Undos]", false, 0);
+    boundary();
+    type("xy");
+    boundary();
+    ASSERT_EQ(line_delete(-1, false), TRUE);
+    boundary();
+    ASSERT_EQ(undo(TRUE, 2), TRUE);
+    ASSERT_EQ(list_undos(FALSE, 1), TRUE);
+    std::string all = t.text_of(list);
+    size_t at = all.find("Redo, next first:\n");
+    ASSERT_NE(at, std::string::npos) << all;
+    EXPECT_EQ(all.substr(at, all.find("\n", all.find("      4 ", at)) + 1 - at),
+              "Redo, next first:\n"
+              "           Line/Pos  REP   Type  Data\n"
+              "           --------  ---   ----  ----\n"
+              "      1       1/2      2   DSTR  \"xy\"\n"
+              "      2       1/4      2   CMND  \n"  // the dot it brings back
+              "      3       1/3      1   ISTR  \n"
+              "      4       1/3      2   CMND  \n");
+}
+
 }  // namespace
 
 // ---- redo ------------------------------------------------------------------------
