@@ -265,10 +265,14 @@ void redo_push_positions() {
 void undo_push_positions() {
     if (!undo_recording()) return;
     Buffer* bp = ed->cur_buffer;
-    // it stands for the boundary already there
-    if (bp->undo_list && is_boundary(bp->undo_list->undo_type)) mem_free(unlink_newest(undo_stack(bp)));
+    // it stands for the boundary already there, a command boundary staying one
+    int type = in_group() ? UNDO_STEP : UNDO_CMND;
+    if (bp->undo_list && is_boundary(bp->undo_list->undo_type)) {
+        if (bp->undo_list->undo_type == UNDO_CMND) type = UNDO_CMND;
+        mem_free(unlink_newest(undo_stack(bp)));
+    }
     // without it the step still undoes, only the dot is not brought back
-    if (!push_positions(undo_stack(bp), in_group() ? UNDO_STEP : UNDO_CMND)) undo_boundary();
+    if (!push_positions(undo_stack(bp), type)) undo_push(type, 1, nullptr);
 }
 
 bool undo_holds_positions(const UndoRecord* r) {

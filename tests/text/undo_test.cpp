@@ -621,6 +621,17 @@ TEST(Redo, AMacroRunIsOneStepWhateverItsCount) {
     EXPECT_EQ(t.text(false), fifty + "x\n");
 }
 
+TEST(Redo, AMacroThatBeginsWithRedoIsStillOneStep) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    t.type("z^Lab^_^X(M-_cd^X)^_");
+    EXPECT_EQ(t.text(false), "z\n");
+    t.type("^XE");
+    EXPECT_EQ(t.text(false), "zabcdcd\n");
+    t.type("^_");  // the run, and only it
+    EXPECT_EQ(t.text(false), "z\n");
+}
+
 TEST(Redo, UndoInsideAMacroActsInsideIt) {
     TestEditor t;
     t.set_text(S("@\n"));
