@@ -555,6 +555,21 @@ TEST(Redo, BringsBackTextDotAndMarksOfEveryKindOfChange) {
     }
 }
 
+TEST(Redo, BringsBackAPaste) {
+    TestEditor t;
+    t.set_text(S("ab@c\nd\n"));
+    t.term().add_key(PASTE_BEGIN);
+    t.term().add_text("x\ny z\n");
+    t.term().add_key(PASTE_END);
+    t.run();
+    const std::string after = t.text(true, true);
+    EXPECT_EQ(t.text(false), "abx\ny z\nc\nd\n");
+    t.type("^_");
+    EXPECT_EQ(t.text(false), "abc\nd\n");
+    t.type("M-_");
+    EXPECT_EQ(t.text(true, true), after);
+}
+
 TEST(Redo, StepsCountsAndTheEndOfTheChain) {
     TestEditor t;
     t.set_text(S("@\n"));
