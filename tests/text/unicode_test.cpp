@@ -10,6 +10,7 @@
 
 #include "core/commands.h"
 #include "support/harness.h"
+#include "support/u8.h"
 #include "text/charclass.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
@@ -29,10 +30,6 @@ struct Utf8Editor {
     }
 };
 
-std::string u8(uint32_t cp) {
-    unsigned char b[4];
-    return std::string(reinterpret_cast<char*>(b), (size_t)utf8_encode(cp, b));
-}
 
 const std::string ACUTE = u8(0x301);
 const std::string FAMILY = u8(0x1F468) + u8(0x200D) + u8(0x1F469) + u8(0x200D) + u8(0x1F467);
@@ -127,7 +124,7 @@ TEST(Letters, WordsAndCaseInEveryScript) {
     }
 }
 
-TEST(Letters, ACaseChangeOfAnotherLengthUndoesWhole) {
+TEST(Letters, ACaseChangeOfAnotherLengthUndoesAndRedoesWhole) {
     // ɐ (2 bytes) turns to Ɐ (3 bytes), ſ (2) to S (1)
     const std::string in = u8(0x250) + "b" + u8(0x17F) + "x";
     for (bool region : {false, true}) {
@@ -142,5 +139,7 @@ TEST(Letters, ACaseChangeOfAnotherLengthUndoesWhole) {
         EXPECT_EQ(u.t.text(false), u8(0x2C6F) + "BSX z\n") << region;
         u.type_bytes("\x1f");   // ^_
         EXPECT_EQ(u.t.text(false), in + " z\n") << region;
+        u.type_bytes("\x1b_");   // M-_: redone whole as well
+        EXPECT_EQ(u.t.text(false), u8(0x2C6F) + "BSX z\n") << region;
     }
 }
