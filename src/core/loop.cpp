@@ -29,6 +29,7 @@
 #include "terminal/terminal.h"
 #include "search/pattern.h"
 #include "text/buffer.h"
+#include "files/journal.h"
 #include "text/killring.h"
 #include "text/undo.h"
 #include "text/utf8.h"
@@ -234,6 +235,8 @@ KeyCode get_key() {
         }
         return k;
     }
+    // the commands so far are done: the journal may write them
+    journal_commit();
     k = ed->term->read_key();
     KeyRead how = ed->term->last_read();
     // a hangup, a lost terminal or a signal to end: the unsaved text is

@@ -23,6 +23,8 @@ struct DiskState {
     bool warned = false;   // its change has been reported on a visit
 };
 
+class StreamHash;
+
 struct FilesState {
     FilesState() = default;
     FilesState(const FilesState&) = delete;
@@ -44,6 +46,8 @@ struct FilesState {
     int block_pos = 0;
     int block_end = 0;
     bool stream_done = false;         // the stream has given its last byte
+    StreamHash* read_hash = nullptr;  // while set, the bytes read are hashed into it
+    uint64_t written_hash = 0;        // hash of the bytes of the last file written whole
     char write_term[128] = "\n";      // written after each line
     char* write_buf = nullptr;        // the writing stream's buffer, freed after it closes
     // the file being written through stream (fio_open_stream)

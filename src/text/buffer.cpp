@@ -17,6 +17,7 @@
 #include "display/window.h"
 #include "files/diskstate.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "files/nameprompt.h"
 #include "macro/procs.h"
 #include "system/complete.h"
@@ -125,6 +126,7 @@ int buffer_switch(Buffer* bp) {
         file_read_into(bp, bp->file_name, !(bp->modes & VIEW));
         bp->saved_dot_line = bp->header->succ;
         bp->saved_dot_off = 0;
+        journal_offer_recovery(bp);
         show_recovery_hint(bp->file_name);
     } else {
         warn_if_changed_on_disk(bp);
@@ -161,6 +163,7 @@ int buffer_clear(Buffer* bp) {
     }
     bp->saved_first_col = 0;
     undo_free_all(bp);
+    journal_read(bp, nullptr, false, 0);
     return TRUE;
 }
 
@@ -172,6 +175,7 @@ static void free_buffer_record(Buffer* bp) {
     }
     bp->param_count = -1;
     undo_free_all(bp);
+    journal_buffer_gone(bp);
     char_index_note_change();
     lnum_free(bp);
     TextLine* hp = bp->header;

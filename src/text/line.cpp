@@ -15,6 +15,7 @@
 #include "core/editor.h"
 #include "core/loop.h"
 #include "display/message.h"
+#include "files/journal.h"
 #include "text/charindex.h"
 #include "text/killring.h"
 #include "text/mem.h"
@@ -124,6 +125,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
         lnum_rename(bp, L, N);
         wp->dot_line = N;
         wp->dot_off = n;
+        journal_new_line(bp, N, N->text(), n);
         return TRUE;
     }
 
@@ -148,6 +150,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
     char_index_line_resized(L, N, n);
     if (src) std::memcpy(N->text() + d, src, n);
     else std::memset(N->text() + d, c, n);
+    journal_insert(bp, N, d, N->text() + d, n);
 
     each_position([&](TextLine*& ln, int32_t* off, Pos kind) {
         if (ln != L) return;
@@ -181,6 +184,8 @@ int split_raw() {
     else lnum_forget(bp);
     link_kept(P, L);
     line_count_add(bp, 1);
+    if (L == bp->header) journal_new_line(bp, P, nullptr, 0);
+    else journal_split(bp, P, d);
 
     each_position([&](TextLine*& ln, int32_t* off, Pos) {
         if (ln != L) return;
@@ -193,6 +198,7 @@ int split_raw() {
 
 // Removes k bytes at offset a of line L and repairs the positions on it.
 void remove_stretch(TextLine* L, int32_t a, int32_t k) {
+    journal_delete(ed->cur_buffer, L, a, k);
     std::memmove(L->text() + a, L->text() + a + k, L->used_len - a - k);
     L->used_len -= k;
     char_index_line_resized(L, L, -int64_t{k});
@@ -218,10 +224,12 @@ int join_raw(bool* joined) {
 
     if (M == hp) {
         if (lu != 0) return TRUE;
+        journal_drop_line(bp, L);
         line_free(L);  // a trailing empty line goes
     } else {
         int32_t mu = M->used_len;
         if (int64_t{lu} + mu > MAX_LINE) return out_of_memory();
+        journal_join(bp, L);
         TextLine* J = L;
         if (line_capacity(L) - lu < mu) {
             J = line_alloc(lu + mu);
@@ -640,6 +648,7 @@ int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigne
     bool rec = undo_recording();
     int32_t lnum = rec ? line_number(bp, L) : 0;
     if (rec && b > a) undo_push_at(UNDO_DSTR, b - a, L->text() + a, lnum, a);
+    journal_delete(bp, L, a, b - a);
 
     if (N != L) {
         std::memcpy(N->text(), L->text(), a);
@@ -651,6 +660,7 @@ int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigne
     if (text_len) std::memcpy(N->text() + a, text, (size_t)text_len);
     N->used_len = static_cast<int32_t>(need);
     char_index_line_resized(L, N, need - used);
+    journal_insert(bp, N, a, N->text() + a, static_cast<int32_t>(text_len));
 
     // where an old offset goes: through every piece before it; an offset
     // inside a piece (or at its end) goes to the piece's start, except the

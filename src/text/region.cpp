@@ -1,5 +1,6 @@
 // The region, the commands on it as a whole, and narrowing.
 #include "text/region.h"
+#include "files/journal.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -244,6 +245,7 @@ int narrow_to_region(int, int) {
             w->win_flags |= W_FULL | W_MODELINE;
         }
     bp->buf_flags |= B_NARROWED;
+    journal_narrowed(bp);
     msg_write("%s", "[Buffer is narrowed]");
     return TRUE;
 }
@@ -290,6 +292,7 @@ int widen_from_region(int, int) {
     }
     flag_windows_of(bp, W_FULL | W_MODELINE);
     bp->buf_flags &= ~B_NARROWED;
+    journal_widened(bp);
     msg_write("%s", "[Buffer is widened]");
     return TRUE;
 }
