@@ -215,6 +215,7 @@ static KeyCode input_lost(KeyRead why) {
 KeyCode read_terminal_key() {
     KeyCode k = ed->term->read_key();
     KeyRead how = ed->term->last_read();
+    if (how == KeyRead::hung_up || how == KeyRead::signalled) end_if_requested();
     return how == KeyRead::key ? k : input_lost(how);
 }
 

@@ -39,8 +39,7 @@ int read_file(int, int) {
     int s = ask_file("Read file", name);
     if (s != TRUE) return s == ABORTED ? ABORTED : FALSE;
     s = file_read_into(ed->cur_buffer, name, true);
-    journal_offer_recovery(ed->cur_buffer);
-    show_recovery_hint(name);
+    if (!journal_offer_recovery(ed->cur_buffer)) show_recovery_hint(name);
     return s;
 }
 

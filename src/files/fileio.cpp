@@ -705,8 +705,7 @@ int file_visit(const char* fname, bool lock) {
     }
     buffer_switch(bp);
     int s = file_read_into(bp, fname, lock);
-    journal_offer_recovery(bp);
-    show_recovery_hint(fname);
+    if (!journal_offer_recovery(bp)) show_recovery_hint(fname);
     return s;
 }
 

@@ -1152,12 +1152,12 @@ Buffer* recover_save_apart(const std::string& save, const std::string& file) {
 
 }  // namespace
 
-void journal_offer_recovery(Buffer* bp) {
-    if (!bp || ed->macro.executing_line || (bp->buf_flags & B_INVISIBLE) || !bp->file_name[0]) return;
-    if (ed->cur_window->buffer != bp) return;
+bool journal_offer_recovery(Buffer* bp) {
+    if (!bp || ed->macro.executing_line || (bp->buf_flags & B_INVISIBLE) || !bp->file_name[0]) return false;
+    if (ed->cur_window->buffer != bp) return false;
     std::string file = bp->file_name;
     std::string real = real_path_of(file);
-    if (real.empty()) return;
+    if (real.empty()) return false;
     std::vector<Found> found = journals_of_file(real);
     // a journal that holds no change loses nothing: it goes
     while (!found.empty() && found.front().img.groups == 0) {
@@ -1170,20 +1170,17 @@ void journal_offer_recovery(Buffer* bp) {
         for (const Found& g : found) from.push_back(g.path);
         std::string when = date_text(f.img.last_time_ns);
         if (!base_matches(bp, f.img)) {
-            int c = ask_choice("The file changed since; recover the unsaved changes from " + when +
-                               " in a buffer of their own [y/n]? ");
+            int c = ask_choice("File changed since; recover the changes of " + when + " apart [y/n]? ");
             if (c == 'y') {
                 split_current_window(FALSE, 1);
-                recover_apart(f.img, f.path, bp->buf_name);
-            } else {
-                std::string aside = f.path + ".aside";
-                rename(f.path.c_str(), aside.c_str());
-                msg_write("[The journal is kept in %s]", aside.c_str());
+                return recover_apart(f.img, f.path, bp->buf_name) != nullptr;
             }
-            return;
+            std::string aside = f.path + ".aside";
+            rename(f.path.c_str(), aside.c_str());
+            msg_write("[The journal is kept in %s; recover-file recovers it]", aside.c_str());
+            return true;
         }
-        int c = ask_choice("Recover the unsaved changes from " + when +
-                           " (y), open the file as it is (n), or show both (b) [y/n/b]? ");
+        int c = ask_choice("Unsaved changes from " + when + ": y recover, n file as is, b both [y/n/b]? ");
         if (c == 'y') {
             int s = journal_replay(bp, f.img);
             if (s == TRUE) {
@@ -1193,27 +1190,26 @@ void journal_offer_recovery(Buffer* bp) {
                 msg_write("%s", "[The journal did not fit the file: see the recovered buffer]");
             }
             mark_all_modelines();
-        } else if (c == 'b') {
-            split_current_window(FALSE, 1);
-            recover_apart(f.img, f.path, bp->buf_name);
-        } else {
-            std::string aside = f.path + ".aside";
-            rename(f.path.c_str(), aside.c_str());
-            msg_write("[The journal is kept in %s; recover-file recovers it]", aside.c_str());
+            return true;
         }
-        return;
+        if (c == 'b') {
+            split_current_window(FALSE, 1);
+            return recover_apart(f.img, f.path, bp->buf_name) != nullptr;
+        }
+        std::string aside = f.path + ".aside";
+        rename(f.path.c_str(), aside.c_str());
+        msg_write("[The journal is kept in %s; recover-file recovers it]", aside.c_str());
+        return true;
     }
     std::string save = newer_save_of(file);
-    if (save.empty()) return;
+    if (save.empty()) return false;
     struct stat st;
     std::string when = lstat(save.c_str(), &st) == 0 ? date_text((long long)st.st_mtim.tv_sec * 1000000000LL) : "?";
     bool partial = save.find(".partial") != std::string::npos;
-    int c = ask_choice(save + (partial ? " holds part of the unsaved text from " : " holds unsaved text from ") + when +
-                       ": take it (y), open the file as it is (n), or show both (b) [y/n/b]? ");
-    if (c == 'y' || c == 'b') {
-        if (c == 'b') split_current_window(FALSE, 1);
-        recover_save_apart(save, file);
-    }
+    int c = ask_choice(save + (partial ? " (cut short) from " : " from ") + when + ": y take it, n file as is, b both? ");
+    if (c != 'y' && c != 'b') return false;
+    if (c == 'b') split_current_window(FALSE, 1);
+    return recover_save_apart(save, file) != nullptr;
 }
 
 void journal_startup_listing() {

@@ -84,8 +84,9 @@ std::string journal_path_of(const Buffer* bp);
 // ---- recovery -------------------------------------------------------------
 // After bp was read from its file (interactively): a journal of a session
 // that no longer runs, or a newer NAME.save, is offered (replay, keep aside,
-// or both). Nothing is asked while a command file or procedure runs.
-void journal_offer_recovery(Buffer* bp);
+// or both). Nothing is asked while a command file or procedure runs. True
+// when the text was recovered (and said so).
+bool journal_offer_recovery(Buffer* bp);
 // With no file named at start-up: the journals of unnamed buffers and the
 // leftover ormle.BUFFER.save files, with how to recover them.
 void journal_startup_listing();

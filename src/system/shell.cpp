@@ -12,6 +12,7 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/emergency.h"
 #include "core/loop.h"
 #include "core/startup.h"
 #include "display/message.h"
@@ -39,13 +40,14 @@ void honour_size_change(int old_rows, int old_cols) {
 }
 
 [[noreturn]] void lost_terminal() {
-    // the line is in its start-up settings already; locks must not outlive us
+    // the line is in its start-up settings already: the unsaved text is
+    // saved, the scratch files and locks go, and the editor ends
     ed->term->kbd_close();
     ed->term->restore_line_settings();
-    release_all_locks();
     std::fputs("** Error reopening terminal device **\n", stdout);
     std::fflush(stdout);
-    std::exit(1);
+    end_if_requested();
+    emergency_end(1);
 }
 
 // The screen is drawn anew once a command has had the terminal, and that

@@ -126,8 +126,7 @@ int buffer_switch(Buffer* bp) {
         file_read_into(bp, bp->file_name, !(bp->modes & VIEW));
         bp->saved_dot_line = bp->header->succ;
         bp->saved_dot_off = 0;
-        journal_offer_recovery(bp);
-        show_recovery_hint(bp->file_name);
+        if (!journal_offer_recovery(bp)) show_recovery_hint(bp->file_name);
     } else {
         warn_if_changed_on_disk(bp);
     }
