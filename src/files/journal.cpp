@@ -514,6 +514,15 @@ int32_t lines_above(Buffer* bp, BufJournal& j) {
     return j.above;
 }
 
+// A record of a new line holding lp's text, before line k.
+void put_line_record(std::string& g, int32_t k, const TextLine* lp) {
+    g += (char)R_NEWLINE;
+    put32(g, (uint32_t)k);
+    put32(g, 0);
+    put32(g, (uint32_t)lp->used_len);
+    g.append(reinterpret_cast<const char*>(lp->text()), (size_t)lp->used_len);
+}
+
 void add_record(Buffer* bp, BufJournal& j, unsigned char kind, TextLine* lp, int32_t off, int32_t n,
                 const unsigned char* data) {
     int32_t line = lp ? line_number(bp, lp) + lines_above(bp, j) : 0;
@@ -566,12 +575,7 @@ void journal_lines_linked(Buffer* bp, TextLine* first, TextLine* last) {
     if (!j) return;
     int32_t k = line_number(bp, first) + lines_above(bp, *j);
     for (TextLine* lp = first;; lp = lp->succ) {
-        std::string& g = j->group;
-        g += (char)R_NEWLINE;
-        put32(g, (uint32_t)k++);
-        put32(g, 0);
-        put32(g, (uint32_t)lp->used_len);
-        g.append(reinterpret_cast<const char*>(lp->text()), (size_t)lp->used_len);
+        put_line_record(j->group, k++, lp);
         if (lp == last) break;
     }
 }
@@ -587,13 +591,7 @@ void journal_ring_replacing(Buffer* bp, TextLine* first) {
     put32(g, (uint32_t)k);
     put32(g, 0);
     put32(g, (uint32_t)count);
-    for (TextLine* lp = first; lp; lp = lp->succ) {
-        g += (char)R_NEWLINE;
-        put32(g, (uint32_t)k++);
-        put32(g, 0);
-        put32(g, (uint32_t)lp->used_len);
-        g.append(reinterpret_cast<const char*>(lp->text()), (size_t)lp->used_len);
-    }
+    for (TextLine* lp = first; lp; lp = lp->succ) put_line_record(g, k++, lp);
 }
 
 void journal_narrowed(Buffer* bp) {
@@ -647,14 +645,7 @@ void journal_whole_text(Buffer* bp) {
     if (!j) return;
     int32_t k = 1;
     auto put = [&](TextLine* lp, TextLine* end) {
-        for (; lp && lp != end; lp = lp->succ) {
-            std::string& g = j->group;
-            g += (char)R_NEWLINE;
-            put32(g, (uint32_t)k++);
-            put32(g, 0);
-            put32(g, (uint32_t)lp->used_len);
-            g.append(reinterpret_cast<const char*>(lp->text()), (size_t)lp->used_len);
-        }
+        for (; lp && lp != end; lp = lp->succ) put_line_record(j->group, k++, lp);
     };
     put(bp->cut_above, nullptr);
     put(bp->header->succ, bp->header);
@@ -1150,6 +1141,14 @@ Buffer* recover_save_apart(const std::string& save, const std::string& file) {
     return rb;
 }
 
+// The journal at path renamed so that it is offered no more, and said so.
+bool keep_aside(const std::string& path) {
+    std::string aside = path + ".aside";
+    rename(path.c_str(), aside.c_str());
+    msg_write("[The journal is kept in %s; recover-file recovers it]", aside.c_str());
+    return true;
+}
+
 }  // namespace
 
 bool journal_offer_recovery(Buffer* bp) {
@@ -1175,10 +1174,7 @@ bool journal_offer_recovery(Buffer* bp) {
                 split_current_window(FALSE, 1);
                 return recover_apart(f.img, f.path, bp->buf_name) != nullptr;
             }
-            std::string aside = f.path + ".aside";
-            rename(f.path.c_str(), aside.c_str());
-            msg_write("[The journal is kept in %s; recover-file recovers it]", aside.c_str());
-            return true;
+            return keep_aside(f.path);
         }
         int c = ask_choice("Unsaved changes from " + when + ": y recover, n file as is, b both [y/n/b]? ");
         if (c == 'y') {
@@ -1187,7 +1183,7 @@ bool journal_offer_recovery(Buffer* bp) {
                 adopt(bp, f.img, from);
                 msg_write("[Recovered the unsaved changes from %s]", when.c_str());
             } else {
-                msg_write("%s", "[The journal did not fit the file: see the recovered buffer]");
+                msg_write("%s", "[The journal did not fit the file: some changes were left out]");
             }
             mark_all_modelines();
             return true;
@@ -1196,10 +1192,7 @@ bool journal_offer_recovery(Buffer* bp) {
             split_current_window(FALSE, 1);
             return recover_apart(f.img, f.path, bp->buf_name) != nullptr;
         }
-        std::string aside = f.path + ".aside";
-        rename(f.path.c_str(), aside.c_str());
-        msg_write("[The journal is kept in %s; recover-file recovers it]", aside.c_str());
-        return true;
+        return keep_aside(f.path);
     }
     std::string save = newer_save_of(file);
     if (save.empty()) return false;
