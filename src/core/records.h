@@ -118,9 +118,18 @@ struct Buffer {
     // Checkpoints of a file read whole: every LNUM_STEP-th line with its
     // number, in order, kept right by the same primitives (and dropped with
     // the cache), so that going to any line walks at most half a step.
+    // A checkpoint whose line is null is a dead one: its number still
+    // orders it among the others. Those from lnum_lazy_from on are
+    // lnum_lazy_delta lines further down than their num says, and
+    // lnum_where finds a line's checkpoint by the line's address.
     LineCheckpoint* lnum_marks;
     int32_t lnum_mark_count;
     int32_t lnum_mark_cap;
+    int32_t lnum_dead;
+    int32_t lnum_lazy_from;
+    int64_t lnum_lazy_delta;
+    LineCheckpoint* lnum_where;  // open addressing; num is the index there
+    uint32_t lnum_where_mask;    // its size less one, 0 while there is none
     // Lines in the ring (the header not counted), -1 when unknown. Kept by
     // the primitives, the file reader and narrowing, so that line numbers
     // near the end can be counted back from the header.

@@ -44,6 +44,7 @@ constexpr int BLOCK = FIO_BLOCK;
 
 FilesState::~FilesState() {
     if (stream) std::fclose(stream);
+    if (write_fd >= 0) close(write_fd);
     mem_free(line_buf);
     mem_free(block);
     mem_free(write_buf);
@@ -53,7 +54,7 @@ FilesState::~FilesState() {
 
 int fio_open_read(const char* fname) {
     FilesState& fs = ed->files;
-    if (fs.stream) fio_close();
+    if (fs.stream || fs.write_open) fio_close();
     // opened without blocking, so that a FIFO or a device never holds the
     // editor before it is refused
     int fd = open(fname, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -87,56 +88,57 @@ int fio_open_read(const char* fname) {
 
 namespace {
 
-// The stream of a file being written hands its bytes to the system through
-// these, so that every failure is seen with its reason.
-// A failure is kept here and the bytes are taken as written: the stream
-// itself never meets an error (the C library's recovery from a failed
-// buffer flush is not to be relied on), and the writer stops at the next
-// line and reports the kept one.
-ssize_t stream_write(void* cookie, const char* buf, size_t n) {
-    FilesState* fs = static_cast<FilesState*>(cookie);
-    if (fs->write_error) return (ssize_t)n;
-    if (fsys_write(fs->write_fd, buf, n) < 0) {
-        fs->write_error = errno ? errno : EIO;
-        return (ssize_t)n;
+// The bytes gathered so far to the system. A failure is kept and the
+// bytes are taken as written: the writer stops at the next line and
+// reports the kept one.
+void write_block_out(FilesState& fs) {
+    size_t n = fs.write_pos;
+    fs.write_pos = 0;
+    if (n == 0 || fs.write_error) return;
+    if (fsys_write(fs.write_fd, fs.write_out, n) < 0) {
+        fs.write_error = errno ? errno : EIO;
+        return;
     }
-    fs->write_bytes += (long long)n;
-    return (ssize_t)n;
+    fs.write_bytes += (long long)n;
 }
 
-int stream_close(void* cookie) {
-    FilesState* fs = static_cast<FilesState*>(cookie);
-    int fd = fs->write_fd;
-    fs->write_fd = -1;
-    if (fd >= 0 && fsys_close(fd) != 0) {
-        if (!fs->write_error) fs->write_error = errno ? errno : EIO;
-        return -1;
+// n bytes into the block, enciphered when asked, written out as it fills.
+void write_gather(FilesState& fs, const unsigned char* bytes, size_t n, bool cipher) {
+    while (n > 0) {
+        size_t room = fs.write_cap - fs.write_pos;
+        size_t k = n < room ? n : room;
+        unsigned char* at = reinterpret_cast<unsigned char*>(fs.write_out) + fs.write_pos;
+        std::memcpy(at, bytes, k);
+        if (cipher) cipher_apply(at, (int)k);
+        fs.write_pos += k;
+        bytes += k;
+        n -= k;
+        if (fs.write_pos == fs.write_cap) write_block_out(fs);
     }
-    return 0;
 }
 
 }  // namespace
 
 int fio_open_stream(int fd) {
     FilesState& fs = ed->files;
-    if (fs.stream) fio_close();
+    if (fs.stream || fs.write_open) fio_close();
     fs.write_fd = fd;
     fs.write_bytes = 0;
     fs.write_error = 0;
-    cookie_io_functions_t io = {nullptr, stream_write, nullptr, stream_close};
-    fs.stream = fopencookie(&fs, "w", io);
-    if (!fs.stream) {
-        fs.write_fd = -1;
-        return FIO_ERROR;
-    }
+    fs.write_open = true;
+    // the small block of the state itself until fio_buffer_writes
+    fs.write_out = fs.write_small;
+    fs.write_cap = sizeof fs.write_small;
+    fs.write_pos = 0;
+    fs.write_term_len = -1;
     return FIO_OK;
 }
 
 int fio_flush() {
     FilesState& fs = ed->files;
-    if (!fs.stream) return FIO_ERROR;
-    return std::fflush(fs.stream) == 0 && !std::ferror(fs.stream) && !fs.write_error ? FIO_OK
-                                                                                   : FIO_ERROR;
+    if (!fs.write_open) return FIO_ERROR;
+    write_block_out(fs);
+    return fs.write_error ? FIO_ERROR : FIO_OK;
 }
 
 int fio_error() { return ed->files.write_error ? ed->files.write_error : EIO; }
@@ -145,13 +147,17 @@ long long fio_stream_bytes() { return ed->files.write_bytes; }
 
 int fio_close_stream() {
     FilesState& fs = ed->files;
-    if (!fs.stream) return 0;
-    int r = std::fclose(fs.stream);
-    fs.stream = nullptr;
-    mem_free(fs.write_buf);  // only once the stream no longer uses it
+    if (!fs.write_open) return 0;
+    write_block_out(fs);
+    fs.write_open = false;
+    int fd = fs.write_fd;
+    fs.write_fd = -1;
+    if (fd >= 0 && fsys_close(fd) != 0 && !fs.write_error) fs.write_error = errno ? errno : EIO;
+    fs.write_out = nullptr;
+    fs.write_cap = fs.write_pos = 0;
+    mem_free(fs.write_buf);
     fs.write_buf = nullptr;
-    if (r == 0 && !fs.write_error) return 0;
-    return fs.write_error ? fs.write_error : EIO;
+    return fs.write_error;
 }
 
 int fio_close() {
@@ -162,11 +168,12 @@ int fio_close() {
     mem_free(fs.block);
     fs.block = nullptr;
     fs.block_pos = fs.block_end = 0;
-    if (!fs.stream) return FIO_OK;
-    int r = std::fclose(fs.stream);
-    fs.stream = nullptr;
-    mem_free(fs.write_buf);  // only once the stream no longer uses it
-    fs.write_buf = nullptr;
+    int r = 0;
+    if (fs.write_open) r = fio_close_stream();
+    if (fs.stream) {
+        if (std::fclose(fs.stream) != 0) r = -1;
+        fs.stream = nullptr;
+    }
     if (r != 0) {
         msg_write("%s", "Error closing file");
         return FIO_ERROR;
@@ -393,29 +400,36 @@ found:
 
 void fio_buffer_writes() {
     FilesState& fs = ed->files;
-    if (!fs.stream || fs.write_buf) return;
-    // glibc takes the size only together with a buffer of ours
+    if (!fs.write_open || fs.write_buf) return;
+    // without the memory the small block serves, only more slowly
     fs.write_buf = static_cast<char*>(mem_get(FIO_WRITE_BUFFER));
-    if (fs.write_buf) std::setvbuf(fs.stream, fs.write_buf, _IOFBF, FIO_WRITE_BUFFER);
+    if (!fs.write_buf) return;
+    write_block_out(fs);
+    fs.write_out = fs.write_buf;
+    fs.write_cap = FIO_WRITE_BUFFER;
 }
 
 int fio_put_line(const unsigned char* bytes, int len) {
     FilesState& fs = ed->files;
-    if (!fs.stream || fs.write_error) return FIO_ERROR;
-    // the one stream is ours alone; errors stay on it until fio_flush
-    if (fs.crypt_active) {
-        unsigned char chunk[4096];
-        for (int done = 0; done < len;) {
-            int n = len - done < (int)sizeof chunk ? len - done : (int)sizeof chunk;
-            std::memcpy(chunk, bytes + done, (size_t)n);
-            cipher_apply(chunk, n);
-            fwrite_unlocked(chunk, 1, (size_t)n, fs.stream);
-            done += n;
+    if (!fs.write_open || fs.write_error) return FIO_ERROR;
+    if (fs.write_term_len < 0) fs.write_term_len = (int)std::strlen(fs.write_term);
+    if (len > 0) {
+        size_t n = (size_t)len;
+        if (!fs.crypt_active && n <= fs.write_cap - fs.write_pos) {
+            std::memcpy(fs.write_out + fs.write_pos, bytes, n);  // the common case
+            fs.write_pos += n;
+        } else {
+            write_gather(fs, bytes, n, fs.crypt_active);
         }
-    } else if (len > 0) {
-        fwrite_unlocked(bytes, 1, (size_t)len, fs.stream);
     }
-    fputs_unlocked(fs.write_term, fs.stream);
+    size_t t = (size_t)fs.write_term_len;
+    if (t <= fs.write_cap - fs.write_pos) {
+        std::memcpy(fs.write_out + fs.write_pos, fs.write_term, t);
+        fs.write_pos += t;
+        if (fs.write_pos == fs.write_cap) write_block_out(fs);
+    } else {
+        write_gather(fs, reinterpret_cast<const unsigned char*>(fs.write_term), t, false);
+    }
     return FIO_OK;
 }
 

@@ -19,7 +19,7 @@ constexpr int FIO_BLOCK = 128 * 1024;
 
 int fio_open_read(const char* fname);
 // Writing: a stream on fd (owned from now on) whose bytes reach the system
-// through files/sysio; the first failure's errno is kept.
+// through files/sysio in plain writes; the first failure's errno is kept.
 int fio_open_stream(int fd);
 int fio_flush();                 // FIO_OK when every byte so far was taken
 int fio_error();                 // errno of the first failure (EIO if none known)
@@ -37,9 +37,10 @@ int fio_get_line(unsigned char** line, int* len);
 // must then come from fio_get_line.
 int fio_copy_line(unsigned char* dst, size_t room);
 // Writing: fio_buffer_writes (before the first line) gives the stream a
-// buffer of FIO_WRITE_BUFFER bytes; fio_put_line only buffers, and
-// fio_flush, after the last line, is the one error check of the write.
-constexpr int FIO_WRITE_BUFFER = 64 * 1024;
+// block of FIO_WRITE_BUFFER bytes; fio_put_line only gathers lines into
+// it, each full block goes out in one write, and fio_flush, after the
+// last line, is the one error check of the write.
+constexpr int FIO_WRITE_BUFFER = 1024 * 1024;
 void fio_buffer_writes();
 int fio_put_line(const unsigned char* bytes, int len);
 bool fio_exists(const char* fname);

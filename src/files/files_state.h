@@ -49,8 +49,16 @@ struct FilesState {
     StreamHash* read_hash = nullptr;  // while set, the bytes read are hashed into it
     uint64_t written_hash = 0;        // hash of the bytes of the last file written whole
     char write_term[128] = "\n";      // written after each line
-    char* write_buf = nullptr;        // the writing stream's buffer, freed after it closes
-    // the file being written through stream (fio_open_stream)
+    int write_term_len = -1;          // its length, -1 until the first line
+    // the file being written (fio_open_stream): its bytes are gathered in
+    // write_out (write_buf once it has one, else write_small) and handed
+    // to the system a block at a time
+    bool write_open = false;
+    char* write_buf = nullptr;
+    char write_small[8192];
+    char* write_out = nullptr;
+    size_t write_cap = 0;
+    size_t write_pos = 0;
     int write_fd = -1;
     long long write_bytes = 0;        // bytes the system has taken
     int write_error = 0;              // errno of the first failure, 0 none

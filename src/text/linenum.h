@@ -27,6 +27,10 @@ constexpr int32_t LNUM_STEP = 1024;
 bool lnum_add_checkpoint(Buffer* bp, TextLine* lp, int32_t n);
 // Frees the checkpoints' memory (the buffer goes).
 void lnum_free(Buffer* bp);
+// Checkpoints, dead ones included, and checkpoint i with its number:
+// false when it is dead (its line went).
+int32_t lnum_checkpoint_count(const Buffer* bp);
+bool lnum_checkpoint(const Buffer* bp, int32_t i, TextLine** lp, int32_t* n);
 // Remembers that lp is line n of bp.
 void lnum_note(Buffer* bp, TextLine* lp, int32_t n);
 // The number of lp when it is known without walking (remembered, or the

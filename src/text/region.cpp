@@ -149,31 +149,31 @@ static int case_region(bool upper) {
     int s = compute_region(&r);
     if (s != TRUE) return s;
     line_mark_changed(W_FULL);
-    Window* wp = ed->cur_window;
-    TextLine* save_line = wp->dot_line;
-    int save_off = wp->dot_off;
-    TextLine* hp = ed->cur_buffer->header;
+    Buffer* bp = ed->cur_buffer;
+    TextLine* hp = bp->header;
     TextLine* lp = r.start_line;
-    int off = r.start_off;
-    for (long n = r.size; n > 0 && lp != hp; --n) {
-        if (off >= lp->used_len) {
-            lp = lp->succ;
-            off = 0;
-            continue;
-        }
-        unsigned char c = lp->text()[off];
-        bool change = upper ? is_lower(c) : is_upper(c);
-        if (change) {
-            // the record is made at the character's position
-            wp->dot_line = lp;
-            wp->dot_off = off;
-            undo_push(UNDO_REPC, 1, &c);
-            lp->text()[off] = upper ? to_upper(c) : to_lower(c);
-        }
-        ++off;
+    int32_t off = r.start_off;
+    bool rec = undo_recording();
+    int32_t lnum = rec ? line_number(bp, lp) : 0;
+    // line by line: the stretch from the first to the last byte changed is
+    // recorded once, as its old bytes taken out and the new put in
+    for (long n = r.size; n > 0 && lp != hp; lp = lp->succ, off = 0, ++lnum) {
+        int32_t end = lp->used_len;
+        if (int64_t{end} - off > n) end = static_cast<int32_t>(off + n);
+        n -= end - off + 1;  // the line break counts too
+        unsigned char* t = lp->text();
+        int32_t first = -1, last = -1;
+        for (int32_t i = off; i < end; ++i)
+            if (upper ? is_lower(t[i]) : is_upper(t[i])) {
+                if (first < 0) first = i;
+                last = i;
+            }
+        if (first < 0) continue;
+        int32_t span = last - first + 1;
+        if (rec) undo_push_at(UNDO_DSTR, span, t + first, lnum, first);
+        for (int32_t i = first; i <= last; ++i) t[i] = upper ? to_upper(t[i]) : to_lower(t[i]);
+        if (rec) undo_push_at(UNDO_ISTR, span, nullptr, lnum, first);
     }
-    wp->dot_line = save_line;
-    wp->dot_off = save_off;
     return TRUE;
 }
 

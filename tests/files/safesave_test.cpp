@@ -144,6 +144,10 @@ TEST_F(SafeSave, WriteFailureSweep) {
     bool full = std::getenv("ORMLE_SWEEP") && std::string(std::getenv("ORMLE_SWEEP")) == "full";
     std::string text;
     for (int i = 0; i < (full ? 20000 : 1500); ++i) text += "line " + std::to_string(i) + "\n";
+    // the bytes go out a block at a time: a line longer than a block makes
+    // the save take more than one write
+    text += std::string(FIO_WRITE_BUFFER + 100, 'w') + "\n";
+    for (int i = 0; i < 300; ++i) text += "after " + std::to_string(i) + "\n";
     std::vector<int> errors = {ENOSPC};
     if (full) errors = {ENOSPC, EIO, EDQUOT};
     long runs = 0;

@@ -13,6 +13,7 @@
 
 #include "core/loop.h"
 #include "files/fileio.h"
+#include "text/linenum.h"
 #include "text/charindex.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
@@ -101,8 +102,12 @@ void check_consistent(Editor& e) {
             if (bp->lnum_line[i]) {
                 ASSERT_EQ(bp->lnum[i], number(bp->lnum_line[i])) << bp->buf_name << ": cached number";
             }
-        for (int32_t i = 0; i < bp->lnum_mark_count; ++i) {
-            ASSERT_EQ(bp->lnum_marks[i].num, number(bp->lnum_marks[i].line)) << bp->buf_name << ": checkpoint";
+        for (int32_t i = 0; i < lnum_checkpoint_count(bp); ++i) {
+            TextLine* lp;
+            int32_t n;
+            if (lnum_checkpoint(bp, i, &lp, &n)) {
+                ASSERT_EQ(n, number(lp)) << bp->buf_name << ": checkpoint";
+            }
         }
     }
     // the character index, at the dot of the current window

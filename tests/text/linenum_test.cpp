@@ -57,12 +57,14 @@ struct LineNumbers : ::testing::Test {
             if (TextLine* lp = bp()->lnum_line[i]) {
                 ASSERT_EQ(bp()->lnum[i], walk_number(bp(), lp)) << what << ", slot " << i;
             }
-        for (int32_t i = 0; i < bp()->lnum_mark_count; ++i) {
-            const LineCheckpoint& c = bp()->lnum_marks[i];
-            ASSERT_EQ(c.num, walk_number(bp(), c.line)) << what << ", checkpoint " << i;
-            if (i > 0) {
-                ASSERT_LE(bp()->lnum_marks[i - 1].num, c.num) << what << ", checkpoint " << i;
-            }
+        int32_t before = 0;
+        for (int32_t i = 0; i < lnum_checkpoint_count(bp()); ++i) {
+            TextLine* lp;
+            int32_t n;
+            if (!lnum_checkpoint(bp(), i, &lp, &n)) continue;
+            ASSERT_EQ(n, walk_number(bp(), lp)) << what << ", checkpoint " << i;
+            ASSERT_LE(before, n) << what << ", checkpoint " << i;
+            before = n;
         }
     }
     // Checkpoints every step lines, as the file reader sets them.
@@ -160,6 +162,33 @@ TEST_F(LineNumbers, RandomJumpsAndEditsKeepEveryNumberRight) {
         ASSERT_EQ(bp()->line_count, walk_number(bp(), bp()->header) - 1) << what;
     }
     EXPECT_GT(with_checkpoints, 1000);  // they lived through most edits
+}
+
+// A checkpoint on every line: joins leave dead ones behind until they are
+// swept out, and line breaks here and there move the tails below them.
+TEST_F(LineNumbers, DenseCheckpointsStayRightThroughJoinsAndBreaksAnywhere) {
+    fill(300);
+    add_checkpoints(1);
+    std::mt19937 rng(77);
+    for (int step = 0; step < 1500; ++step) {
+        int lines = walk_number(bp(), bp()->header) - 1;
+        if (lines < 50) {
+            fill(300);
+            lines = 300;
+            add_checkpoints(1);
+        }
+        cmd(goto_line, TRUE, 1 + static_cast<int>(rng() % (lines + 1)));  // past the end: the last line
+        std::string what = "step " + std::to_string(step);
+        switch (rng() % 4) {
+        case 0: line_split(); break;
+        case 1: line_insert_str("x\ry\rz\r"); break;
+        default: line_delete(rng() % 2 ? 25 : -25, false); break;  // across several lines
+        }
+        expect_cache_right(what);
+        ASSERT_EQ(line_number(bp(), wp()->dot_line), walk_number(bp(), wp()->dot_line)) << what;
+    }
+    int lines = walk_number(bp(), bp()->header) - 1;
+    for (int k : {1, 1 + lines / 3, lines}) EXPECT_EQ(walk_number(bp(), line_by_number(bp(), k)), k);
 }
 
 TEST_F(LineNumbers, AFileReadGetsCheckpointsThatGotoLineUses) {

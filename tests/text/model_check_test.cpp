@@ -459,8 +459,12 @@ private:
             if (TextLine* lp = b->lnum_line[k]) {
                 ASSERT_EQ(b->lnum[k], walk_number(b, lp)) << where << ": cached number " << k;
             }
-        for (int32_t k = 0; k < b->lnum_mark_count; ++k) {
-            ASSERT_EQ(b->lnum_marks[k].num, walk_number(b, b->lnum_marks[k].line)) << where << ": checkpoint " << k;
+        for (int32_t k = 0; k < lnum_checkpoint_count(b); ++k) {
+            TextLine* lp;
+            int32_t n;
+            if (lnum_checkpoint(b, k, &lp, &n)) {
+                ASSERT_EQ(n, walk_number(b, lp)) << where << ": checkpoint " << k;
+            }
         }
         // the index, at the dot, at a line anywhere and at the end
         for (TextLine* lp : {wp()->dot_line, nth(b, random_line()), b->header}) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <vector>
 
 #include "core/commands.h"
 #include "support/harness.h"
@@ -76,6 +78,28 @@ TEST(Region, CaseChangesAndUndoes) {
     EXPECT_EQ(t.text(false), "ABC D\xc0" "f\n");
     EXPECT_EQ(case_region_lower(FALSE, 1), TRUE);
     EXPECT_EQ(t.text(false), "abc d\xe0" "f\n");
+}
+
+// Case over lines: only the region's bytes change, on the first and last
+// line too, and one undo gives every line back as it was.
+TEST(Region, CaseOverLinesUndoesWhole) {
+    struct Case {
+        std::string text, upper, lower;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"ab" + DOT + "cd\nEfG\n\nhI" + MARK + "jk\n", "abCD\nEFG\n\nHIjk\n", "abcd\nefg\n\nhijk\n"},
+             {MARK + "xY\n12\nZz" + DOT + "\n", "XY\n12\nZZ\n", "xy\n12\nzz\n"},
+         }) {
+        for (bool upper : {true, false}) {
+            TestEditor t;
+            t.set_text(c.text);
+            std::string before = t.text(false);
+            t.type(upper ? "^X^U" : "^X^L");
+            EXPECT_EQ(t.text(false), upper ? c.upper : c.lower) << c.text;
+            t.type("^_");
+            EXPECT_EQ(t.text(false), before) << c.text;
+        }
+    }
 }
 
 TEST(Region, NarrowHidesWholeLinesAndWidenRestores) {
