@@ -2,8 +2,11 @@
 // tests and the program open it.
 #pragma once
 
+#include "app/lifecycle.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/redisplay.h"
 #include "terminal/script_terminal.h"
 

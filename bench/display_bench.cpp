@@ -8,8 +8,11 @@
 #include <string>
 
 #include "core/commands.h"
+#include "app/lifecycle.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/redisplay.h"
 #include "terminal/script_terminal.h"
 #include "text/line.h"

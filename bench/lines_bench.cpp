@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "core/editor.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/redisplay.h"
 #include "files/fileio.h"
 #include "terminal/script_terminal.h"

@@ -14,7 +14,9 @@
 #include <string>
 
 #include "core/editor.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/redisplay.h"
 #include "macro/procs.h"
 #include "macro/variables.h"

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "core/editor.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/redisplay.h"
 #include "terminal/script_terminal.h"
 #include "text/line.h"

@@ -1,3 +1,3 @@
-#include "core/loop.h"
+#include "app/loop.h"
 
 int main(int argc, char** argv) { start_editor(argc, argv); }

@@ -1,6 +1,6 @@
 // Commands that change characters and lines one at a time: deleting,
-// opening and breaking lines, tabs, transposing, quoting, inserting strings,
-// deleting blank lines and matching fences.
+// opening and breaking lines, tabs, spaces before the dot, transposing,
+// quoting, inserting strings, deleting blank lines and matching fences.
 #include "commands/chars.h"
 
 #include <climits>
@@ -11,11 +11,11 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/keytext.h"
-#include "core/interrupt.h"
-#include "core/loop.h"
-#include "core/paste.h"
+#include "display/interrupt.h"
+#include "display/keyread.h"
+#include "commands/paste.h"
+#include "core/report.h"
 #include "display/message.h"
-#include "macro/args.h"
 #include "terminal/keydecode.h"
 #include "terminal/terminal.h"
 #include "text/killring.h"
@@ -342,4 +342,10 @@ int goto_matching_fence(int, int) {
     move_dot_to(p);
     ed->cur_window->win_flags |= W_MOVED;
     return TRUE;
+}
+
+int insert_space(int f, int n) {
+    int s = line_insert(n, ' ');
+    if (s == TRUE) s = backward_character(f, n);
+    return s;
 }

@@ -3,14 +3,14 @@
 #include <climits>
 #include <cstring>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "commands/motion.h"
 #include "commands/words.h"
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/interrupt.h"
-#include "core/loop.h"
-#include "display/message.h"
+#include "display/interrupt.h"
+#include "display/keyread.h"
+#include "core/report.h"
 #include "text/line.h"
 #include "text/linenum.h"
 #include "text/mem.h"

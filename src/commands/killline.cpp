@@ -1,7 +1,8 @@
 // kill-to-end-of-line: kills to the end of the line, or over whole lines.
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "display/keyread.h"
+#include "core/report.h"
 #include "text/killring.h"
 #include "text/line.h"
 #include "text/undo.h"

@@ -1,10 +1,11 @@
 // Commands over a range of lines (the region's, or n from the dot): tabs to
-// spaces, spaces to tabs, trailing blanks removed.
+// spaces, spaces to tabs, trailing blanks removed, indenting and undenting.
 #include "commands/chars.h"
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "display/keyread.h"
+#include "core/report.h"
 #include "text/line.h"
 #include "text/region.h"
 
@@ -134,4 +135,46 @@ int entab_region(int f, int n) {
 int trim_region(int f, int n) {
     if (in_view_mode()) return refuse_in_view();
     return run_range(f, n, trim_line, false);
+}
+
+int indent_region(int f, int n) {
+    if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
+    int count = n;
+    if (!f) count = 1;
+    if (!ed->cur_window->mark_line[0]) return count_region_lines();  // says why, gives 0
+    int lines = count_region_lines();
+    Window* wp = ed->cur_window;
+    for (int i = 0; i < lines; ++i) {
+        wp->dot_off = 0;
+        TextLine* lp = wp->dot_line;
+        bool hash = (ed->cur_buffer->modes & CMODE) && lp != ed->cur_buffer->header &&
+                    lp->used_len > 0 && lp->text()[0] == '#';
+        if (!hash && count > 0) line_insert(count, '\t');
+        next_line(FALSE, 1);
+    }
+    wp->dot_off = 0;
+    ed->cmd_flags &= ~C_GOALCOL;
+    line_mark_changed(W_LINE_EDIT);
+    return TRUE;
+}
+
+int undent_region(int f, int n) {
+    if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
+    int count = f ? n : 1;
+    if (!ed->cur_window->mark_line[0]) return count_region_lines();
+    int lines = count_region_lines();
+    Window* wp = ed->cur_window;
+    for (int i = 0; i < lines; ++i) {
+        for (int k = 0; k < count; ++k) {
+            wp->dot_off = 0;
+            TextLine* lp = wp->dot_line;
+            // once no tab leads, further passes change nothing
+            if (lp == ed->cur_buffer->header || lp->used_len == 0 || lp->text()[0] != '\t') break;
+            line_delete(1, false);
+        }
+        next_line(FALSE, 1);
+    }
+    ed->cmd_flags &= ~C_GOALCOL;
+    line_mark_changed(W_LINE_EDIT);
+    return TRUE;
 }

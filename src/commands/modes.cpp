@@ -4,10 +4,11 @@
 
 #include <cstring>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "commands/motion.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "text/charindex.h"

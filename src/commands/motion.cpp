@@ -4,11 +4,12 @@
 
 #include <climits>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/report.h"
 #include "display/message.h"
-#include "macro/values.h"
+#include "core/numbers.h"
 #include "text/linenum.h"
 #include "text/utf8.h"
 

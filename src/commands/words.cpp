@@ -2,13 +2,13 @@
 // the words of the region.
 #include <cstdio>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "commands/motion.h"
 #include "commands/words.h"
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
-#include "display/message.h"
+#include "display/keyread.h"
+#include "core/report.h"
 #include "text/killring.h"
 #include "text/line.h"
 #include "text/region.h"

@@ -1,7 +1,7 @@
 // Key codes and their text form ("^X", "M-", "FN", ...), both ways.
 #include "core/keytext.h"
 
-#include "commands/charclass.h"
+#include "core/editor.h"
 
 char* key_to_text(KeyCode c, char* buf) {
     char* p = buf;
@@ -65,8 +65,9 @@ KeyCode text_to_key(char* text) {
         *p = static_cast<unsigned char>(*p + 0x40);
         k |= CTRL;
     }
-    if (!(k & (SPEC | MOUS | SHFT | ALTD)) && (k & (META | CTLX)) && is_lower(*p))
-        *p = to_upper(*p);
+    // a letter after a prefix is upper case (the case table of text/charclass)
+    unsigned char upper = ed->cmds.case_upper_map[*p];
+    if (!(k & (SPEC | MOUS | SHFT | ALTD)) && (k & (META | CTLX)) && upper != 0) *p = upper;
     return k | *p;
 }
 

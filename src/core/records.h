@@ -85,13 +85,31 @@ constexpr int NKEYLEN = 128;
 // Line numbers a buffer remembers.
 constexpr int NLNUM = 4;
 
+// Where a window stands in its buffer: the dot, the marks and the first
+// column shown. A window is one (its base, so its fields read as
+// wp->dot_line); a buffer keeps one for when no window shows it. Saving,
+// restoring and copying a window's positions are assignments of this.
+struct Positions {
+    TextLine* dot_line;
+    int32_t dot_off;
+    TextLine* mark_line[NMARKS];
+    int32_t mark_off[NMARKS];
+    int32_t first_col;
+
+    // The dot at the start of lp and no marks; the first column stays.
+    void start_at(TextLine* lp) {
+        dot_line = lp;
+        dot_off = 0;
+        for (int i = 0; i < NMARKS; ++i) {
+            mark_line[i] = nullptr;
+            mark_off[i] = 0;
+        }
+    }
+};
+
 struct Buffer {
     Buffer* buf_next;
-    TextLine* saved_dot_line;
-    int32_t saved_dot_off;
-    TextLine* saved_mark_line[NMARKS];
-    int32_t saved_mark_off[NMARKS];
-    int32_t saved_first_col;
+    Positions saved;   // the last window's, while no window shows the buffer
     TextLine* header;
     TextLine* cut_above;
     TextLine* cut_below;
@@ -151,21 +169,19 @@ enum : int {
     W_COLOR = 0x20,
 };
 
-struct Window {
+struct Window : Positions {
     Window* win_next;
     Buffer* buffer;
     TextLine* top_line;
-    TextLine* dot_line;
-    int32_t dot_off;
-    TextLine* mark_line[NMARKS];
-    int32_t mark_off[NMARKS];
     int top_row;
     int text_rows;
     int reframe_row;
     int win_flags;
     int fg_color;
     int bg_color;
-    int32_t first_col;
+
+    Positions& positions() { return *this; }
+    const Positions& positions() const { return *this; }
 };
 
 // ---- Screens -----------------------------------------------------------------

@@ -7,15 +7,15 @@
 #include <cstring>
 #include <cwchar>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/keytext.h"
-#include "core/loop.h"
-#include "core/paste.h"
+#include "core/report.h"
+#include "display/keyread.h"
+#include "display/keyread.h"
 #include "display/redisplay.h"
-#include "macro/args.h"
 #include "terminal/terminal.h"
 #include "text/utf8.h"
 
@@ -162,7 +162,7 @@ static void out_signed(long long v) {
     }
 }
 
-static void vmsg_write(const char* fmt, va_list ap) {
+void show_message(const char* fmt, va_list ap) {
     Terminal* t = ed->term;
     DisplayState& D = ed->disp;
     if (!ed->set.discmd || !fmt) return;
@@ -221,13 +221,6 @@ static void vmsg_write(const char* fmt, va_list ap) {
     D.message_shown = true;
 }
 
-void msg_write(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    vmsg_write(fmt, ap);
-    va_end(ap);
-}
-
 void msg_force(const char* text) {
     int saved = ed->set.discmd;
     ed->set.discmd = TRUE;
@@ -263,7 +256,7 @@ void redraw_waiting_prompt(const char* shown) {
     ed->term->flush();
 }
 
-int yes_no(const char* question) {
+int ask_yes_no(const char* question) {
     PromptScope waiting;
     msg_write("%s [y/n]? ", question ? question : "");
     KeyCode k = get_command_key();
@@ -359,6 +352,17 @@ static int char_form(KeyCode k) {
     int low = k & 0xFF;
     if (k & CTRL) return low == ' ' ? 0 : (low ^ 0x40);
     return low;
+}
+
+int take_argument(const char* prompt, char* buf, int size, KeyCode terminator) {
+    ed->macro.arg_cut = false;
+    if (ed->macro.executing_line && ed->hooks.command_line_argument)
+        return ed->hooks.command_line_argument(buf, size);
+    if (ed->set.discmd && prompt && *prompt)
+        msg_write(prompt);
+    else
+        move_cursor(ed->term->rows, 0);
+    return edit_reply(buf, size, terminator);
 }
 
 int get_reply(const char* prompt, char* buf, int size) {

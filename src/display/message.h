@@ -3,16 +3,23 @@
 
 #include "core/records.h"
 
-// Formats: %d int, %D long, %o octal, %x hex, %s text, %f hundredths;
-// '%' before any other character shows that character. Never pass text
-// built from data as the format: use msg_write("%s", text).
-void msg_write(const char* fmt, ...);
+#include <cstdarg>
+
+// The writer and the question behind msg_write and yes_no (core/report.h),
+// which reach them through the editor's hooks.
+void show_message(const char* fmt, va_list ap);
+int ask_yes_no(const char* question);
+
 void msg_force(const char* text);
 void msg_erase();
 void msg_out(int c);
 // Prompts (get_reply, prompt_with_default) are formats like messages; a
 // question for yes_no is plain text.
-int yes_no(const char* question);                       // TRUE/FALSE/ABORTED
+// The argument reader of every command. On a command line it takes and
+// evaluates the next token (macro/args.h says how, and how a value too long
+// for buf is refused or cut). Interactively: prompt (a message format) is
+// shown when $discmd is on and the reply is read up to the terminator key.
+int take_argument(const char* prompt, char* buf, int size, KeyCode terminator);
 int get_reply(const char* prompt, char* buf, int size);  // ended by Enter
 int edit_reply(char* buf, int size, KeyCode terminator);
 int prompt_with_default(const char* prompt, const char* dflt, KeyCode terminator);

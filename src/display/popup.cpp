@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "core/editor.h"
-#include "core/loop.h"
+#include "display/keyread.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/vscreen.h"

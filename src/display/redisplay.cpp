@@ -11,7 +11,6 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/startup.h"
 #include "display/message.h"
 #include "display/vscreen.h"
 #include "terminal/terminal.h"
@@ -120,7 +119,7 @@ void rebuild_screen_images(int r, int c) {
     if (!make_images(r, c, V_CHANGED)) {
         t->close();
         std::fprintf(stderr, "%s\n", "Out of memory for the screen images");
-        release_all_locks();
+        if (ed->hooks.release_locks) ed->hooks.release_locks();
         std::exit(1);
     }
     ed->disp.redraw_all_pending = true;

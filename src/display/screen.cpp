@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/editor.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "display/redisplay.h"
 #include "display/tiling.h"
 #include "display/vscreen.h"
@@ -44,9 +44,9 @@ Screen* new_screen(const char* name, Buffer* bp) {
     std::memset(wp, 0, sizeof(Window));
     wp->buffer = bp;
     wp->top_line = bp->header;
-    wp->dot_line = bp->saved_dot_line ? bp->saved_dot_line : bp->header->succ;
-    wp->dot_off = bp->saved_dot_line ? bp->saved_dot_off : 0;
-    if (bp->window_count == 0) wp->first_col = bp->saved_first_col;
+    wp->dot_line = bp->saved.dot_line ? bp->saved.dot_line : bp->header->succ;
+    wp->dot_off = bp->saved.dot_line ? bp->saved.dot_off : 0;
+    if (bp->window_count == 0) wp->first_col = bp->saved.first_col;
     ++bp->window_count;
     wp->top_row = 0;
     wp->text_rows = sp->rows - 1 > 0 ? sp->rows - 1 : 1;

@@ -5,6 +5,7 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/screen.h"
 #include "display/window.h"
@@ -23,8 +24,8 @@ int find_screen(int, int) {
     if (!sp) {
         Window* wp = ed->cur_window;
         Buffer* bp = ed->cur_buffer;
-        bp->saved_dot_line = wp->dot_line;
-        bp->saved_dot_off = wp->dot_off;
+        bp->saved.dot_line = wp->dot_line;
+        bp->saved.dot_off = wp->dot_off;
         sp = new_screen(name, bp);
         if (!sp) {
             msg_write("%%Out of memory");

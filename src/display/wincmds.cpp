@@ -10,6 +10,7 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "text/buffer.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"
@@ -230,7 +231,7 @@ int split_current_window(int f, int n) {
     Buffer* bp = cur->buffer;
     ++bp->window_count;
     w->buffer = bp;
-    copy_window_position(w, cur);
+    w->positions() = cur->positions();
     w->fg_color = ed->global_fg;
     w->bg_color = ed->global_bg;
 

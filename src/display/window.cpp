@@ -22,7 +22,7 @@ void release_window(Window* w) {
     w->buffer = nullptr;
     if (--bp->window_count > 0) return;
     bp->window_count = 0;
-    save_window_into(bp, w);
+    bp->saved = w->positions();
 }
 
 void free_window(Window* w) {
@@ -50,18 +50,13 @@ int show_list_buffer(Buffer* bp) {
         while (w == ed->cur_window) w = w->win_next;
         release_window(w);
         w->buffer = bp;
-        if (bp->window_count++ == 0) w->first_col = bp->saved_first_col;
+        if (bp->window_count++ == 0) w->first_col = bp->saved.first_col;
     }
     TextLine* first = bp->header->succ;
     for (Window* w = ed->window_list; w; w = w->win_next) {
         if (w->buffer != bp) continue;
         w->top_line = first;
-        w->dot_line = first;
-        w->dot_off = 0;
-        for (int i = 0; i < NMARKS; ++i) {
-            w->mark_line[i] = nullptr;
-            w->mark_off[i] = 0;
-        }
+        w->start_at(first);
         w->win_flags |= W_FULL | W_MODELINE;
     }
     bp->modes |= VIEW;

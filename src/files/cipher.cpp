@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/editor.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "files/fileio.h"
-#include "macro/args.h"
 
 constexpr int ALPHABET = 95;   // bytes 32 (space) .. 126 (tilde)
 

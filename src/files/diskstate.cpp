@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/editor.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "files/emergency_save.h"
 
 namespace {

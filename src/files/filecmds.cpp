@@ -6,7 +6,8 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "display/keyread.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"
@@ -14,7 +15,7 @@
 #include "files/fileio.h"
 #include "files/journal.h"
 #include "files/nameprompt.h"
-#include "system/dirlist.h"
+#include "files/dirlist.h"
 #include "text/buffer.h"
 #include "text/line.h"
 
@@ -77,8 +78,8 @@ int insert_file(int, int) {
         Window* wp = ed->cur_window;
         wp->dot_line = before->succ;
         wp->dot_off = 0;
-        ed->cur_buffer->saved_dot_line = wp->dot_line;
-        ed->cur_buffer->saved_dot_off = 0;
+        ed->cur_buffer->saved.dot_line = wp->dot_line;
+        ed->cur_buffer->saved.dot_off = 0;
     }
     return s;
 }

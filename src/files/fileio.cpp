@@ -21,8 +21,8 @@
 #include <string>
 
 #include "core/editor.h"
-#include "core/loop.h"
-#include "display/message.h"
+#include "display/keyread.h"
+#include "core/report.h"
 #include "display/screen.h"
 #include "display/redisplay.h"
 #include "files/cipher.h"
@@ -31,6 +31,7 @@
 #include "files/nameprompt.h"
 #include "files/sysio.h"
 #include "terminal/terminal.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 #include "text/charindex.h"
 #include "text/line.h"
@@ -636,17 +637,12 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
     kbd_open();
 
     TextLine* first = bp->header->succ;
-    bp->saved_dot_line = first;
-    bp->saved_dot_off = 0;
+    bp->saved.dot_line = first;
+    bp->saved.dot_off = 0;
     for (Window* wp = ed->window_list; wp; wp = wp->win_next) {
         if (wp->buffer != bp) continue;
         wp->top_line = first;
-        wp->dot_line = first;
-        wp->dot_off = 0;
-        for (int i = 0; i < NMARKS; ++i) {
-            wp->mark_line[i] = nullptr;
-            wp->mark_off[i] = 0;
-        }
+        wp->start_at(first);
         wp->win_flags |= W_FULL | W_MODELINE;
     }
 
@@ -781,6 +777,6 @@ int file_insert(const char* fname) {
     wp->win_flags |= W_FULL | W_MODELINE;
     wp->dot_line = at->succ;
     wp->dot_off = 0;
-    save_window_into(bp, wp);
+    bp->saved = wp->positions();
     return status == FIO_ERROR ? FALSE : TRUE;
 }

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "core/editor.h"
-#include "core/loop.h"
-#include "display/message.h"
+#include "display/keyread.h"
+#include "core/report.h"
 #include "files/fileio.h"
 #include "files/journal.h"
 #include "files/diskstate.h"

@@ -33,10 +33,11 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"
+#include "files/bufswitch.h"
 #include "files/fileio.h"
 #include "files/nameprompt.h"
 #include "text/buffer.h"
@@ -682,7 +683,7 @@ void journal_saved(Buffer* bp, const char* path, uint64_t hash) {
     for (const std::string& f : leftovers) unlink(f.c_str());
 }
 
-void journal_buffer_gone(Buffer* bp) {
+void journal_buffer_gone(const Buffer* bp) {
     auto& m = journals();
     auto it = m.find(bp);
     if (it == m.end()) return;

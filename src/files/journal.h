@@ -69,7 +69,7 @@ void journal_read(Buffer* bp, const char* path, bool exists, uint64_t hash);
 // journal goes (a later change starts one on this text).
 void journal_saved(Buffer* bp, const char* path, uint64_t hash);
 // bp is being freed: its journal goes.
-void journal_buffer_gone(Buffer* bp);
+void journal_buffer_gone(const Buffer* bp);
 // A command has finished: its records become a group for the writer.
 void journal_commit();
 

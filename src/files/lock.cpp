@@ -14,7 +14,7 @@
 
 #include "core/editor.h"
 #include "core/keytext.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "display/redisplay.h"
 #include "text/mem.h"
 

@@ -7,8 +7,9 @@
 #include "core/status.h"
 #include "core/editor.h"
 #include "core/records.h"
+#include "core/report.h"
 #include "display/message.h"
-#include "system/complete.h"
+#include "files/complete.h"
 
 // Prompts are message formats: a '%' coming from data must show as itself.
 static std::string as_format(const std::string& text) {

@@ -7,11 +7,7 @@
 
 #include <cstddef>
 
-struct FaultPlan {
-    long fail_at = 0;   // the call that fails, counting from 1; 0 for none
-    int error = 0;      // the errno it fails with
-    long calls = 0;     // calls made so far
-};
+#include "core/state/files_state.h"
 
 ssize_t fsys_write(int fd, const void* buf, size_t n);   // the whole of buf, or -1
 int fsys_fsync(int fd);

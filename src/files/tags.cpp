@@ -9,11 +9,12 @@
 #include <cstring>
 #include <new>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/keytext.h"
-#include "core/loop.h"
+#include "display/keyread.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "files/fileio.h"
 #include "text/mem.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "files/tags_state.h"
+#include "core/state/tags_state.h"
 
 // The class of a name's first character: '_' 0, 'A'..'Z' 1..26, 'a'..'z'
 // 27..52, -1 for any other.

@@ -6,13 +6,13 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/report.h"
 #include "display/message.h"
-#include "macro/args.h"
 #include "macro/evaluate.h"
 #include "macro/procs.h"
 #include "macro/tokens.h"
 #include "macro/values.h"
-#include "system/complete.h"
+#include "files/complete.h"
 #include "text/buffer.h"
 
 bool procedure_buffer_name(char* out, const char* name) {

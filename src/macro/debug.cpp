@@ -9,7 +9,7 @@
 #include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "display/keyread.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "macro/cmdline.h"

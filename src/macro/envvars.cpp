@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "commands/modes.h"
 #include "commands/motion.h"
 #include "core/bindings.h"
@@ -14,8 +14,8 @@
 #include "core/editor.h"
 #include "core/keytext.h"
 #include "core/lookup.h"
-#include "core/loop.h"
-#include "display/message.h"
+#include "display/keyread.h"
+#include "core/report.h"
 #include "display/redisplay.h"
 #include "display/resize.h"
 #include "display/window.h"
@@ -25,11 +25,46 @@
 #include "text/killring.h"
 #include "text/line.h"
 #include "text/region.h"
+#include "text/buffer.h"
 #include "text/undo.h"
+
+int set_hook_target(KeyBinding* b, const char* name) {
+    if (!name || !*name) {
+        b->kind = BIND_NONE;
+        b->fn = nullptr;
+        b->proc = nullptr;
+        return TRUE;
+    }
+    if (CommandFn fn = find_command(name)) {
+        b->kind = BIND_COMMAND;
+        b->fn = fn;
+        b->proc = nullptr;
+        return TRUE;
+    }
+    char bname[NBUFN];
+    size_t len = std::strlen(name);
+    Buffer* bp = nullptr;
+    if (len + 2 < sizeof bname) {
+        bname[0] = '[';
+        std::memcpy(bname + 1, name, len);
+        bname[len + 1] = ']';
+        bname[len + 2] = 0;
+        bp = buffer_find(bname, false, 0);
+    }
+    if (!bp) {
+        msg_write("%s", "[No such function]");
+        return FALSE;
+    }
+    b->kind = BIND_PROCEDURE;
+    b->fn = nullptr;
+    b->proc = bp;
+    return TRUE;
+}
 
 namespace {
 
 enum : int { ENV_CUSTOM, ENV_BOOL, ENV_INT };
+
 
 // What a stored setting changes on the screen.
 enum : int { SHOWS_NONE, SHOWS_WINDOWS, SHOWS_MODELINES };

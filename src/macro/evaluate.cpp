@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/editor.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "macro/functions.h"
 #include "macro/tokens.h"
@@ -59,12 +60,12 @@ static const char* buffer_line_value(char* token) {
     if (!bp) return nullptr;
     Window* wp = window_showing(bp);
     if (wp) {
-        bp->saved_dot_line = wp->dot_line;
-        bp->saved_dot_off = wp->dot_off;
+        bp->saved.dot_line = wp->dot_line;
+        bp->saved.dot_off = wp->dot_off;
     }
-    TextLine* lp = bp->saved_dot_line;
+    TextLine* lp = bp->saved.dot_line;
     if (!lp || lp == bp->header) return "<END>";
-    int off = bp->saved_dot_off;
+    int off = bp->saved.dot_off;
     if (off < 0) off = 0;
     if (off > lp->used_len) off = lp->used_len;
     int len = lp->used_len - off;
@@ -72,10 +73,10 @@ static const char* buffer_line_value(char* token) {
     char* out = ed->macro.token_value;
     std::memcpy(out, lp->text() + off, len);
     out[len] = 0;
-    bp->saved_dot_line = lp->succ;
-    bp->saved_dot_off = 0;
+    bp->saved.dot_line = lp->succ;
+    bp->saved.dot_off = 0;
     if (wp) {
-        wp->dot_line = bp->saved_dot_line;
+        wp->dot_line = bp->saved.dot_line;
         wp->dot_off = 0;
         wp->win_flags |= W_MOVED;
     }

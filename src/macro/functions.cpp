@@ -1,17 +1,19 @@
 // The functions of the macro language and the random-number generator.
 #include "macro/functions.h"
+#include "files/findfile.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "commands/abbrev.h"
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "core/bindings.h"
 #include "core/editor.h"
-#include "core/help.h"
+
 #include "core/keytext.h"
 #include "core/lookup.h"
-#include "core/loop.h"
+#include "display/keyread.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "files/fileio.h"

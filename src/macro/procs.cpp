@@ -2,6 +2,7 @@
 // frame with its parameters and the line-by-line execution; command files;
 // the commands that store and run procedures, buffers and files.
 #include "macro/procs.h"
+#include "files/findfile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +13,12 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/help.h"
-#include "core/interrupt.h"
+
+#include "display/interrupt.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "files/fileio.h"
 #include "files/nameprompt.h"
-#include "macro/args.h"
 #include "macro/cmdline.h"
 #include "macro/debug.h"
 #include "macro/directives.h"
@@ -152,8 +153,8 @@ void show_failing_line(Execution& x, int line) {
         wp->dot_off = 0;
         wp->win_flags |= W_FULL | W_MOVED;
     }
-    bp->saved_dot_line = lp;
-    bp->saved_dot_off = 0;
+    bp->saved.dot_line = lp;
+    bp->saved.dot_off = 0;
     macro_error("%%Macro Failed", bp, line + 1);
 }
 

@@ -22,20 +22,6 @@ int token_kind(const char* token) {
     return TOK_WORD;
 }
 
-int32_t text_to_int(const char* s) {
-    while (*s == ' ' || *s == '\t') ++s;
-    bool negative = false;
-    if (*s == '-') {
-        negative = true;
-        ++s;
-    }
-    if (*s == '+') ++s;
-    uint32_t v = 0;   // accumulates modulo 2^32
-    for (; *s >= '0' && *s <= '9'; ++s) v = v * 10u + (uint32_t)(*s - '0');
-    if (negative) v = 0u - v;
-    return (int32_t)v;
-}
-
 const char* int_to_text(int32_t v) {
     char* out = ed->macro.int_text;
     char digits[12];

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/numbers.h"
+
 // The failure value of the macro language.
 inline constexpr const char* ERROR_TEXT = "ERROR";
 
@@ -25,7 +27,6 @@ enum TokenKind : int {
 
 int token_kind(const char* token);
 
-int32_t text_to_int(const char* s);
 const char* int_to_text(int32_t v);   // in a buffer the next call overwrites
 bool text_to_bool(const char* s);
 const char* bool_to_text(bool b);

@@ -5,11 +5,11 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "display/keyread.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/window.h"
-#include "macro/args.h"
 #include "macro/envvars.h"
 #include "macro/evaluate.h"
 #include "macro/functions.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/records.h"
-#include "macro/macro_state.h"
+#include "core/state/macro_state.h"
 
 enum : int { SCOPE_READ, SCOPE_LOCAL, SCOPE_GLOBAL };
 enum : int { VAR_NONE, VAR_USER, VAR_ENV };

@@ -2,12 +2,13 @@
 // follows its first match.
 #include <cstring>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "commands/motion.h"
 #include "core/bindings.h"
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "display/keyread.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "search/pattern.h"

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "core/editor.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "text/mem.h"
 
 namespace {

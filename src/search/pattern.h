@@ -2,7 +2,7 @@
 // MAGIC patterns, the replacement list and the skip tables of literal scans.
 #pragma once
 
-#include "search/search_state.h"
+#include "core/state/search_state.h"
 
 // Compiles search_pattern into the forward and reverse lists; FALSE (with
 // the message shown and both lists empty) when it is not a valid pattern.

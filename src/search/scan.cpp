@@ -13,13 +13,13 @@
 #include <chrono>
 #include <cstring>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "commands/motion.h"
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/interrupt.h"
-#include "core/loop.h"
-#include "display/message.h"
+#include "display/interrupt.h"
+#include "display/keyread.h"
+#include "core/report.h"
 #include "search/pattern.h"
 #include "terminal/terminal.h"
 #include "text/mem.h"

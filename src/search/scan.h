@@ -1,7 +1,7 @@
 // The scanner and matcher: the n-th match of an element list from the dot.
 #pragma once
 
-#include "search/search_state.h"
+#include "core/state/search_state.h"
 
 // Finds the count-th match of list from the dot, forward or reverse, and
 // leaves the dot at the end of the match (at_end) or at its start; marks 10

@@ -6,8 +6,8 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
+#include "core/report.h"
 #include "display/message.h"
-#include "macro/args.h"
 #include "search/pattern.h"
 #include "search/scan.h"
 

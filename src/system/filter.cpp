@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "core/editor.h"
-#include "display/message.h"
+#include "core/report.h"
 #include "display/redisplay.h"
 #include "system/lines_in.h"
 #include "text/charindex.h"
@@ -276,20 +276,11 @@ void replace_buffer_text(Buffer* bp, LineCollector& lines) {
     for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
         for (Window* wp = sp->first_window; wp; wp = wp->win_next) {
             if (wp->buffer != bp) continue;
-            wp->top_line = wp->dot_line = first;
-            wp->dot_off = 0;
-            for (int i = 0; i < NMARKS; ++i) {
-                wp->mark_line[i] = nullptr;
-                wp->mark_off[i] = 0;
-            }
+            wp->top_line = first;
+            wp->start_at(first);
             wp->win_flags |= W_FULL | W_MODELINE;
         }
-    bp->saved_dot_line = first;
-    bp->saved_dot_off = 0;
-    for (int i = 0; i < NMARKS; ++i) {
-        bp->saved_mark_line[i] = nullptr;
-        bp->saved_mark_off[i] = 0;
-    }
+    bp->saved.start_at(first);
 
     char_index_note_change();  // the lines are replaced by hand
     journal_ring_replacing(bp, lines.first());

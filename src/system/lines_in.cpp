@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-#include "display/message.h"
+#include "core/report.h"
 #include "text/line.h"
 #include "text/mem.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/records.h"
 #include "core/editor.h"
-#include "display/message.h"
+#include "core/report.h"
 
 // Room left in a file-name field (NFILEN) for "/ormle-fltout-XXXXXX".
 constexpr size_t MAX_DIR = NFILEN - 32;

@@ -12,9 +12,9 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/emergency.h"
-#include "core/loop.h"
-#include "core/startup.h"
+#include "display/keyread.h"
+#include "files/lock.h"
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/resize.h"
@@ -24,6 +24,7 @@
 #include "system/lines_in.h"
 #include "system/scratch.h"
 #include "terminal/terminal.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 
 namespace {
@@ -46,8 +47,10 @@ void honour_size_change(int old_rows, int old_cols) {
     ed->term->restore_line_settings();
     std::fputs("** Error reopening terminal device **\n", stdout);
     std::fflush(stdout);
-    end_if_requested();
-    emergency_end(1);
+    if (ed->hooks.end_if_requested) ed->hooks.end_if_requested();
+    if (ed->hooks.end_in_emergency) ed->hooks.end_in_emergency(1);
+    unlock_all_quietly();
+    std::exit(1);
 }
 
 // The screen is drawn anew once a command has had the terminal, and that

@@ -1,4 +1,4 @@
-// The buffer list: finding, creating, selecting, clearing and deleting
+// The buffer list: finding, creating, clearing and deleting
 // buffers. None of these records undo (buffer_clear drops bp's) or checks
 // VIEW mode; buffer_clear and buffer_delete free lines (every position into
 // them is repaired or goes with the buffer).
@@ -10,11 +10,6 @@
 // (flags as its buf_flags, the global modes as its modes). Null when there
 // is none, the name is too long or memory ran out.
 Buffer* buffer_find(const char* name, bool create, int flags);
-// Shows bp in the current window and makes it current, running the
-// buffer-exit hook before and the buffer hook after. The window takes the
-// position bp has in another window, or its saved one; a buffer not read
-// yet reads its file now.
-int buffer_switch(Buffer* bp);
 // Empties bp after asking "Discard changes" when it is modified: every
 // line (those hidden by narrowing too), its saved positions and its undo
 // records. Refuses a buffer a procedure is running from. Frees.
@@ -34,8 +29,3 @@ Buffer* prepare_list_buffer(const char* name);
 Buffer* reset_list_buffer(const char* name, int* status);
 // At exit: frees every buffer without asking.
 void buffer_free_all();
-// The dot, marks and first column moved between a window and the saved
-// fields of its buffer, or from one window to another.
-void save_window_into(Buffer* bp, const Window* wp);
-void restore_window_from(Window* wp, const Buffer* bp);
-void copy_window_position(Window* to, const Window* from);

@@ -3,7 +3,7 @@
 // reads in text order. A line break is stored as the byte 13.
 #pragma once
 
-#include "text/text_state.h"
+#include "core/state/text_state.h"
 
 enum : int { KILL_FORWARD = 0, KILL_REVERSE = 1 };
 
@@ -27,3 +27,6 @@ long kill_length(int i);
 // Copies at most size - 1 bytes of kill buffer i into out, NUL-terminated;
 // returns the number of bytes copied.
 int kill_text(int i, char* out, int size);
+// Copies the whole of kill buffer i into out, which holds kill_length(i)
+// bytes.
+void kill_copy(int i, unsigned char* out);

@@ -11,11 +11,9 @@
 #include <climits>
 #include <cstring>
 
-#include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
-#include "display/message.h"
-#include "files/journal.h"
+#include "core/changes.h"
+#include "core/report.h"
 #include "text/charindex.h"
 #include "text/killring.h"
 #include "text/mem.h"
@@ -52,17 +50,17 @@ enum class Pos { top, cur_dot, other };
 // and for the saved positions of buffers that no window shows.
 template <class F>
 void each_position(F&& f) {
+    auto walk = [&f](Positions& p, Pos dot) {
+        f(p.dot_line, &p.dot_off, dot);
+        for (int m = 0; m < NMARKS; ++m) f(p.mark_line[m], &p.mark_off[m], Pos::other);
+    };
     for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
         for (Window* wp = sp->first_window; wp; wp = wp->win_next) {
             f(wp->top_line, static_cast<int32_t*>(nullptr), Pos::top);
-            f(wp->dot_line, &wp->dot_off, wp == ed->cur_window ? Pos::cur_dot : Pos::other);
-            for (int m = 0; m < NMARKS; ++m) f(wp->mark_line[m], &wp->mark_off[m], Pos::other);
+            walk(wp->positions(), wp == ed->cur_window ? Pos::cur_dot : Pos::other);
         }
-    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) {
-        if (bp->window_count != 0) continue;
-        f(bp->saved_dot_line, &bp->saved_dot_off, Pos::other);
-        for (int m = 0; m < NMARKS; ++m) f(bp->saved_mark_line[m], &bp->saved_mark_off[m], Pos::other);
-    }
+    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next)
+        if (bp->window_count == 0) walk(bp->saved, Pos::other);
 }
 
 void link_before(TextLine* lp, TextLine* next) {
@@ -125,7 +123,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
         lnum_rename(bp, L, N);
         wp->dot_line = N;
         wp->dot_off = n;
-        journal_new_line(bp, N, N->text(), n);
+        note_new_line(bp, N, N->text(), n);
         return TRUE;
     }
 
@@ -150,7 +148,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
     char_index_line_resized(L, N, n);
     if (src) std::memcpy(N->text() + d, src, n);
     else std::memset(N->text() + d, c, n);
-    journal_insert(bp, N, d, N->text() + d, n);
+    note_inserted(bp, N, d, N->text() + d, n);
 
     each_position([&](TextLine*& ln, int32_t* off, Pos kind) {
         if (ln != L) return;
@@ -184,8 +182,8 @@ int split_raw() {
     else lnum_forget(bp);
     link_kept(P, L);
     line_count_add(bp, 1);
-    if (L == bp->header) journal_new_line(bp, P, nullptr, 0);
-    else journal_split(bp, P, d);
+    if (L == bp->header) note_new_line(bp, P, nullptr, 0);
+    else note_split(bp, P, d);
 
     each_position([&](TextLine*& ln, int32_t* off, Pos) {
         if (ln != L) return;
@@ -198,7 +196,7 @@ int split_raw() {
 
 // Removes k bytes at offset a of line L and repairs the positions on it.
 void remove_stretch(TextLine* L, int32_t a, int32_t k) {
-    journal_delete(ed->cur_buffer, L, a, k);
+    note_deleted(ed->cur_buffer, L, a, k);
     std::memmove(L->text() + a, L->text() + a + k, L->used_len - a - k);
     L->used_len -= k;
     char_index_line_resized(L, L, -int64_t{k});
@@ -224,12 +222,12 @@ int join_raw(bool* joined) {
 
     if (M == hp) {
         if (lu != 0) return TRUE;
-        journal_drop_line(bp, L);
+        note_line_dropped(bp, L);
         line_free(L);  // a trailing empty line goes
     } else {
         int32_t mu = M->used_len;
         if (int64_t{lu} + mu > MAX_LINE) return out_of_memory();
-        journal_join(bp, L);
+        note_joined(bp, L);
         TextLine* J = L;
         if (line_capacity(L) - lu < mu) {
             J = line_alloc(lu + mu);
@@ -372,9 +370,9 @@ void line_free_all(Buffer* bp) {
             wp->dot_off = 0;
             marks_to(wp->mark_line, wp->mark_off, hp);
         }
-    bp->saved_dot_line = hp;
-    bp->saved_dot_off = 0;
-    marks_to(bp->saved_mark_line, bp->saved_mark_off, hp);
+    bp->saved.dot_line = hp;
+    bp->saved.dot_off = 0;
+    marks_to(bp->saved.mark_line, bp->saved.mark_off, hp);
     lnum_forget(bp);
     char_index_note_change();
     TextLine* first = hp->succ;
@@ -567,10 +565,12 @@ int line_delete(long n, bool kill) {
         if (d == 0 && L == hp->succ) return FALSE;
         int32_t chunk = static_cast<int32_t>(-n < d ? -n : d);
         if (chunk <= 0) {
-            int s = backward_character(FALSE, 1);
-            if (s != TRUE) return s;
+            // to the end of the line before, then join it with this one
+            wp->dot_line = L->pred;
+            wp->dot_off = L->pred->used_len;
+            wp->win_flags |= W_MOVED;
             bool joined;
-            s = join_raw(&joined);
+            int s = join_raw(&joined);
             if (s != TRUE) return s;
             if (joined && kill && kill_append(KILL_REVERSE, BREAK) != TRUE) return FALSE;
             ++n;
@@ -604,7 +604,7 @@ int line_append_bytes(Buffer* bp, const unsigned char* text, int len) {
     line_count_add(bp, 1);
     // the new line takes the header's number
     lnum_rename(bp, bp->header, lp);
-    if (bp->saved_dot_line == bp->header) bp->saved_dot_line = lp;
+    if (bp->saved.dot_line == bp->header) bp->saved.dot_line = lp;
     return TRUE;
 }
 
@@ -613,21 +613,6 @@ int line_append(Buffer* bp, const char* text) {
     size_t len = std::strlen(text);
     if (len > static_cast<size_t>(MAX_LINE)) return out_of_memory();
     return line_append_bytes(bp, reinterpret_cast<const unsigned char*>(text), static_cast<int>(len));
-}
-
-int line_replace(const char* text) {
-    ed->cur_window->dot_off = 0;
-    int s = kill_to_end_of_line(TRUE, 1);
-    if (s == TRUE) s = line_insert_str(text);
-    if (s == TRUE) s = line_split();
-    if (s == TRUE) s = previous_line(FALSE, 1);
-    return s;
-}
-
-int insert_space(int f, int n) {
-    int s = line_insert(n, ' ');
-    if (s == TRUE) s = backward_character(f, n);
-    return s;
 }
 
 int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigned char* text,
@@ -648,7 +633,7 @@ int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigne
     bool rec = undo_recording();
     int32_t lnum = rec ? line_number(bp, L) : 0;
     if (rec && b > a) undo_push_at(UNDO_DSTR, b - a, L->text() + a, lnum, a);
-    journal_delete(bp, L, a, b - a);
+    note_deleted(bp, L, a, b - a);
 
     if (N != L) {
         std::memcpy(N->text(), L->text(), a);
@@ -660,7 +645,7 @@ int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigne
     if (text_len) std::memcpy(N->text() + a, text, (size_t)text_len);
     N->used_len = static_cast<int32_t>(need);
     char_index_line_resized(L, N, need - used);
-    journal_insert(bp, N, a, N->text() + a, static_cast<int32_t>(text_len));
+    note_inserted(bp, N, a, N->text() + a, static_cast<int32_t>(text_len));
 
     // where an old offset goes: through every piece before it; an offset
     // inside a piece (or at its end) goes to the piece's start, except the

@@ -78,9 +78,6 @@ int line_join();
 // caches; a saved dot on the header moves to the new line.
 int line_append(Buffer* bp, const char* text);
 int line_append_bytes(Buffer* bp, const unsigned char* text, int len);
-// Replaces the dot's line by text (the old text goes to the kill ring); the
-// dot ends on the new line. Undo, repairs, VIEW, frees, marks.
-int line_replace(const char* text);
 
 // One replaced piece of a line: the old bytes [start, end) became len bytes.
 struct LineEdit {

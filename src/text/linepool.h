@@ -12,37 +12,7 @@
 #include <cstddef>
 
 #include "core/records.h"
-
-// The head of a chunk; its lines follow it.
-struct PoolChunk {
-    size_t size;  // bytes of the chunk, this head included
-    size_t live;  // lines handed out and not yet freed
-    bool open;    // a run may still add lines
-};
-
-// One run of packing (one file read): the chunk being filled, its free
-// stretch [next, limit), and the size of the next chunk. Chunks grow from
-// small to large within a run, so a short file takes little memory and a
-// long one few chunks.
-struct LinePack {
-    PoolChunk* open = nullptr;
-    char* next = nullptr;
-    char* limit = nullptr;
-    size_t next_size = 0;
-};
-
-// The table of live chunks, sorted by address (lives in ed->mem).
-struct PoolTable {
-    PoolTable() = default;
-    PoolTable(const PoolTable&) = delete;
-    PoolTable& operator=(const PoolTable&) = delete;
-    ~PoolTable();  // frees the table itself; chunks still holding lines leak
-
-    PoolChunk** chunks = nullptr;
-    int count = 0;
-    int cap = 0;
-    int last_hit = 0;  // index of the chunk found last (frees come in runs)
-};
+#include "core/state/text_state.h"
 
 // size bytes (a TextLine and its text) from pk's chunks, or from a plain
 // allocation when the request is large or no chunk can be had; null when

@@ -1,28 +1,16 @@
-// The undo store: a stack of records per buffer, newest first, and the
-// commands that replay, discard and list them.
+// The undo store: a stack of records per buffer, newest first, replayed
+// one command's worth at a time.
 #include "text/undo.h"
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "core/commands.h"
 #include "core/editor.h"
-#include "core/keytext.h"
-#include "core/loop.h"
-#include "display/message.h"
-#include "display/window.h"
-#include "text/buffer.h"
+#include "core/report.h"
 #include "text/line.h"
 #include "text/mem.h"
 
 namespace {
-
-const char* const type_words[] = {"????", "CMND", "DELC", "INSC", "DSTR", "ISTR", "REPC", "CPOS"};
-
-bool stores_char(int type) { return type == UNDO_DELC || type == UNDO_INSC || type == UNDO_REPC; }
 
 // Moves the dot to a recorded position, kept inside the text as it is now.
 void move_dot_to(int32_t line, int32_t off) {
@@ -69,6 +57,8 @@ void free_every_history() {
 
 }  // namespace
 
+bool undo_stores_char(int type) { return type == UNDO_DELC || type == UNDO_INSC || type == UNDO_REPC; }
+
 bool undo_recording() {
     return ed && ed->cur_buffer && ed->set.undoflag && !ed->undo.undo_replaying;
 }
@@ -94,7 +84,7 @@ void undo_push_at(int type, long count, const unsigned char* data, int32_t line,
         top->undo_span += static_cast<int32_t>(count);
         return;
     }
-    size_t extra = type == UNDO_DSTR ? static_cast<size_t>(count) + 1 : stores_char(type) ? 2 : 0;
+    size_t extra = type == UNDO_DSTR ? static_cast<size_t>(count) + 1 : undo_stores_char(type) ? 2 : 0;
     auto* r = static_cast<UndoRecord*>(mem_plain_alloc(sizeof(UndoRecord) + extra));
     if (!r) {
         // a hole in the history would make older records replay at wrong places
@@ -159,68 +149,4 @@ bool undo_free_oldest(Buffer* bp) {
 void undo_set_flag(int on) {
     if ((on != 0) != (ed->set.undoflag != 0)) free_every_history();
     ed->set.undoflag = on != 0 ? TRUE : FALSE;
-}
-
-// ---- commands --------------------------------------------------------------
-
-int undo(int f, int n) {
-    if (!ed->set.undoflag) return FALSE;
-    Buffer* bp = ed->cur_buffer;
-    if (bp->modes & VIEW) return refuse_in_view();
-    int count = f ? n : 1;
-    if (count <= 0) return FALSE;
-    if (!bp->undo_list) return TRUE;
-    for (;;) {
-        int s = undo_one();
-        if (s == TRUE && bp->undo_list && bp->undo_list->undo_type != UNDO_CMND) continue;
-        if (s == TRUE && bp->undo_list && count >= 2) {
-            --count;
-            continue;
-        }
-        return s;
-    }
-}
-
-int delete_undos(int, int) {
-    undo_free_all(ed->cur_buffer);
-    return TRUE;
-}
-
-int list_undos(int, int) {
-    int s;
-    Buffer* bp = reset_list_buffer("[Undos]", &s);
-    if (!bp) return s;
-
-    // The lines are built before any is appended: appending may shed the
-    // very history being listed.
-    std::vector<std::string> lines;
-    lines.emplace_back("           Line/Pos  REP   Type  Data");
-    lines.emplace_back("           --------  ---   ----  ----");
-    Buffer* src = ed->cur_window->buffer;
-    int32_t seq = src->undo_count;
-    for (const UndoRecord* r = src->undo_list; r; r = r->undo_next, --seq) {
-        int t = r->undo_type >= 1 && r->undo_type <= 7 ? r->undo_type : 0;
-        char head[96];
-        std::snprintf(head, sizeof head, "%7d %7d/%-6d %-3d %s  ", seq, r->undo_line, r->undo_off, r->undo_span,
-                      type_words[t]);
-        std::string line = head;
-        if (stores_char(t) && r->undo_data) {
-            unsigned char c = r->undo_data[0];
-            KeyCode k = c < 0x20 ? (CTRL | (c + 0x40)) : c == 0x7F ? (CTRL | '?') : c;
-            char key[16];
-            line += key_to_text(k, key);
-        } else if (t == UNDO_DSTR && r->undo_data) {
-            int32_t shown = r->undo_span < 19 ? r->undo_span : 19;
-            line += '"';
-            line.append(reinterpret_cast<const char*>(r->undo_data), static_cast<size_t>(shown));
-            if (r->undo_span >= 19) line += '+';
-            line += '"';
-        }
-        lines.push_back(std::move(line));
-    }
-    for (const std::string& l : lines) {
-        s = line_append_bytes(bp, reinterpret_cast<const unsigned char*>(l.data()), static_cast<int>(l.size()));
-        if (s != TRUE) return s;
-    }
-    return show_list_buffer(bp);
 }

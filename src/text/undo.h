@@ -34,5 +34,7 @@ bool undo_recording();
 void undo_push_at(int type, long count, const unsigned char* data, int32_t line, int32_t off);
 // Frees the oldest record of bp; false when it has none.
 bool undo_free_oldest(Buffer* bp);
+// True for the records that hold one character (DELC, INSC, REPC).
+bool undo_stores_char(int type);
 // Sets $undoflag; a change of value first discards every buffer's history.
 void undo_set_flag(int on);

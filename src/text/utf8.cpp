@@ -7,7 +7,7 @@
 
 #include <langinfo.h>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "core/editor.h"
 
 void utf8_init_from_locale() {

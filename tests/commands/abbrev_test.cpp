@@ -9,7 +9,9 @@
 
 #include "commands/abbrev.h"
 #include "core/commands.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "macro/cmdline.h"
 #include "macro/procs.h"
 #include "support/harness.h"

@@ -1,4 +1,4 @@
-#include "commands/charclass.h"
+#include "text/charclass.h"
 
 #include <gtest/gtest.h>
 

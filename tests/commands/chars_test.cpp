@@ -1,11 +1,14 @@
 // Character, line and indentation commands.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "commands/chars.h"
 #include "core/commands.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "macro/cmdline.h"
 #include "text/buffer.h"
 #include "support/harness.h"
@@ -363,6 +366,35 @@ TEST(Chars, ViewModeRefusesEveryChange) {
         EXPECT_EQ(t.text(), S("\tab@  \n\n\nc\n")) << name;
         EXPECT_EQ(t.term().beeps(), 1) << name;
     }
+}
+
+TEST(LineRanges, IndentAndUndentTheRegion) {
+    TestEditor t;
+    t.set_text(DOT + "a\n#b\nc" + MARK + "\n");
+    t.editor().cur_buffer->modes |= CMODE;
+    EXPECT_EQ(indent_region(TRUE, 2), TRUE);
+    EXPECT_EQ(t.text(false), "\t\ta\n#b\n\t\tc\n");
+
+    t.set_text(DOT + "\t x\n\t\ty" + MARK + "\n");
+    EXPECT_EQ(undent_region(TRUE, 3), TRUE);
+    EXPECT_EQ(t.text(false), " x\ny\n");
+}
+
+TEST(LineRanges, UndentWithAHugeCountStopsAtTheText) {
+    // the count is at most how many tabs go, not passes over each line
+    TestEditor t;
+    t.set_text(DOT + "\t\tone\ntwo\n\tthree" + MARK + "\n");
+    EXPECT_EQ(undent_region(TRUE, INT_MAX), TRUE);
+    EXPECT_EQ(t.text(false), "one\ntwo\nthree\n");
+}
+
+TEST(InsertSpace, LeavesTheDotBeforeTheSpaces) {
+    TestEditor t;
+    t.set_text("a" + DOT + "b\n");
+    ASSERT_EQ(insert_space(TRUE, 3), TRUE);
+    EXPECT_EQ(t.text(), "a" + DOT + "   b\n");
+    EXPECT_EQ(insert_space(TRUE, -1), FALSE);
+    EXPECT_EQ(t.text(), "a" + DOT + "   b\n");
 }
 
 }  // namespace

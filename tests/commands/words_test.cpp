@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "core/commands.h"
 #include "support/harness.h"
 #include "text/killring.h"

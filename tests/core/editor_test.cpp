@@ -2,6 +2,7 @@
 // buffer current for a while.
 #include <gtest/gtest.h>
 
+#include "app/lifecycle.h"
 #include "core/editor.h"
 #include "support/harness.h"
 #include "text/buffer.h"

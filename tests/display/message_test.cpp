@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "core/report.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "support/harness.h"

@@ -3,7 +3,9 @@
 
 #include <string>
 
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/redisplay.h"
 #include "display/vscreen.h"
 #include "display/window.h"

@@ -15,6 +15,7 @@
 #include "macro/cmdline.h"
 #include "macro/procs.h"
 #include "support/harness.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 #include "text/line.h"
 
@@ -151,8 +152,8 @@ TEST(Screens, DeletingAScreenForgetsItsWindowsAndKeepsTheBufferPosition) {
     EXPECT_EQ(answer(t, delete_screen, "Other^M"), TRUE);
     EXPECT_EQ(ed->win.saved_window, nullptr);
     EXPECT_EQ(other->window_count, 0);
-    EXPECT_EQ(other->saved_dot_line, other->header->succ->succ);
-    EXPECT_EQ(other->saved_dot_off, 1);
+    EXPECT_EQ(other->saved.dot_line, other->header->succ->succ);
+    EXPECT_EQ(other->saved.dot_off, 1);
     EXPECT_EQ(cmd(restore_window, FALSE, 1), FALSE);
 }
 

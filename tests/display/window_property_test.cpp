@@ -13,6 +13,7 @@
 #include "support/harness.h"
 #include "support/invariants.h"
 #include "terminal/terminal.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 
 namespace {

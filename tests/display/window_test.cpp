@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "core/loop.h"
-#include "core/startup.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
+#include "app/startup.h"
 #include "display/redisplay.h"
 #include "display/screen.h"
 #include "display/window.h"
 #include "macro/envvars.h"
 #include "support/harness.h"
 #include "terminal/terminal.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 
 namespace {
@@ -277,11 +280,11 @@ TEST_F(Windows, ABufferKeepsThePositionOfItsLastWindow) {
     w->first_col = 3;
     delete_window(FALSE, 1);
     EXPECT_EQ(other->window_count, 0);
-    EXPECT_EQ(other->saved_dot_line, line(other, 3));
-    EXPECT_EQ(other->saved_dot_off, 1);
-    EXPECT_EQ(other->saved_mark_line[4], line(other, 1));
-    EXPECT_EQ(other->saved_mark_off[4], 1);
-    EXPECT_EQ(other->saved_first_col, 3);
+    EXPECT_EQ(other->saved.dot_line, line(other, 3));
+    EXPECT_EQ(other->saved.dot_off, 1);
+    EXPECT_EQ(other->saved.mark_line[4], line(other, 1));
+    EXPECT_EQ(other->saved.mark_off[4], 1);
+    EXPECT_EQ(other->saved.first_col, 3);
     // and gives it back to the next window that shows it
     buffer_switch(other);
     EXPECT_EQ(cur()->dot_line, line(other, 3));
@@ -538,7 +541,7 @@ TEST_F(ListBuffers, WithoutPopupsASecondWindowShowsTheList) {
     EXPECT_EQ(show_list_buffer(second), TRUE);
     EXPECT_EQ(lw->buffer, second);
     EXPECT_EQ(bp->window_count, 0);
-    EXPECT_EQ(bp->saved_dot_line, line(bp, 3));
+    EXPECT_EQ(bp->saved.dot_line, line(bp, 3));
     EXPECT_EQ(second->window_count, 1);
 
     // from the lower window the list goes to the top one

@@ -10,6 +10,7 @@
 #include "files/fileio.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 #include "text/line.h"
 

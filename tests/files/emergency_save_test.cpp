@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "core/emergency.h"
+#include "app/emergency.h"
 #include "files/cipher.h"
 #include "files/emergency_save.h"
 #include "files/fileio.h"
 #include "support/file_fixture.h"
 #include "support/harness.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 
 namespace {

@@ -17,12 +17,15 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/message.h"
 #include "files/fileio.h"
 #include "support/file_fixture.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 #include "text/line.h"
 #include "text/linepool.h"

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "files/fileio.h"
 #include "files/lock.h"
 #include "macro/procs.h"

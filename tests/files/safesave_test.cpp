@@ -15,12 +15,15 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "core/loop.h"
-#include "core/startup.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
+#include "app/startup.h"
 #include "files/cipher.h"
 #include "files/fileio.h"
 #include "support/file_fixture.h"
 #include "support/harness.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 
 namespace {

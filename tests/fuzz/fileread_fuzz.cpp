@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "core/editor.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/redisplay.h"
 #include "files/fileio.h"
 #include "fuzz/fuzz_support.h"

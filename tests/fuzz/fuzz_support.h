@@ -14,8 +14,11 @@
 #include <cstring>
 #include <string>
 
+#include "app/lifecycle.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/redisplay.h"
 #include "terminal/script_terminal.h"
 

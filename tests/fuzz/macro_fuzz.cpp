@@ -15,7 +15,9 @@
 
 #include "core/editor.h"
 #include "fuzz/fuzz_support.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/redisplay.h"
 #include "macro/cmdline.h"
 #include "macro/evaluate.h"

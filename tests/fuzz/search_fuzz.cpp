@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
+#include "app/lifecycle.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "search/pattern.h"
 #include "search/scan.h"
 #include "terminal/script_terminal.h"

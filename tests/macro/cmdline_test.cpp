@@ -6,7 +6,7 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "macro/args.h"
+#include "display/message.h"
 #include "macro/cmdline.h"
 #include "macro/evaluate.h"
 #include "macro/tokens.h"

@@ -6,12 +6,15 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "macro/cmdline.h"
 #include "macro/directives.h"
 #include "macro/procs.h"
 #include "macro/variables.h"
 #include "support/harness.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 
 namespace {
@@ -154,7 +157,7 @@ TEST_F(Procs, FailureStopsAndShowsTheLine) {
     EXPECT_EQ(run_procedure_buffer(bp), FALSE);
     EXPECT_EQ(value("a"), "1");
     EXPECT_EQ(te.message(), "\n%Macro Failed in < [f]> at line 2");
-    EXPECT_EQ(bp->saved_dot_line, bp->header->succ->succ);
+    EXPECT_EQ(bp->saved.dot_line, bp->header->succ->succ);
     // forced, the failure is ignored
     EXPECT_EQ(run("[f]", "set %a 1\n!force backward-character\nset %a 2\n"), TRUE);
     EXPECT_EQ(value("a"), "2");

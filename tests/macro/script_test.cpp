@@ -13,8 +13,10 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
-#include "core/loop.h"
-#include "core/startup.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
+#include "app/startup.h"
 #include "macro/cmdline.h"
 #include "macro/procs.h"
 #include "macro/variables.h"
@@ -109,7 +111,7 @@ TEST_F(Scripts, FailingFileKeepsItsBufferAtTheFailingLine) {
     Buffer* bp = buffer_find("bad.cmd", false, 0);
     ASSERT_NE(bp, nullptr);
     EXPECT_TRUE(bp->modes & VIEW);
-    EXPECT_EQ(bp->saved_dot_line, bp->header->succ->succ->succ);
+    EXPECT_EQ(bp->saved.dot_line, bp->header->succ->succ->succ);
     EXPECT_TRUE(ed->loop.error_wait);
     // running it again gets a buffer of its own
     EXPECT_EQ(run_command_line("execute-file bad.cmd"), FALSE);

@@ -397,7 +397,7 @@ TEST_F(Vars, BufferTokensReadLineByLine) {
     EXPECT_EQ(get("#data"), "two");
     EXPECT_EQ(get("#data"), "<END>");
     EXPECT_EQ(get("#data"), "<END>");
-    EXPECT_EQ(data->saved_dot_line, data->header);
+    EXPECT_EQ(data->saved.dot_line, data->header);
     // the name may come from a variable
     te.set_text(data, "again\n");
     set("%b", "data");

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "files/fileio.h"
 #include "text/linenum.h"
 #include "text/charindex.h"

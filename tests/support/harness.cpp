@@ -8,7 +8,9 @@
 #include <sstream>
 #include <vector>
 
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/redisplay.h"
 #include "text/line.h"
 #include "text/linenum.h"
@@ -76,7 +78,7 @@ void TestEditor::set_text(Buffer* bp, const std::string& in) {
     }
     hp->succ = hp->pred = hp;
     bp->line_count = 0;  // kept by line_append_bytes from here on
-    bp->saved_dot_line = hp;
+    bp->saved.dot_line = hp;
     for (auto& l : lines)
         line_append_bytes(bp, reinterpret_cast<const unsigned char*>(l.data()), (int)l.size());
     lnum_forget(bp);
@@ -105,8 +107,8 @@ void TestEditor::set_text(Buffer* bp, const std::string& in) {
             }
             wp->win_flags |= W_FULL | W_MODELINE | W_REFRAME;
         }
-    bp->saved_dot_line = dl;
-    bp->saved_dot_off = doff;
+    bp->saved.dot_line = dl;
+    bp->saved.dot_off = doff;
     bp->buf_flags &= ~B_CHANGED;
 }
 

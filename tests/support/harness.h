@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/lifecycle.h"
 #include "core/editor.h"
 #include "terminal/script_terminal.h"
 

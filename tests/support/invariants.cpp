@@ -53,10 +53,10 @@ void check_positions(Editor& e, const std::string& step) {
             }
         EXPECT_EQ(bp->window_count, count) << bp->buf_name;
         if (count == 0) {
-            EXPECT_TRUE(position_ok(lines, bp->saved_dot_line, bp->saved_dot_off)) << bp->buf_name;
+            EXPECT_TRUE(position_ok(lines, bp->saved.dot_line, bp->saved.dot_off)) << bp->buf_name;
             for (int i = 0; i < NMARKS; ++i) {
-                if (bp->saved_mark_line[i]) {
-                    EXPECT_TRUE(position_ok(lines, bp->saved_mark_line[i], bp->saved_mark_off[i]));
+                if (bp->saved.mark_line[i]) {
+                    EXPECT_TRUE(position_ok(lines, bp->saved.mark_line[i], bp->saved.mark_off[i]));
                 }
             }
         }

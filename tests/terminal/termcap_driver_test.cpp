@@ -21,7 +21,9 @@
 #include <unistd.h>
 
 #include "core/editor.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "macro/envvars.h"
 #include "support/harness.h"
 #include "support/pty.h"

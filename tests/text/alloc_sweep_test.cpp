@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "core/editor.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "support/file_fixture.h"
 #include "support/harness.h"
 

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "core/commands.h"
-#include "core/loop.h"
+#include "app/loop.h"
+#include "display/keyread.h"
+#include "display/message.h"
 #include "display/message.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
+#include "files/bufswitch.h"
 #include "text/buffer.h"
 #include "text/charindex.h"
 #include "text/line.h"
@@ -93,7 +96,7 @@ TEST(Buffers, CreatedInNameOrder) {
     EXPECT_EQ(buffer_find("a", true, 0), a);   // found, not created again
     EXPECT_EQ(a->modes, 0);
     EXPECT_EQ(a->param_count, -1);
-    EXPECT_EQ(a->saved_dot_line, a->header);
+    EXPECT_EQ(a->saved.dot_line, a->header);
     EXPECT_EQ(buffer_find("zz", false, 0), nullptr);
     EXPECT_EQ(buffer_find(std::string(NBUFN, 'n').c_str(), true, 0), nullptr);
 }
@@ -229,7 +232,7 @@ TEST(Buffers, ClearAsksAndFreesEverything) {
     EXPECT_EQ(buffer_clear(bp), TRUE);
     EXPECT_TRUE(lines_of(bp).empty());
     EXPECT_EQ(bp->buf_flags & B_CHANGED, 0);
-    EXPECT_EQ(bp->saved_dot_line, bp->header);
+    EXPECT_EQ(bp->saved.dot_line, bp->header);
 
     // lines hidden by narrowing go too (and are not leaked)
     t.set_text(bp, "kept\n");
@@ -272,8 +275,8 @@ TEST(Buffers, ClearingFreesAllLinesAtOnceAndMovesEveryPosition) {
     Buffer* keep = buffer_find("keep", true, 0);
     fill_mixed(keep, 300);
     int kept_chunks = linepool_chunk_count();
-    keep->saved_dot_line = keep->header->succ->succ;
-    keep->saved_dot_off = 3;
+    keep->saved.dot_line = keep->header->succ->succ;
+    keep->saved.dot_off = 3;
 
     Buffer* bp = ed->cur_buffer;
     fill_mixed(bp, 3000);
@@ -314,8 +317,8 @@ TEST(Buffers, ClearingFreesAllLinesAtOnceAndMovesEveryPosition) {
     auto kept = lines_of(keep);
     ASSERT_EQ(kept.size(), 603u);
     EXPECT_EQ(kept[1], "packed 0");
-    EXPECT_EQ(keep->saved_dot_line, keep->header->succ->succ);
-    EXPECT_EQ(keep->saved_dot_off, 3);
+    EXPECT_EQ(keep->saved.dot_line, keep->header->succ->succ);
+    EXPECT_EQ(keep->saved.dot_off, 3);
     ASSERT_EQ(buffer_delete(keep), TRUE);
     EXPECT_EQ(linepool_chunk_count(), 0);
 }

@@ -384,8 +384,8 @@ TEST_F(LineTest, SavedPositionsOfAHiddenBufferAreRepaired) {
     auto edit_hidden = [&](const std::string& text, int doff, int (*op)()) {
         t.set_text(hidden, text);
         TextLine* l1 = nth_line(hidden, 1);
-        hidden->saved_dot_line = l1;
-        hidden->saved_dot_off = doff;
+        hidden->saved.dot_line = l1;
+        hidden->saved.dot_off = doff;
         // the window edits the hidden buffer without counting as showing it
         TextLine* keep_dot = w->dot_line;
         TextLine* keep_top = w->top_line;
@@ -418,21 +418,21 @@ TEST_F(LineTest, SavedPositionsOfAHiddenBufferAreRepaired) {
     };
     for (auto& c : cases) {
         ASSERT_EQ(edit_hidden("abcdef\nxyz\n", c.doff, c.op), TRUE) << c.name;
-        EXPECT_EQ(hidden->saved_dot_line, nth_line(hidden, c.want_line)) << c.name;
-        EXPECT_EQ(hidden->saved_dot_off, c.want_off) << c.name;
+        EXPECT_EQ(hidden->saved.dot_line, nth_line(hidden, c.want_line)) << c.name;
+        EXPECT_EQ(hidden->saved.dot_off, c.want_off) << c.name;
     }
     // line_free and line_append on a hidden buffer
     t.set_text(hidden, "ab\ncd\n");
-    hidden->saved_mark_line[7] = nth_line(hidden, 1);
-    hidden->saved_mark_off[7] = 2;
+    hidden->saved.mark_line[7] = nth_line(hidden, 1);
+    hidden->saved.mark_off[7] = 2;
     line_free(nth_line(hidden, 1));
-    EXPECT_EQ(hidden->saved_mark_line[7], nth_line(hidden, 1));
-    EXPECT_EQ(hidden->saved_mark_off[7], 0);
+    EXPECT_EQ(hidden->saved.mark_line[7], nth_line(hidden, 1));
+    EXPECT_EQ(hidden->saved.mark_off[7], 0);
     t.set_text(hidden, "");
     undo_free_all(hidden);
-    ASSERT_EQ(hidden->saved_dot_line, hidden->header);
+    ASSERT_EQ(hidden->saved.dot_line, hidden->header);
     ASSERT_EQ(line_append(hidden, "new"), TRUE);
-    EXPECT_EQ(hidden->saved_dot_line, nth_line(hidden, 1));
+    EXPECT_EQ(hidden->saved.dot_line, nth_line(hidden, 1));
     EXPECT_EQ(t.text_of(hidden), "new\n");
     EXPECT_FALSE(hidden->buf_flags & B_CHANGED);
     EXPECT_EQ(hidden->undo_count, 0);
@@ -460,21 +460,6 @@ TEST_F(LineTest, DeletionsGoToTheKillRingInTextOrder) {
     kill_clear();
     ASSERT_EQ(line_delete(1, true), TRUE);
     EXPECT_EQ(kill0(), "");
-}
-
-TEST_F(LineTest, InsertSpaceLeavesTheDotBeforeTheSpaces) {
-    t.set_text("a" + DOT + "b\n");
-    ASSERT_EQ(insert_space(TRUE, 3), TRUE);
-    EXPECT_EQ(t.text(), "a" + DOT + "   b\n");
-    EXPECT_EQ(insert_space(TRUE, -1), FALSE);
-    EXPECT_EQ(t.text(), "a" + DOT + "   b\n");
-}
-
-TEST_F(LineTest, ReplaceSwapsTheWholeLine) {
-    t.set_text("one\ntw" + DOT + "o\nthree\n");
-    ASSERT_EQ(line_replace("TWO"), TRUE);
-    EXPECT_EQ(t.text(false), "one\nTWO\nthree\n");
-    EXPECT_EQ(wp()->dot_line, L(2));
 }
 
 // ---- long lines ------------------------------------------------------------------

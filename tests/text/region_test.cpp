@@ -1,7 +1,7 @@
-// The region, the commands on it, narrowing and widening.
+// The region, the commands on it, narrowing and widening (indenting the
+// region's lines is with the line-range commands, commands/chars_test.cpp).
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -133,26 +133,6 @@ TEST(Region, NarrowedLinesAreFreedWithTheBuffer) {
     TestEditor t;
     t.set_text("a\n" + DOT + "b\nc\n" + MARK + "d\n");
     EXPECT_EQ(narrow_to_region(FALSE, 1), TRUE);
-}
-
-TEST(Region, IndentAndUndent) {
-    TestEditor t;
-    t.set_text(DOT + "a\n#b\nc" + MARK + "\n");
-    t.editor().cur_buffer->modes |= CMODE;
-    EXPECT_EQ(indent_region(TRUE, 2), TRUE);
-    EXPECT_EQ(t.text(false), "\t\ta\n#b\n\t\tc\n");
-
-    t.set_text(DOT + "\t x\n\t\ty" + MARK + "\n");
-    EXPECT_EQ(undent_region(TRUE, 3), TRUE);
-    EXPECT_EQ(t.text(false), " x\ny\n");
-}
-
-TEST(Region, UndentWithAHugeCountStopsAtTheText) {
-    // the count is at most how many tabs go, not passes over each line
-    TestEditor t;
-    t.set_text(DOT + "\t\tone\ntwo\n\tthree" + MARK + "\n");
-    EXPECT_EQ(undent_region(TRUE, INT_MAX), TRUE);
-    EXPECT_EQ(t.text(false), "one\ntwo\nthree\n");
 }
 
 }  // namespace

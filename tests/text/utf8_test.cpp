@@ -6,7 +6,7 @@
 #include <clocale>
 #include <functional>
 
-#include "commands/charclass.h"
+#include "text/charclass.h"
 #include "commands/motion.h"
 #include "core/commands.h"
 #include "support/harness.h"

@@ -1,0 +1,162 @@
+// The key reader: keys from the terminal or a playing keyboard macro, the
+// recording of keys into one, the rest of a UTF-8 character, and pasted text
+// read whole.
+#include "display/keyread.h"
+
+#include "core/changes.h"
+#include "core/editor.h"
+#include "display/interrupt.h"
+#include "core/report.h"
+#include "display/redisplay.h"
+#include "terminal/terminal.h"
+#include "text/utf8.h"
+
+int kbd_next_key(KeyCode* k) {
+    LoopState& L = ed->loop;
+    if (L.macro_state != MACRO_PLAYING) return FALSE;
+    if (L.macro_pos < L.macro_end) {
+        *k = L.macro_keys[L.macro_pos++];
+        return TRUE;
+    }
+    if (--L.macro_repeat > 0 && L.macro_end > 0) {
+        *k = L.macro_keys[0];
+        L.macro_pos = 1;
+        return TRUE;
+    }
+    L.macro_state = MACRO_STOPPED;
+    update_display(false);
+    return FALSE;
+}
+
+void hand_back_key(KeyCode k) { ed->loop.handed_back = k; }
+
+void kbd_record(KeyCode k) {
+    LoopState& L = ed->loop;
+    ed->set.lastkey = k;
+    if (L.macro_state != MACRO_RECORDING) return;
+    L.macro_keys[L.macro_pos++] = k;
+    L.macro_end = L.macro_pos;
+    if (L.macro_pos >= NMACRO_KEYS - 1) {
+        // the store is full: keep what was recorded and stop
+        L.macro_state = MACRO_STOPPED;
+        ed->term->beep();
+    }
+}
+
+// No key can come any more: the session ends, and every routine still
+// reading keys is answered with the abort key so that it gives up. A
+// terminal that hung up ends it for good (the exit hook cannot keep it).
+static KeyCode input_lost(KeyRead why) {
+    ed->loop.quit_requested = true;
+    if (why == KeyRead::hung_up) ed->set.gflags |= GF_EXIT;
+    return ed->loop.abort_key;
+}
+
+KeyCode read_terminal_key() {
+    KeyCode k = ed->term->read_key();
+    KeyRead how = ed->term->last_read();
+    if ((how == KeyRead::hung_up || how == KeyRead::signalled) && ed->hooks.end_if_requested)
+        ed->hooks.end_if_requested();
+    return how == KeyRead::key ? k : input_lost(how);
+}
+
+KeyCode get_key() {
+    KeyCode k;
+    if (ed->loop.handed_back) {
+        // read and recorded once already by the routine that handed it back
+        k = ed->loop.handed_back;
+        ed->loop.handed_back = 0;
+        return k;
+    }
+    if (kbd_next_key(&k)) {
+        // a macro played a great many times still stops at the abort key
+        // (and ends at a signal)
+        if (long_run_interrupted()) {
+            ed->loop.macro_state = MACRO_STOPPED;
+            return ed->loop.abort_key;
+        }
+        return k;
+    }
+    // the commands so far are done: whoever keeps their changes may write them
+    note_commands_done();
+    k = ed->term->read_key();
+    KeyRead how = ed->term->last_read();
+    // a hangup, a lost terminal or a signal to end: the unsaved text is
+    // saved and the editor ends here
+    if ((how == KeyRead::hung_up || how == KeyRead::signalled) && ed->hooks.end_if_requested)
+        ed->hooks.end_if_requested();
+    if (how != KeyRead::key) k = input_lost(how);
+    kbd_record(k);
+    return k;
+}
+
+int get_utf8_rest(KeyCode lead, unsigned char* seq) {
+    seq[0] = (unsigned char)lead;
+    int need = utf8_on() && lead >= 0x80 && lead <= 0xFF ? utf8_lead_length((unsigned char)lead) : 0;
+    int len = 1;
+    while (len < need) {
+        KeyCode k = get_key();
+        if (ed->loop.quit_requested || k < 0x80 || k > 0xBF) {
+            ed->term->push_back_key(k);
+            break;
+        }
+        seq[len++] = (unsigned char)k;
+    }
+    return len;
+}
+
+void skip_utf8_rest(KeyCode lead) {
+    unsigned char seq[4];
+    get_utf8_rest(lead, seq);
+}
+
+namespace {
+
+constexpr unsigned char BREAK = 13;
+// More than this is not kept: a line holds at most 2 GiB, and memory ends.
+constexpr size_t MAX_PASTE = size_t(1) << 30;
+
+// The key a byte is typed as.
+KeyCode typed_key(unsigned char c) {
+    if (c == BREAK) return CTRL | 'M';
+    if (c < 0x20 || c == 0x7F) return CTRL | (c ^ 0x40);
+    return c;
+}
+
+}  // namespace
+
+void read_pasted_text(std::string& text) {
+    text.clear();
+    unsigned char buf[4096];
+    bool after_cr = false, cut = false;
+    for (;;) {
+        int n = ed->term->read_paste(buf, (int)sizeof buf);
+        if (n <= 0) break;
+        for (int i = 0; i < n; ++i) {
+            unsigned char c = buf[i];
+            if (c == '\n' && after_cr) {
+                after_cr = false;   // the LF of a CR LF
+                continue;
+            }
+            after_cr = c == '\r';
+            if (c == 0) continue;
+            if (text.size() >= MAX_PASTE) {
+                cut = true;
+                continue;
+            }
+            text += (char)(c == '\n' || c == '\r' ? BREAK : c);
+        }
+    }
+    if (cut) msg_write("%s", "%Pasted text too long: only its first GiB is kept");
+    if (ed->loop.macro_state == MACRO_RECORDING)
+        for (unsigned char c : text) {
+            if (ed->loop.macro_state != MACRO_RECORDING) break;   // the store filled up
+            kbd_record(typed_key(c));
+        }
+}
+
+void drop_pasted_text() {
+    std::string text;
+    read_pasted_text(text);
+}
+

@@ -1,0 +1,58 @@
+// list-undos: the current buffer's undo history, newest first, in the list
+// window "[Undos]".
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/commands.h"
+#include "core/editor.h"
+#include "core/keytext.h"
+#include "display/window.h"
+#include "text/buffer.h"
+#include "text/line.h"
+#include "text/undo.h"
+
+namespace {
+
+const char* const type_words[] = {"????", "CMND", "DELC", "INSC", "DSTR", "ISTR", "REPC", "CPOS"};
+
+}  // namespace
+
+int list_undos(int, int) {
+    int s;
+    Buffer* bp = reset_list_buffer("[Undos]", &s);
+    if (!bp) return s;
+
+    // The lines are built before any is appended: appending may shed the
+    // very history being listed.
+    std::vector<std::string> lines;
+    lines.emplace_back("           Line/Pos  REP   Type  Data");
+    lines.emplace_back("           --------  ---   ----  ----");
+    Buffer* src = ed->cur_window->buffer;
+    int32_t seq = src->undo_count;
+    for (const UndoRecord* r = src->undo_list; r; r = r->undo_next, --seq) {
+        int t = r->undo_type >= 1 && r->undo_type <= 7 ? r->undo_type : 0;
+        char head[96];
+        std::snprintf(head, sizeof head, "%7d %7d/%-6d %-3d %s  ", seq, r->undo_line, r->undo_off, r->undo_span,
+                      type_words[t]);
+        std::string line = head;
+        if (undo_stores_char(t) && r->undo_data) {
+            unsigned char c = r->undo_data[0];
+            KeyCode k = c < 0x20 ? (CTRL | (c + 0x40)) : c == 0x7F ? (CTRL | '?') : c;
+            char key[16];
+            line += key_to_text(k, key);
+        } else if (t == UNDO_DSTR && r->undo_data) {
+            int32_t shown = r->undo_span < 19 ? r->undo_span : 19;
+            line += '"';
+            line.append(reinterpret_cast<const char*>(r->undo_data), static_cast<size_t>(shown));
+            if (r->undo_span >= 19) line += '+';
+            line += '"';
+        }
+        lines.push_back(std::move(line));
+    }
+    for (const std::string& l : lines) {
+        s = line_append_bytes(bp, reinterpret_cast<const unsigned char*>(l.data()), static_cast<int>(l.size()));
+        if (s != TRUE) return s;
+    }
+    return show_list_buffer(bp);
+}
