@@ -236,3 +236,14 @@ TEST_F(Journal, SizeFollowsTheEditsNotTheFile) {
 }
 
 }  // namespace
+
+// A test program's journals go to a scratch state folder of its own, never
+// under the home of whoever runs the tests.
+TEST(JournalFolder, TestsKeepStateInAScratchFolder) {
+    const char* x = std::getenv("XDG_STATE_HOME");
+    ASSERT_NE(x, nullptr);
+    std::string folder = journal_folder();
+    EXPECT_EQ(folder.rfind(std::string(x) + "/", 0), 0u) << folder;
+    if (const char* home = std::getenv("HOME"); home && *home)
+        EXPECT_NE(folder.rfind(std::string(home) + "/", 0), 0u) << folder;
+}
