@@ -31,6 +31,10 @@
 #include <thread>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/report.h"
@@ -64,6 +68,36 @@ inline uint64_t load64(const unsigned char* p) {
 
 }  // namespace
 
+namespace {
+
+// Adds the 32-byte chunks of p (n of them) to the sums.
+void add_chunks(uint64_t* sum, uint64_t* sum2, const unsigned char* p, size_t n) {
+#if defined(__SSE2__)
+    __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum));
+    __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + 2));
+    __m128i t0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum2));
+    __m128i t1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum2 + 2));
+    for (; n > 0; --n, p += 32) {
+        s0 = _mm_add_epi64(s0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+        s1 = _mm_add_epi64(s1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+        t0 = _mm_add_epi64(t0, s0);
+        t1 = _mm_add_epi64(t1, s1);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sum), s0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sum + 2), s1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sum2), t0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sum2 + 2), t1);
+#else
+    for (; n > 0; --n, p += 32)
+        for (int i = 0; i < 4; ++i) {
+            sum[i] += load64(p + 8 * i);
+            sum2[i] += sum[i];
+        }
+#endif
+}
+
+}  // namespace
+
 void StreamHash::add(const void* data, size_t n) {
     const unsigned char* p = static_cast<const unsigned char*>(data);
     total_ += n;
@@ -74,16 +108,12 @@ void StreamHash::add(const void* data, size_t n) {
         p += take;
         n -= take;
         if (tail_len_ < 32) return;
-        for (int i = 0; i < 4; ++i) lane_[i] = mix(lane_[i], load64(tail_ + 8 * i));
+        add_chunks(sum_, sum2_, tail_, 1);
         tail_len_ = 0;
     }
-    // four independent lanes keep the multiplier busy
-    for (; n >= 32; p += 32, n -= 32) {
-        lane_[0] = mix(lane_[0], load64(p));
-        lane_[1] = mix(lane_[1], load64(p + 8));
-        lane_[2] = mix(lane_[2], load64(p + 16));
-        lane_[3] = mix(lane_[3], load64(p + 24));
-    }
+    add_chunks(sum_, sum2_, p, n / 32);
+    p += n / 32 * 32;
+    n %= 32;
     if (n) {
         std::memcpy(tail_, p, n);
         tail_len_ = n;
@@ -92,7 +122,7 @@ void StreamHash::add(const void* data, size_t n) {
 
 uint64_t StreamHash::value() const {
     uint64_t h = total_ * MUL;
-    for (int i = 0; i < 4; ++i) h = mix(h, lane_[i]);
+    for (int i = 0; i < 4; ++i) h = mix(mix(h, sum_[i]), sum2_[i]);
     for (size_t i = 0; i < tail_len_; ++i) h = mix(h, tail_[i] + 0x100u * (i + 1));
     return mix(h, total_);
 }

@@ -29,14 +29,20 @@
 constexpr int JOURNAL_PERIOD_MS = 200;
 
 // A hash of a stream of bytes that does not depend on how the stream is cut.
+// It is taken as a file is read, so it must cost next to nothing beside the
+// read: the stream's 8-byte words are summed in four lanes, and the running
+// sums summed again (so that words moved about change it too); the sums are
+// mixed only at the end. It tells a changed text from the one it was taken
+// of; it is no defence against a text made to look the same.
 class StreamHash {
 public:
     void add(const void* p, size_t n);
     uint64_t value() const;
 
 private:
-    uint64_t lane_[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
-                         0x082EFA98EC4E6C89ull};
+    uint64_t sum_[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                        0x082EFA98EC4E6C89ull};
+    uint64_t sum2_[4] = {};
     unsigned char tail_[32] = {};
     size_t tail_len_ = 0;
     uint64_t total_ = 0;

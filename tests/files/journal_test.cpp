@@ -247,3 +247,27 @@ TEST(JournalFolder, TestsKeepStateInAScratchFolder) {
     if (const char* home = std::getenv("HOME"); home && *home)
         EXPECT_NE(folder.rfind(std::string(home) + "/", 0), 0u) << folder;
 }
+
+// The read's hash is the same however the stream is cut, and tells apart a
+// text with one byte changed, two words swapped or a byte more.
+TEST(JournalHash, SameForEveryCutDifferentForEveryChange) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of the text\n";
+    auto whole = [](const std::string& s) {
+        StreamHash h;
+        h.add(s.data(), s.size());
+        return h.value();
+    };
+    uint64_t want = whole(text);
+    for (size_t step : {1u, 7u, 31u, 32u, 33u, 4096u, 131072u}) {
+        StreamHash h;
+        for (size_t at = 0; at < text.size(); at += step) h.add(text.data() + at, std::min(step, text.size() - at));
+        EXPECT_EQ(h.value(), want) << "cut every " << step;
+    }
+    std::string one = text, swapped = text, longer = text + "x";
+    one[text.size() / 2] ^= 1;
+    std::swap_ranges(swapped.begin() + 800, swapped.begin() + 808, swapped.begin() + 1600);
+    ASSERT_NE(swapped, text);
+    for (const std::string* other : {&one, &swapped, &longer}) EXPECT_NE(whole(*other), want);
+    EXPECT_NE(whole(""), whole(std::string(32, 0)));
+}
