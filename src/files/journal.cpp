@@ -129,10 +129,17 @@ uint64_t StreamHash::value() const {
 
 namespace {
 
-uint64_t hash_of(const void* p, size_t n) {
-    StreamHash h;
-    h.add(p, n);
-    return h.value();
+// A hash of a short text (a group, a path): its 8-byte words mixed in turn.
+uint64_t hash_of(const void* data, size_t n) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    uint64_t h = mix(0x243F6A8885A308D3ull, n);
+    for (; n >= 8; p += 8, n -= 8) h = mix(h, load64(p));
+    if (n) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = mix(h, w ^ (uint64_t{n} << 56));
+    }
+    return mix(h, h >> 32);
 }
 
 // ---- the format -----------------------------------------------------------------
@@ -164,11 +171,6 @@ void put32(std::string& s, uint32_t v) {
     std::memcpy(b, &v, 4);
     s.append(b, 4);
 }
-void put64(std::string& s, uint64_t v) {
-    char b[8];
-    std::memcpy(b, &v, 8);
-    s.append(b, 8);
-}
 uint32_t get32(const char* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
@@ -180,18 +182,24 @@ uint64_t get64(const char* p) {
     return v;
 }
 
+// The time of a group: the clock the kernel keeps at its tick, which is
+// read without a system call and far more cheaply than the precise one (a
+// group is dated to a few milliseconds).
 long long now_ns() {
     timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
+    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
     return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
 void frame(std::string& out, char kind, const std::string& payload) {
-    out += kind;
-    put32(out, (uint32_t)payload.size());
-    put64(out, (uint64_t)now_ns());
-    put64(out, hash_of(payload.data(), payload.size()));
-    out += payload;
+    char head[GROUP_HEAD];
+    head[0] = kind;
+    uint32_t len = (uint32_t)payload.size();
+    uint64_t t = (uint64_t)now_ns(), h = hash_of(payload.data(), payload.size());
+    std::memcpy(head + 1, &len, 4);
+    std::memcpy(head + 5, &t, 8);
+    std::memcpy(head + 13, &h, 8);
+    out.append(head, sizeof head).append(payload);
 }
 
 // ---- the writer's side ---------------------------------------------------------
@@ -201,6 +209,9 @@ struct JFile {
     std::string stem;        // the name in the folder, without ".jnl"
     // under queue_mu
     std::string queued;      // framed groups not yet handed to the system
+    // under io_mu: the bytes being written, then (emptied, its room kept)
+    // the next queue, so that a steady stream of groups allocates nothing
+    std::string writing;
     bool closing = false;    // close (and remove) once the queue is written
     // under io_mu
     int fd = -1;
@@ -209,9 +220,13 @@ struct JFile {
     bool reported = false;   // (editor thread) the failure was shown
 };
 
+// The size of a queue at which the writer is woken before its period.
+constexpr size_t QUEUE_HURRY = size_t{1} << 20;
+
 struct Writer {
     std::mutex queue_mu, io_mu;
     std::condition_variable wake;
+    bool hurry = false;      // under queue_mu: a queue outgrew QUEUE_HURRY
     std::vector<std::shared_ptr<JFile>> files;   // under queue_mu
     std::thread* thread = nullptr;
     bool use_thread = true;
@@ -323,23 +338,26 @@ void remove_file(Writer& w, JFile& f) {
 
 // One round of the writer: every queue written and synced. Under io_mu.
 void write_round(Writer& w) {
-    std::vector<std::pair<std::shared_ptr<JFile>, std::string>> work;
+    std::vector<std::shared_ptr<JFile>> work;
     {
         std::lock_guard<std::mutex> q(w.queue_mu);
         for (auto& f : w.files)
             if (!f->queued.empty()) {
-                work.emplace_back(f, std::string());
-                work.back().second.swap(f->queued);
+                f->writing.swap(f->queued);
+                work.push_back(f);
             }
     }
-    for (auto& [f, bytes] : work) {
+    for (auto& f : work) {
         if (f->failed.load()) continue;
         bool fresh = f->fd < 0;
-        bool ok = (!fresh || create_file(w, *f)) && write_all(w, f->fd, bytes);
+        bool ok = (!fresh || create_file(w, *f)) && write_all(w, f->fd, f->writing);
         if (ok && planned(w.faults)) ok = false;
         if (ok && fdatasync(f->fd) != 0) ok = false;
         // a new name in the folder is durable once the folder is synced
         if (ok && fresh) fsync(w.dir_fd);
+        // the room is kept for the next queue, unless a burst made it large
+        if (f->writing.capacity() > (size_t{64} << 20)) std::string().swap(f->writing);
+        else f->writing.clear();
         if (!ok) {
             f->failed = errno ? errno : EIO;
             if (f->fd >= 0) close(f->fd);
@@ -356,7 +374,8 @@ void writer_main() {
     for (;;) {
         {
             std::unique_lock<std::mutex> q(w.queue_mu);
-            w.wake.wait_for(q, std::chrono::milliseconds(JOURNAL_PERIOD_MS), [&] { return w.stop; });
+            w.wake.wait_for(q, std::chrono::milliseconds(JOURNAL_PERIOD_MS), [&] { return w.stop || w.hurry; });
+            w.hurry = false;
             if (w.stop) return;
         }
         std::lock_guard<std::mutex> io(w.io_mu);
@@ -401,6 +420,17 @@ std::unordered_map<const Buffer*, BufJournal>& journals() {
 }
 
 bool replaying = false;   // a replay's changes are not journalled again
+
+// The entry the last change went to (entries of the map stay where they
+// are until erased; an erase forgets this).
+const Buffer* last_buffer = nullptr;
+BufJournal* last_journal = nullptr;
+
+void erase_journal(std::unordered_map<const Buffer*, BufJournal>::iterator it) {
+    last_buffer = nullptr;
+    last_journal = nullptr;
+    journals().erase(it);
+}
 
 std::string host_name() {
     static std::string host;
@@ -498,15 +528,19 @@ void drop_file(BufJournal& j) {
 // The journal of bp, started on its first change; null when bp keeps none.
 BufJournal* journal_for(Buffer* bp) {
     if (!journalled(bp)) return nullptr;
-    auto& m = journals();
-    auto it = m.find(bp);
-    if (it == m.end()) {
-        it = m.emplace(bp, BufJournal{}).first;
-        it->second.owner = ed;
-        it->second.base.file = bp->file_name;
-        it->second.base.real = real_path_of(bp->file_name);
+    if (bp != last_buffer) {
+        auto& m = journals();
+        auto it = m.find(bp);
+        if (it == m.end()) {
+            it = m.emplace(bp, BufJournal{}).first;
+            it->second.owner = ed;
+            it->second.base.file = bp->file_name;
+            it->second.base.real = real_path_of(bp->file_name);
+        }
+        last_buffer = bp;
+        last_journal = &it->second;
     }
-    BufJournal& j = it->second;
+    BufJournal& j = *last_journal;
     if (j.owner != ed) return nullptr;
     if (j.stopped) return nullptr;
     if (bp->modes & CRYPT) {
@@ -645,7 +679,7 @@ void journal_read(Buffer* bp, const char* path, bool exists, uint64_t hash) {
     auto it = m.find(bp);
     if (it != m.end()) {
         drop_file(it->second);
-        m.erase(it);
+        erase_journal(it);
     }
     if (bp->buf_flags & B_INVISIBLE) return;
     BufJournal& j = m[bp];
@@ -718,7 +752,7 @@ void journal_buffer_gone(const Buffer* bp) {
     auto it = m.find(bp);
     if (it == m.end()) return;
     drop_file(it->second);
-    m.erase(it);
+    erase_journal(it);
 }
 
 void journal_commit() {
@@ -736,11 +770,17 @@ void journal_commit() {
             continue;
         }
         if (j.group.empty() || !j.file) continue;
-        std::string framed;
-        frame(framed, 'G', j.group);
+        bool wake = false;
+        {
+            std::lock_guard<std::mutex> q(w.queue_mu);
+            frame(j.file->queued, 'G', j.group);
+            // a burst of work is written before the period is up, so that
+            // the queue stays small (typing never fills it)
+            wake = j.file->queued.size() > QUEUE_HURRY && !w.hurry;
+            if (wake) w.hurry = true;
+        }
         j.group.clear();
-        std::lock_guard<std::mutex> q(w.queue_mu);
-        j.file->queued += framed;
+        if (wake) w.wake.notify_one();
     }
 }
 
@@ -754,6 +794,8 @@ void journal_end_clean() {
             continue;
         }
         drop_file(it->second);
+        last_buffer = nullptr;
+        last_journal = nullptr;
         it = m.erase(it);
     }
 }
