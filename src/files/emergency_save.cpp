@@ -131,7 +131,7 @@ int emergency_save_buffer(Buffer* bp, std::string* where, std::string* why) {
     std::vector<std::string> places = {base};
     for (std::string dir : emergency_save_folders()) {
         if (dir.back() != '/') dir += '/';
-        if (dir == journal_folder() + "/") mkdir(dir.c_str(), 0700);
+        if (dir == journal_folder() + "/") make_state_folder();
         places.push_back(dir + base_name(base));
     }
     int err = 0;

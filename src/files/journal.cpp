@@ -820,6 +820,11 @@ std::string journal_path_of(const Buffer* bp) {
 
 std::string journal_folder() { return state_folder(); }
 
+bool make_state_folder() {
+    std::string path = state_folder();
+    return !path.empty() && make_folders(path);
+}
+
 void journal_use_writer_thread(bool on) {
     Writer& w = writer();
     w.use_thread = on;

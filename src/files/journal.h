@@ -100,6 +100,9 @@ void journal_startup_listing();
 // ---- for tests --------------------------------------------------------------
 // The state folder ($XDG_STATE_HOME/ormle, else ~/.local/state/ormle).
 std::string journal_folder();
+// Makes the state folder and each missing folder on its way (mode 0700);
+// true when it is there.
+bool make_state_folder();
 // Without the writer thread, the writes happen only at journal_flush.
 void journal_use_writer_thread(bool on);
 // Writes and syncs every queued group now (on this thread).

@@ -195,6 +195,38 @@ TEST_F(Journal, FailingDiskStopsItOnceAndASaveRestartsIt) {
         }
 }
 
+// A real file system that fills up under the state folder: a small tmpfs,
+// when the tests may mount one. The journal stops with one message, the
+// text is untouched, and no half-written journal is offered as whole.
+TEST_F(Journal, AFullStateFolderStopsIt) {
+    std::string mnt = path("small");
+    ASSERT_EQ(mkdir(mnt.c_str(), 0700), 0);
+    std::string cmd = "mount -t tmpfs -o size=64k tmpfs '" + mnt + "' 2>/dev/null";
+    if (geteuid() != 0 || std::system(cmd.c_str()) != 0)
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    setenv("XDG_STATE_HOME", mnt.c_str(), 1);
+    journal_use_writer_thread(false);   // the folder is found again
+    std::string big;
+    for (int i = 0; i < 3000; ++i) big += "a line of the text that fills the disk\n";
+    put("big", big);
+    put("f", "one\n");
+    t.type("^X^Ff\r");
+    t.type("^X^Ibig\r");
+    journal_flush();
+    t.type("x");
+    std::string m = t.message();
+    EXPECT_NE(m.find("Journal of f stopped: " + std::string(std::strerror(ENOSPC))), std::string::npos) << m;
+    t.type("y");
+    journal_flush();
+    EXPECT_TRUE(t.text(false) == big + "xyone\n") << "editing goes on";
+    std::string j;
+    for (auto& e : fs::directory_iterator(mnt + "/ormle")) j = file_text(e.path().string());
+    journal_use_writer_thread(false);   // lets go of the folder
+    EXPECT_EQ(std::system(("umount '" + mnt + "'").c_str()), 0);
+    JournalImage img = journal_parse(j);
+    EXPECT_EQ(img.groups, 0) << "the insert's group did not fit, and none is taken from it";
+}
+
 TEST_F(Journal, APlantedLinkIsNeverFollowed) {
     put("f", "one\n");
     put("target", "keep\n");
@@ -244,8 +276,9 @@ TEST(JournalFolder, TestsKeepStateInAScratchFolder) {
     ASSERT_NE(x, nullptr);
     std::string folder = journal_folder();
     EXPECT_EQ(folder.rfind(std::string(x) + "/", 0), 0u) << folder;
-    if (const char* home = std::getenv("HOME"); home && *home)
+    if (const char* home = std::getenv("HOME"); home && *home) {
         EXPECT_NE(folder.rfind(std::string(home) + "/", 0), 0u) << folder;
+    }
 }
 
 // The read's hash is the same however the stream is cut, and tells apart a
