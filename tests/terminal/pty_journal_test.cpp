@@ -182,3 +182,32 @@ TEST(PtyJournal, LostTerminalDuringAShellCommandSavesAndLeavesNoScratchFile) {
         EXPECT_EQ(names_in(d.path + "/tmp"), std::vector<std::string>{}) << at_end_prompt;
     }
 }
+
+namespace {
+
+// Hangups again and again while a large buffer is being saved (a shell
+// closing its window forwards one more): the save is never cut short, and
+// nothing is left under a partial name.
+TEST(PtyJournal, RepeatedHangupsNeverCutALargeSave) {
+    Folder d;
+    std::string big;
+    for (int i = 0; i < 400000; ++i) big += "line " + std::to_string(1000000 + i) + " of a large file\n";
+    write_file(d.path + "/f", big);
+    PtySession s(options(d, {"f"}));
+    ASSERT_TRUE(s.wait_for_settings(raw)) << s.raw_output();
+    ASSERT_TRUE(s.wait_for_text("line 1000000")) << s.screen();
+    s.send("x");
+    ASSERT_TRUE(s.wait_for_text("xline 1000000")) << s.screen();
+    int status = -1;
+    bool ended = false;
+    for (int i = 0; i < 400 && !ended; ++i) {
+        kill(s.pid(), SIGHUP);
+        ended = s.wait_exit(&status, 5);
+    }
+    ASSERT_TRUE(ended || s.wait_exit(&status, 30000));
+    EXPECT_NE(status, 0);
+    EXPECT_TRUE(read_file(d.path + "/f.save") == "x" + big) << "the whole text is saved";
+    for (const std::string& n : names_in(d.path)) EXPECT_EQ(n.find("partial"), std::string::npos) << n;
+}
+
+}  // namespace
