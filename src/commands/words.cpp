@@ -6,6 +6,7 @@
 #include "commands/motion.h"
 #include "commands/words.h"
 #include "core/commands.h"
+#include "core/changes.h"
 #include "core/editor.h"
 #include "display/keyread.h"
 #include "core/report.h"
@@ -99,6 +100,7 @@ static int case_words(int n, WordCase how) {
                 undo_push(UNDO_REPC, 1, &c);
                 *p = to;
                 colcache_edit(wp->dot_line, wp->dot_line, wp->dot_off);
+                note_replaced(wp->buffer, wp->dot_line, wp->dot_off, 1);
                 line_mark_changed(W_FULL);
             }
             first = false;

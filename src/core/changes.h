@@ -19,6 +19,12 @@ inline void note_joined(Buffer* bp, TextLine* lp) {
 inline void note_new_line(Buffer* bp, TextLine* before, const unsigned char* s, int32_t n) {
     if (ed->hooks.changes.new_line) ed->hooks.changes.new_line(bp, before, s, n);
 }
+// n bytes at (line, off) changed in place, the line keeping its length:
+// told as those bytes taken out and the new ones put in.
+inline void note_replaced(Buffer* bp, TextLine* lp, int32_t off, int32_t n) {
+    note_deleted(bp, lp, off, n);
+    note_inserted(bp, lp, off, lp->text() + off, n);
+}
 inline void note_line_dropped(Buffer* bp, TextLine* lp) {
     if (ed->hooks.changes.line_dropped) ed->hooks.changes.line_dropped(bp, lp);
 }

@@ -79,6 +79,7 @@ static int case_region(bool upper) {
         if (rec) undo_push_at(UNDO_DSTR, span, t + first, lnum, first);
         for (int32_t i = first; i <= last; ++i) t[i] = upper ? to_upper(t[i]) : to_lower(t[i]);
         colcache_edit(lp, lp, first);
+        note_replaced(bp, lp, first, span);
         if (rec) undo_push_at(UNDO_ISTR, span, nullptr, lnum, first);
     }
     return TRUE;

@@ -106,6 +106,7 @@ TEST_F(Journal, EveryCutReplaysToAnEarlierMoment) {
         "M-<", "^N", "^N", "M- ", "^N", "^N", "^X<",   // narrowing
         "M->", "z", "z", "^M", "^H", "q",              // edits at the narrowed end
         "^X>", "M->", "e", "n", "d",                   // widened again
+        "M-<", "M-u", "^T", "M- ", "^N", "^X^U",      // case changes and a swap, in place
         "^X#tr a-z A-Z^M",              // a filter
         "^XBother^M", "s", "e", "c", "^XBf^M",         // another buffer in between
         "x",
