@@ -176,17 +176,14 @@ TEST_F(EmergencyFallback, EveryNameTakenGoesToTheStateFolder) {
 
 TEST_F(EmergencyFallback, AFullDiskGoesToTheStateFolder) {
     std::string mnt = path("small");
-    ASSERT_EQ(mkdir(mnt.c_str(), 0700), 0);
-    std::string cmd = "mount -t tmpfs -o size=64k tmpfs '" + mnt + "' 2>/dev/null";
-    if (geteuid() != 0 || std::system(cmd.c_str()) != 0)
-        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    if (!mount_small_fs(mnt)) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
     put("small/f", "x\n");
     Buffer* bp = changed_buffer("f", "small/f", big_text());
     std::string where, why;
     int s = emergency_save_buffer(bp, &where, &why);
     std::vector<std::string> left;
     for (auto& e : fs::directory_iterator(mnt)) left.push_back(e.path().filename().string());
-    EXPECT_EQ(std::system(("umount '" + mnt + "'").c_str()), 0);
+    EXPECT_TRUE(umount_small_fs(mnt));
     ASSERT_EQ(s, TRUE) << why;
     EXPECT_EQ(where, state("f.save"));
     EXPECT_TRUE(file_text(state("f.save")) == big_text()) << "the whole text";

@@ -201,10 +201,7 @@ TEST_F(Journal, FailingDiskStopsItOnceAndASaveRestartsIt) {
 // text is untouched, and no half-written journal is offered as whole.
 TEST_F(Journal, AFullStateFolderStopsIt) {
     std::string mnt = path("small");
-    ASSERT_EQ(mkdir(mnt.c_str(), 0700), 0);
-    std::string cmd = "mount -t tmpfs -o size=64k tmpfs '" + mnt + "' 2>/dev/null";
-    if (geteuid() != 0 || std::system(cmd.c_str()) != 0)
-        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    if (!mount_small_fs(mnt)) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
     setenv("XDG_STATE_HOME", mnt.c_str(), 1);
     journal_use_writer_thread(false);   // the folder is found again
     std::string big;
@@ -223,7 +220,7 @@ TEST_F(Journal, AFullStateFolderStopsIt) {
     std::string j;
     for (auto& e : fs::directory_iterator(mnt + "/ormle")) j = file_text(e.path().string());
     journal_use_writer_thread(false);   // lets go of the folder
-    EXPECT_EQ(std::system(("umount '" + mnt + "'").c_str()), 0);
+    EXPECT_TRUE(umount_small_fs(mnt));
     JournalImage img = journal_parse(j);
     EXPECT_EQ(img.groups, 0) << "the insert's group did not fit, and none is taken from it";
 }
