@@ -4,7 +4,7 @@ DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?=
 
-.PHONY: all build run test deps test-deps bench install clean fuzz fuzz-build sweep soak
+.PHONY: all build run test deps test-deps bench install clean fuzz fuzz-build sweep soak crash
 
 all: build
 
@@ -64,6 +64,12 @@ soak: test-deps
 	@cmake --build build-test -j$(JOBS) --target scenarios_random_keys_test
 	$(SANITIZER_ENV) ORMLE_SOAK=1 ORMLE_SOAK_KEYS=$(SOAK_KEYS) ORMLE_SOAK_SECONDS=$(SOAK_SECONDS) \
 	  ORMLE_SOAK_SEED=$(SOAK_SEED) ./build-test/scenarios_random_keys_test --gtest_filter='*Soak*'
+
+# The journal's crash test: CRASH_RUNS sessions (500), each killed with
+# SIGKILL at a random moment, reporting the worst loss.
+CRASH_RUNS ?= 500
+crash: build
+	python3 bench/crash.py --runs $(CRASH_RUNS) --jobs $(JOBS) --binary build/ormle
 
 bench:
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORMLE_BENCH=ON >/dev/null

@@ -9,6 +9,7 @@
 #include "commands/cmode.h"
 #include "commands/motion.h"
 #include "core/commands.h"
+#include "core/changes.h"
 #include "core/editor.h"
 #include "core/keytext.h"
 #include "display/interrupt.h"
@@ -19,6 +20,7 @@
 #include "terminal/keydecode.h"
 #include "terminal/terminal.h"
 #include "text/killring.h"
+#include "text/colcache.h"
 #include "text/line.h"
 #include "text/undo.h"
 #include "text/unicode.h"
@@ -243,6 +245,8 @@ int transpose_characters(int, int) {
         undo_push(UNDO_REPC, 1, &t[a + i]);
         t[a + i] = swapped[i];
     }
+    colcache_edit(lp, lp, a);
+    note_replaced(wp->buffer, lp, a, alen + blen);
     // the dot stays between the two characters, or at the line's end
     wp->dot_off = saved < len ? a + blen : saved;
     line_mark_changed(W_LINE_EDIT);
