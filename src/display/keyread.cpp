@@ -7,6 +7,7 @@
 #include "display/interrupt.h"
 #include "core/report.h"
 #include "display/redisplay.h"
+#include "terminal/keydecode.h"
 #include "terminal/terminal.h"
 #include "text/utf8.h"
 
@@ -81,7 +82,9 @@ KeyCode get_key() {
     if ((how == KeyRead::hung_up || how == KeyRead::signalled) && ed->hooks.end_if_requested)
         ed->hooks.end_if_requested();
     if (how != KeyRead::key) k = input_lost(how);
-    kbd_record(k);
+    // a paste is recorded as its text (read_pasted_text): its markers,
+    // played back, would wait for a paste from the terminal
+    if (k != PASTE_BEGIN && k != PASTE_END) kbd_record(k);
     return k;
 }
 
