@@ -60,6 +60,7 @@ KeyCode read_terminal_key() {
 
 KeyCode get_key() {
     KeyCode k;
+    ed->loop.playback_aborted = false;
     if (ed->loop.handed_back) {
         // read and recorded once already by the routine that handed it back
         k = ed->loop.handed_back;
@@ -71,6 +72,7 @@ KeyCode get_key() {
         // (and ends at a signal)
         if (long_run_interrupted()) {
             ed->loop.macro_state = MACRO_STOPPED;
+            ed->loop.playback_aborted = true;
             return ed->loop.abort_key;
         }
         return k;
