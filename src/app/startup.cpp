@@ -191,11 +191,17 @@ int parse_command_line(int argc, char** argv) {
     return TRUE;
 }
 
-void show_first_screen_hint() {
-    if (ed->loop.startup_file_found || ed->loop.error_wait || ed->disp.message_shown) return;
-    // the screen first, since its first full redraw clears the message line
+void show_first_screen(unsigned serial_before) {
+    if (ed->loop.error_wait) return;   // the continue prompt shows the error
+    const DisplayState& D = ed->disp;
+    bool said = D.message_serial != serial_before && D.last_message[0];
+    if (!said && ed->loop.startup_file_found) return;
+    // the last start-up message, else the hint; the screen first, since
+    // its first full redraw clears the message line
+    char text[sizeof D.last_message];
+    std::snprintf(text, sizeof text, "%s", said ? D.last_message : first_screen_hint);
     update_display(true);
-    msg_write("%s", first_screen_hint);
+    msg_write("%s", text);
 }
 
 int editor_session() {
@@ -245,7 +251,8 @@ int editor_session() {
     utf8_init_from_locale();
     // pastes are marked while the editor owns the screen
     t->bracketed_paste(true);
+    unsigned serial = ed->disp.message_serial;
     parse_command_line(argc, argv);
-    show_first_screen_hint();
+    show_first_screen(serial);
     leave(editor_session());
 }

@@ -166,6 +166,7 @@ void show_message(const char* fmt, va_list ap) {
     Terminal* t = ed->term;
     DisplayState& D = ed->disp;
     if (!ed->set.discmd || !fmt) return;
+    ++D.message_serial;
     t->set_fg(ed->global_fg);
     t->set_bg(ed->global_bg);
     if (!t->can_erase_eol) {

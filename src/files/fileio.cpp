@@ -626,6 +626,9 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         if (status == FIO_ERROR || status == FIO_MEMORY) bp->buf_flags |= B_TRUNCATED;
         update_display(true);
     }
+    // a file that could not be locked: why, and how to edit it anyway
+    if (to_view && ed->files.locks.refused[0])
+        msg_write("%s; VIEW mode (^X^M VIEW to edit)", ed->files.locks.refused);
     kbd_open();
 
     TextLine* first = bp->header->succ;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -318,14 +319,22 @@ std::string remove_lock_file(const char* path, int* error) {
     return "";
 }
 
+// Keeps why a lock could not be made, for the note the file reader shows
+// with its VIEW fallback; the result is ABORTED.
+static int refused(const std::string& why) {
+    std::snprintf(ed->files.locks.refused, sizeof ed->files.locks.refused, "%s", why.c_str());
+    return ABORTED;
+}
+
 int lock_file_for(const char* path) {
     LockState& L = ed->files.locks;
+    L.refused[0] = 0;
     std::string key = table_form(path);
     for (int i = 0; i < L.lock_count; ++i)
         if (key == L.lock_table[i]) return TRUE;
     if (L.lock_count >= LOCK_TABLE_SIZE) {
         msg_write("%s", "LOCK ERROR: Lock table full");
-        return ABORTED;
+        return refused("Lock table full");
     }
     LockResult r = check_or_create_lock(path);
     if (r.kind == LOCK_TAKEN) {
@@ -334,7 +343,7 @@ int lock_file_for(const char* path) {
             int err;
             remove_lock_file(key.c_str(), &err);
             msg_write("%s", "Cannot lock, out of memory");
-            return ABORTED;
+            return refused("Cannot lock, out of memory");
         }
         std::memcpy(copy, key.c_str(), key.size() + 1);
         L.lock_table[L.lock_count++] = copy;
@@ -342,7 +351,10 @@ int lock_file_for(const char* path) {
     }
     if (r.kind == LOCK_ERROR) {
         report_lock_error(r.text, r.error);
-        return ABORTED;
+        // the text without its "LOCK ERROR -- ", and the system's reason
+        std::string why = r.text.compare(0, 14, "LOCK ERROR -- ") == 0 ? r.text.substr(14) : r.text;
+        if (why.empty()) why = "Cannot lock";
+        return refused(why + ": " + std::strerror(r.error));
     }
     std::string question = "File in use by " + r.text + ", overide?";
     return yes_no(question.c_str()) == TRUE ? TRUE : ABORTED;

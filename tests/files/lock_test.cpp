@@ -318,7 +318,7 @@ TEST_F(LockTest, FullTableAndNoMemory) {
     for (int i = 0; i < 256; ++i) ASSERT_EQ(lock("f" + std::to_string(i)), TRUE);
     d.put("last", "x\n");
     EXPECT_EQ(file_read_into(cur(), d.file("last").c_str(), true), TRUE);
-    EXPECT_EQ(t.message(), "[Read 1 line]");
+    EXPECT_EQ(t.message(), "Lock table full; VIEW mode (^X^M VIEW to edit)");
     EXPECT_TRUE(cur()->modes & VIEW);
     EXPECT_FALSE(d.exists("_xlk/last"));
     EXPECT_EQ(unlock_all(), TRUE);
