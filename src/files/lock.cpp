@@ -2,6 +2,7 @@
 #include "files/lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,13 +154,22 @@ std::string first_line(std::string s) {
     return s;
 }
 
-std::string lock_contents() {
+// The user a lock names: USER, else the password database's name of this
+// process's user.
+std::string lock_user() {
     const char* user = std::getenv("USER");
+    if (user && *user) return user;
+    if (const struct passwd* pw = getpwuid(geteuid()))
+        if (pw->pw_name && *pw->pw_name) return pw->pw_name;
+    return "<unknown>";
+}
+
+std::string lock_contents() {
     std::time_t now = std::time(nullptr);
     char tbuf[32] = "";
     if (!ctime_r(&now, tbuf)) tbuf[0] = 0;
     tbuf[24] = 0;
-    return std::to_string((unsigned)getpid()) + "\n" + first_line(user ? user : "<unknown>") +
+    return std::to_string((unsigned)getpid()) + "\n" + first_line(lock_user()) +
            "\n" + first_line(lock_host()) + "\n" + tbuf + "\n";
 }
 

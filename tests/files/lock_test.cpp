@@ -2,6 +2,9 @@
 // them over, stale ones, hostile ones, and giving them back.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,10 +134,12 @@ TEST_F(LockTest, SharedLockDirectoryGoesWithTheLastLock) {
     EXPECT_TRUE(d.exists("_xlk/c"));
 }
 
-TEST_F(LockTest, UnsetUserIsWrittenAsUnknown) {
+TEST_F(LockTest, UnsetUserIsTakenFromThePasswordDatabase) {
     unsetenv("USER");
     ASSERT_EQ(lock("a"), TRUE);
-    EXPECT_EQ(lines_of(lock_text("a"))[1], "<unknown>");
+    const struct passwd* pw = getpwuid(geteuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(lines_of(lock_text("a"))[1], pw->pw_name);
 }
 
 TEST_F(LockTest, StaleLockOfThisHostIsReplacedWithoutAQuestion) {
