@@ -566,7 +566,7 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         int s;
         {
             BufferScope on(bp);
-            s = reset_file_cipher();
+            s = reset_file_cipher(fio_exists(name));
         }
         if (s != TRUE) {
             // a buffer already named for the file (from the command line)
@@ -729,7 +729,7 @@ int file_insert(const char* fname) {
     }
     if (opened != FIO_OK) return FALSE;
     msg_write("%s", "[Inserting file]");
-    int s = reset_file_cipher();
+    int s = reset_file_cipher(true);
     if (s != TRUE) {
         fio_close();
         return s;
