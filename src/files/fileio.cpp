@@ -617,7 +617,7 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         int s;
         {
             BufferScope on(bp);
-            s = reset_file_cipher();
+            s = reset_file_cipher(fio_exists(name));
         }
         if (s != TRUE) {
             // a buffer already named for the file (from the command line)
@@ -683,6 +683,9 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         if (status == FIO_ERROR || status == FIO_MEMORY) bp->buf_flags |= B_TRUNCATED;
         update_display(true);
     }
+    // a file that could not be locked: why, and how to edit it anyway
+    if (to_view && ed->files.locks.refused[0])
+        msg_write("%s; VIEW mode (^X^M VIEW to edit)", ed->files.locks.refused);
     kbd_open();
 
     TextLine* first = bp->header->succ;
@@ -783,7 +786,7 @@ int file_insert(const char* fname) {
     }
     if (opened != FIO_OK) return FALSE;
     msg_write("%s", "[Inserting file]");
-    int s = reset_file_cipher();
+    int s = reset_file_cipher(true);
     if (s != TRUE) {
         fio_close();
         return s;
