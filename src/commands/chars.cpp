@@ -67,6 +67,17 @@ bool in_view_mode() { return (ed->cur_buffer->modes & VIEW) != 0; }
 
 // ---- deleting characters ------------------------------------------------------
 
+int insert_repeated(int n, int c) {
+    constexpr int BLOCK = 1 << 20;
+    while (n > BLOCK) {
+        int s = line_insert(BLOCK, c);
+        if (s != TRUE) return s;
+        n -= BLOCK;
+        if (long_step_interrupted()) return ABORTED;
+    }
+    return line_insert(n, c);
+}
+
 static int delete_backward(int f, long n);
 
 // Bytes taken by n characters from the dot onward (a line end is one), or
@@ -130,15 +141,20 @@ int open_line(int, int n) {
     if (n < 0) return FALSE;
     if (n == 0) return TRUE;
     if (in_view_mode()) return refuse_in_view();
+    int status = TRUE;
     for (int i = 0; i < n; ++i) {
         int s = line_split();
         if (s != TRUE) return s;
+        if (i + 1 < n && long_run_interrupted()) {
+            n = i + 1;   // the dot goes back over the lines made
+            status = ABORTED;
+        }
     }
     CharPos p = dot_pos();
     for (int i = 0; i < n && pos_back(p); ++i) {
     }
     move_dot_to(p);
-    return TRUE;
+    return status;
 }
 
 int newline(int, int n) {
@@ -152,6 +168,7 @@ int newline(int, int n) {
     for (int i = 0; i < n; ++i) {
         int s = line_split();
         if (s != TRUE) return s;
+        if (i + 1 < n && long_run_interrupted()) return ABORTED;
     }
     return TRUE;
 }
@@ -186,6 +203,7 @@ int newline_and_indent(int, int n) {
         }
         if (line_split() != TRUE) return FALSE;
         if (insert_indentation(col) != TRUE) return FALSE;
+        if (i + 1 < n && long_step_interrupted()) return ABORTED;
     }
     return TRUE;
 }
@@ -264,6 +282,7 @@ int quote_character(int, int n) {
         for (int i = 0; i < n; ++i) {
             int s = line_insert_bytes(seq, seq_len);
             if (s != TRUE) return s;
+            if (i + 1 < n && long_run_interrupted()) return ABORTED;
         }
         return TRUE;
     }
@@ -273,6 +292,7 @@ int quote_character(int, int n) {
         for (int i = 0; i < n; ++i) {
             int s = line_insert_str(name);
             if (s != TRUE) return s;
+            if (i + 1 < n && long_run_interrupted()) return ABORTED;
         }
         return TRUE;
     }
@@ -285,7 +305,7 @@ int quote_character(int, int n) {
             c ^= 0x40;
         }
     }
-    return line_insert(n, c);
+    return insert_repeated(n, c);
 }
 
 static int repeat_string(const char* prompt, int (*put)(const char*), int f, int n) {
@@ -345,7 +365,7 @@ int goto_matching_fence(int, int) {
 }
 
 int insert_space(int f, int n) {
-    int s = line_insert(n, ' ');
+    int s = insert_repeated(n, ' ');
     if (s == TRUE) s = backward_character(f, n);
     return s;
 }

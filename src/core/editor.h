@@ -44,6 +44,8 @@ struct EditorHooks {
     // Whatever the floors above keep about a buffer is dropped as the
     // buffer is freed.
     void (*buffer_freed)(const Buffer* bp) = nullptr;
+    // Whether a long loop must stop for the abort key (long_step_interrupted).
+    bool (*step_interrupted)() = nullptr;
 };
 
 struct Editor {
