@@ -4,7 +4,7 @@ DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?=
 
-.PHONY: all build run test test-deps bench install clean fuzz fuzz-build sweep soak
+.PHONY: all build run test test-deps bench install clean fuzz fuzz-build sweep soak soak-commands
 
 all: build
 
@@ -54,6 +54,14 @@ soak: test-deps
 	@cmake --build build-test -j$(JOBS) --target scenarios_random_keys_test
 	$(SANITIZER_ENV) ORMLE_SOAK=1 ORMLE_SOAK_KEYS=$(SOAK_KEYS) ORMLE_SOAK_SECONDS=$(SOAK_SECONDS) \
 	  ORMLE_SOAK_SEED=$(SOAK_SEED) ./build-test/scenarios_random_keys_test --gtest_filter='*Soak*'
+
+# Named commands with random arguments, and random keys between them,
+# under the sanitizers for SOAK_SECONDS (600 unless set), from SOAK_SEED.
+soak-commands: test-deps
+	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DORMLE_SANITIZE=ON -DORMLE_TESTS=ON >/dev/null
+	@cmake --build build-test -j$(JOBS) --target scenarios_random_keys_test
+	$(SANITIZER_ENV) ORMLE_SOAK_COMMANDS=1 ORMLE_SOAK_SECONDS=$(or $(filter-out 0,$(SOAK_SECONDS)),600) \
+	  ORMLE_SOAK_SEED=$(SOAK_SEED) ./build-test/scenarios_random_keys_test --gtest_filter='*RandomCommandsSoak*'
 
 bench:
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORMLE_BENCH=ON >/dev/null

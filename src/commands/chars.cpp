@@ -82,13 +82,15 @@ static int delete_backward(int f, long n);
 
 // Bytes taken by n characters from the dot onward (a line end is one), or
 // back from it; steps past either end of the buffer count one byte each,
-// so that the deletion fails there as it would byte by byte.
+// so that the deletion fails there as it would byte by byte. -1 when the
+// abort key stopped the count.
 static long char_bytes_from_dot(long n, bool forward) {
     if (!utf8_on()) return n;
     CharPos p = dot_pos();
     TextLine* hp = ed->cur_buffer->header;
     long bytes = 0, i = 0;
     for (; i < n; ++i) {
+        if ((i & 0xFFF) == 0xFFF && long_run_interrupted()) return -1;
         int k = 1;
         if (forward) {
             if (p.line == hp) break;
@@ -114,7 +116,9 @@ static int delete_forward(int f, long n) {
     if (n < 0) return delete_backward(f, -n);
     if (in_view_mode()) return refuse_in_view();
     if (f) kill_begin();
-    return line_delete(char_bytes_from_dot(n, true), f != FALSE);
+    long bytes = char_bytes_from_dot(n, true);
+    if (bytes < 0) return ABORTED;
+    return line_delete(bytes, f != FALSE);
 }
 
 static int delete_backward(int f, long n) {
@@ -124,11 +128,15 @@ static int delete_backward(int f, long n) {
     undo_push(UNDO_CPOS, 0, nullptr);
     // A count that reaches past the start of the buffer deletes nothing.
     CharPos p = dot_pos();
-    for (long i = 0; i < n; ++i)
+    for (long i = 0; i < n; ++i) {
         if (!pos_back(p)) return FALSE;
+        if ((i & 0xFFF) == 0xFFF && long_run_interrupted()) return ABORTED;
+    }
     // Deleted backward, so that a kill reads in text order when it is
     // added to the front of a kill that a forward deletion began.
-    return line_delete(-char_bytes_from_dot(n, false), f != FALSE);
+    long bytes = char_bytes_from_dot(n, false);
+    if (bytes < 0) return ABORTED;
+    return line_delete(-bytes, f != FALSE);
 }
 
 int delete_next_character(int f, int n) { return delete_forward(f, n); }
