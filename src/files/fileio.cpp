@@ -720,7 +720,7 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         new_file = true;
         msg_write("%s", "[New file]");
         remember_line_end(bp, LINE_END_LF);
-        forget_disk_state(bp);
+        remember_no_file(bp);
     } else if (status == FIO_ERROR) {
         // nothing was read: saving this empty buffer asks first
         bp->buf_flags |= B_TRUNCATED;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,12 +106,46 @@ void copy_attributes(int fd, const struct stat& st) {
     }
 }
 
+// The kernel's rule for symbolic links in a shared folder (sticky and
+// writable by all, as /tmp): such a link is followed only for its owner or
+// the folder's owner, so that nobody can point another user's save at a
+// file of their choosing. Resolving the link by hand and renaming in the
+// folder it names would go around that check: each link on the way from
+// path is looked at here. False, with the link in *bad, when one may not
+// be followed.
+bool links_may_be_followed(const std::string& path, std::string* bad) {
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat lst, dst;
+        if (lstat(at.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return true;
+        std::string folder = folder_of(at);
+        if (stat(folder.empty() ? "." : folder.c_str(), &dst) != 0) return true;
+        if ((dst.st_mode & S_ISVTX) && (dst.st_mode & S_IWOTH) && lst.st_uid != geteuid() &&
+            lst.st_uid != dst.st_uid) {
+            *bad = at;
+            return false;
+        }
+        char to[PATH_MAX];
+        ssize_t n = readlink(at.c_str(), to, sizeof to - 1);
+        if (n < 0) return true;
+        to[n] = 0;
+        at = to[0] == '/' ? std::string(to) : folder + to;
+    }
+    return true;
+}
+
 // Picks the way of saving and opens what is written first: the descriptor,
 // or -1 after the message.
 int open_save(Save& sv, const char* mode) {
     struct stat lst;
     bool exists = false;
     if (lstat(sv.target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        std::string bad;
+        if (!links_may_be_followed(sv.target, &bad)) {
+            msg_write("%%Cannot write %s: %s is another user's link in a shared folder",
+                      sv.shown.c_str(), base_of(bad).c_str());
+            return -1;
+        }
         // a symbolic link is saved through: the file it names is replaced
         // and the link stays a link
         if (char* real = realpath(sv.target.c_str(), nullptr)) {

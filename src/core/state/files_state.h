@@ -27,6 +27,8 @@ struct DiskState {
     long long mtime_sec = 0;
     long mtime_nsec = 0;
     bool warned = false;   // its change has been reported on a visit
+    bool absent = false;   // there was no file (a new file)
+    bool link = false;     // the name was a symbolic link
 };
 
 struct FilesState {
