@@ -192,9 +192,8 @@ int open_save(Save& sv, const char* mode) {
                 }
                 sv.way = Way::in_place;
             }
-        } else {
-            errno = EACCES;
         }
+        // else errno says why the file cannot be written (EACCES, EROFS)
     }
     if (fd < 0) {
         fail(sv, "Cannot open", " for writing", errno);
@@ -271,6 +270,17 @@ bool save_by_rename(Buffer* bp, Save& sv, int fd) {
         int e = errno;
         unlink(sv.temp.c_str());
         return fail(sv, "Cannot replace", "", e);
+    }
+    // the new name is durable only once the folder is on the disk too; the
+    // file is in place by now whatever this says, so it is not a failure
+    // of the save
+    std::string folder = folder_of(sv.target);
+    int dfd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        if (fsync(dfd) != 0) {
+            // a file system that cannot sync a folder has nothing to sync
+        }
+        close(dfd);
     }
     return true;
 }

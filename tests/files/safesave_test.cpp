@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -255,6 +256,25 @@ TEST_F(SafeSave, AFileChangedOnDiskAsksBeforeItIsOverwritten) {
     EXPECT_EQ(save_file(FALSE, 1), TRUE) << "no question: nobody changed it";
     EXPECT_EQ(get("f"), "again\n");
     EXPECT_EQ(t.term().keys_left(), 0u);
+}
+
+// A read-only file system: the save gives that reason, not another.
+TEST_F(SafeSave, AReadOnlyFileSystemIsTheReasonGiven) {
+    std::string mnt = path("ro");
+    ASSERT_EQ(mkdir(mnt.c_str(), 0700), 0);
+    if (std::system(("mount -t tmpfs -o size=64k tmpfs '" + mnt + "' 2>/dev/null").c_str()) != 0) {
+        rmdir(mnt.c_str());
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    }
+    put("ro/f", "old\n");
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + mnt + "'").c_str()), 0);
+    read("ro/f");
+    cur()->modes &= ~VIEW;   // opened in view: the user takes it off
+    edit("new\n");
+    EXPECT_EQ(save_file(FALSE, 1), FALSE);
+    EXPECT_NE(t.message().find("Read-only file system"), std::string::npos) << t.message();
+    EXPECT_EQ(get("ro/f"), "old\n");
+    EXPECT_EQ(std::system(("umount '" + mnt + "'").c_str()), 0);
 }
 
 // A name that was a plain file, or none, when read and is a symbolic link
