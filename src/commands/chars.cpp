@@ -225,7 +225,7 @@ int handle_tab(int, int n) {
     if (in_view_mode()) return refuse_in_view();
     int soft = ed->set.softtab;
     if (soft <= 0) return line_insert(1, '\t');
-    return line_insert(soft - dot_column(false) % soft, ' ');
+    return insert_repeated(soft - dot_column(false) % soft, ' ');
 }
 
 // ---- blank lines, transposing ---------------------------------------------------
