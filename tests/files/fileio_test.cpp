@@ -22,6 +22,7 @@
 #include "display/message.h"
 #include "display/message.h"
 #include "files/fileio.h"
+#include "macro/cmdline.h"
 #include "support/file_fixture.h"
 #include "support/harness.h"
 #include "support/line_ends.h"
@@ -681,6 +682,35 @@ TEST_F(FilePrompts, WriteFileOfANarrowedBufferAsksFirst) {
     t.term().add_key('y');
     EXPECT_EQ(write_file(FALSE, 1), TRUE);
     EXPECT_EQ(get("out"), "shown\n");
+}
+
+// A typed name that is another existing file is written only when the user
+// says so; the buffer's own file, and any file from a command line, are
+// written without a question.
+TEST_F(FilePrompts, WriteFileAsksBeforeReplacingAnotherFile) {
+    put("other", "precious\n");
+    t.set_text("text\n");
+    reply(path("other"));
+    t.term().add_key('n');
+    EXPECT_EQ(write_file(FALSE, 1), FALSE);
+    EXPECT_EQ(t.message(), "[Aborted]");
+    EXPECT_EQ(get("other"), "precious\n");
+    EXPECT_STREQ(cur()->file_name, "");
+
+    reply(path("other"));
+    t.term().add_key('y');
+    EXPECT_EQ(write_file(FALSE, 1), TRUE);
+    EXPECT_EQ(get("other"), "text\n");
+    // its own file now, also by another name of it: no question
+    t.set_text("again\n");
+    reply(path("./other"));
+    EXPECT_EQ(write_file(FALSE, 1), TRUE);
+    EXPECT_EQ(t.term().keys_left(), 0u);
+    EXPECT_EQ(get("other"), "again\n");
+
+    put("scripted", "old\n");
+    EXPECT_EQ(run_command_line(("write-file " + path("scripted")).c_str()), TRUE);
+    EXPECT_EQ(get("scripted"), "again\n");
 }
 
 TEST_F(FilePrompts, InsertFileWithYankflagLeavesDotOnFirstLine) {
