@@ -7,7 +7,7 @@ FILE ?=
 V ?=
 QUIET_BUILD = $(if $(V),,-- -s --no-print-directory)
 
-.PHONY: all build run test deps test-deps bench install clean fuzz fuzz-build sweep soak crash command-table
+.PHONY: all build run test deps test-deps bench install clean fuzz fuzz-build sweep soak crash command-table soak-commands
 
 all: build
 
@@ -68,6 +68,14 @@ soak: test-deps
 	@cmake --build build-test -j$(JOBS) --target scenarios_random_keys_test
 	$(SANITIZER_ENV) ORMLE_SOAK=1 ORMLE_SOAK_KEYS=$(SOAK_KEYS) ORMLE_SOAK_SECONDS=$(SOAK_SECONDS) \
 	  ORMLE_SOAK_SEED=$(SOAK_SEED) ./build-test/scenarios_random_keys_test --gtest_filter='*Soak*'
+
+# Named commands with random arguments, and random keys between them,
+# under the sanitizers for SOAK_SECONDS (600 unless set), from SOAK_SEED.
+soak-commands: test-deps
+	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DORMLE_SANITIZE=ON -DORMLE_TESTS=ON >/dev/null
+	@cmake --build build-test -j$(JOBS) --target scenarios_random_keys_test
+	$(SANITIZER_ENV) ORMLE_SOAK_COMMANDS=1 ORMLE_SOAK_SECONDS=$(or $(filter-out 0,$(SOAK_SECONDS)),600) \
+	  ORMLE_SOAK_SEED=$(SOAK_SEED) ./build-test/scenarios_random_keys_test --gtest_filter='*RandomCommandsSoak*'
 
 # The journal's crash test: CRASH_RUNS sessions (500), each killed with
 # SIGKILL at a random moment, reporting the worst loss.
