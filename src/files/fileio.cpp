@@ -29,6 +29,7 @@
 #include "files/lock.h"
 #include "files/nameprompt.h"
 #include "files/sysio.h"
+#include "files/threadread.h"
 #include "terminal/terminal.h"
 #include "files/bufswitch.h"
 #include "text/buffer.h"
@@ -662,7 +663,9 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         lnum_forget(bp);
         bool empty = last == bp->header;
         char_index_start(bp);
-        status = read_lines_after(&last, &count, &chars, empty ? bp : nullptr);
+        // a large file is read in slices by worker threads when it can be
+        if (empty && read_threaded(bp, &count, &chars)) status = FIO_EOF;
+        else status = read_lines_after(&last, &count, &chars, empty ? bp : nullptr);
         char_index_finish();
         remember_line_end(bp, ed->files.read_line_end);
         fio_close();

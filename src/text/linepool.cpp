@@ -2,6 +2,8 @@
 // by address through a table sorted by chunk start.
 #include "text/linepool.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -270,4 +272,59 @@ void linepool_free_chain(TextLine* first, const TextLine* stop) {
 int linepool_chunk_count() {
     PoolTable* t = table();
     return t ? t->count : 0;
+}
+
+PoolChunk* linepool_chunk_alone(size_t size) {
+    if (size <= HEAD) return nullptr;
+    auto* c = static_cast<PoolChunk*>(std::malloc(size));
+    if (!c) return nullptr;
+    c->size = size;
+    c->live = 0;
+    c->open = true;
+    return c;
+}
+
+char* linepool_chunk_start(PoolChunk* c) { return reinterpret_cast<char*>(c) + HEAD; }
+
+size_t linepool_round(size_t size) { return round_up(size); }
+
+void linepool_chunk_seal(PoolChunk* c, char* next) {
+    POOL_POISON(next, static_cast<size_t>(linepool_chunk_end(c) - next));
+    (void)c;
+}
+
+bool linepool_adopt(PoolChunk* const* cs, size_t n) {
+    PoolTable* t = table();
+    if (!t) return false;
+    size_t keep = 0;
+    for (size_t i = 0; i < n; ++i) keep += cs[i]->live > 0;
+    if (keep > static_cast<size_t>(INT32_MAX / 2) - static_cast<size_t>(t->count)) return false;
+    int want = t->count + static_cast<int>(keep);
+    if (want > t->cap) {
+        int ncap = t->cap ? t->cap : 16;
+        while (ncap < want) ncap *= 2;
+        auto* m = static_cast<PoolChunk**>(std::realloc(t->chunks, sizeof(PoolChunk*) * static_cast<size_t>(ncap)));
+        if (!m) return false;
+        t->chunks = m;
+        t->cap = ncap;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        PoolChunk* c = cs[i];
+        c->open = false;
+        if (c->live == 0) {
+            POOL_UNPOISON(c, c->size);
+            std::free(c);
+        } else {
+            t->chunks[t->count++] = c;
+        }
+    }
+    std::sort(t->chunks, t->chunks + t->count, [](const PoolChunk* a, const PoolChunk* b) { return addr(a) < addr(b); });
+    t->last_hit = 0;
+    return true;
+}
+
+void linepool_chunk_discard(PoolChunk* c) {
+    if (!c) return;
+    POOL_UNPOISON(c, c->size);
+    std::free(c);
 }

@@ -57,3 +57,33 @@ bool linepool_release(void* p);
 void linepool_free_chain(TextLine* first, const TextLine* stop);
 // Number of live chunks (tests and benchmarks).
 int linepool_chunk_count();
+
+// ---- chunks filled away from the main thread -----------------------------
+// A worker thread of the file reader carves lines out of chunks of its
+// own. These calls touch nothing of the editor (no undo history is given
+// up, no failure hook is asked), so that any thread may make them; their
+// pages are taken as the lines are written. The main thread then adopts
+// the chunks, or discards them when the read is given up.
+//
+// A chunk of size bytes (its head included), or null without memory. Its
+// lines lie in [linepool_chunk_start, linepool_chunk_end).
+PoolChunk* linepool_chunk_alone(size_t size);
+char* linepool_chunk_start(PoolChunk* c);
+inline char* linepool_chunk_end(PoolChunk* c) { return reinterpret_cast<char*>(c) + c->size; }
+// Bytes a line of size bytes (a TextLine and its text) takes in a chunk.
+size_t linepool_round(size_t size);
+// Claims the line of size bytes at *next in c (which it must fit), moving
+// *next past it.
+inline TextLine* linepool_carve(PoolChunk* c, char** next, size_t size) {
+    void* p = *next;
+    *next += linepool_round(size);
+    ++c->live;
+    return static_cast<TextLine*>(p);
+}
+// A worker is done with c: nothing after next will be a line.
+void linepool_chunk_seal(PoolChunk* c, char* next);
+// Takes the sealed chunks cs[0..n) into the table (one holding no line is
+// freed): false, with nothing taken, when there is no memory for the table.
+bool linepool_adopt(PoolChunk* const* cs, size_t n);
+// Frees a chunk that was never adopted (its lines go with it).
+void linepool_chunk_discard(PoolChunk* c);
