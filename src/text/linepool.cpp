@@ -1,4 +1,4 @@
-// Packed line storage: chunks carved into 8-byte-aligned lines, found again
+// Packed line storage: chunks carved into lines aligned to LINE_ALIGN, found again
 // by address through a table sorted by chunk start.
 #include "text/linepool.h"
 
@@ -30,8 +30,9 @@
 
 namespace {
 
-constexpr size_t ALIGN = 8;
-constexpr size_t HEAD = (sizeof(PoolChunk) + ALIGN - 1) & ~(ALIGN - 1);
+constexpr size_t ALIGN = LINE_ALIGN;
+// (the head stays 8-byte aligned: it holds sizes)
+constexpr size_t HEAD = (sizeof(PoolChunk) + 7) & ~size_t{7};
 constexpr size_t CHUNK_MIN = size_t{16} << 10;
 // (Huge pages were tried for the big chunks: on these virtual machines a
 // fresh huge page is slow to come and its cost varies threefold from run to

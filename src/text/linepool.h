@@ -2,7 +2,7 @@
 //
 // A file of millions of short lines would cost a heap block (and its
 // header and rounding) per line. The reader instead carves its lines out of
-// large chunks, one after another, 8-byte aligned. A packed line is still
+// large chunks, one after another, aligned to LINE_ALIGN. A packed line is still
 // freed with mem_free and resized with mem_resize, which recognise it by its
 // address; a chunk goes back to the system when its last line is freed. A
 // packed line that must grow is given a plain allocation of its own by the
@@ -20,7 +20,7 @@
 void* linepool_get_more(LinePack* pk, size_t size);
 inline void* linepool_get(LinePack* pk, size_t size) {
 #if !defined(__SANITIZE_ADDRESS__)  // there every line is unpoisoned on the way out
-    size_t need = (size + 7) & ~size_t{7};
+    size_t need = (size + LINE_ALIGN - 1) & ~(LINE_ALIGN - 1);
     if (need >= size && static_cast<size_t>(pk->limit - pk->next) >= need) {
         void* p = pk->next;
         pk->next += need;
@@ -38,7 +38,7 @@ inline void* linepool_get(LinePack* pk, size_t size) {
 char* linepool_reserve(LinePack* pk, size_t min, size_t* room);
 inline void* linepool_take(LinePack* pk, size_t size) {
     void* p = pk->next;
-    pk->next += (size + 7) & ~size_t{7};
+    pk->next += (size + LINE_ALIGN - 1) & ~(LINE_ALIGN - 1);
     ++pk->open->live;
     return p;
 }

@@ -61,7 +61,8 @@ protected:
         TextLine* hp = bp->header;
         std::vector<TextLine*> lines;
         for (TextLine* lp = hp->succ; lp != hp; lp = lp->succ) {
-            EXPECT_EQ(lp->succ->pred, lp);
+            TextLine* back = lp->succ->pred;  // (a link is read, never bound to)
+            EXPECT_EQ(back, lp);
             lines.push_back(lp);
             r.lengths.push_back(lp->used_len);
         }
