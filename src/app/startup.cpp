@@ -21,12 +21,14 @@
 #include "files/cipher.h"
 #include "files/fileio.h"
 #include "files/lock.h"
+#include "files/threadread.h"
 #include "macro/procs.h"
 #include "macro/startup_vars.h"
 #include "terminal/termcap_terminal.h"
 #include "terminal/terminal.h"
 #include "files/bufswitch.h"
 #include "text/buffer.h"
+#include "text/linepool.h"
 #include "text/utf8.h"
 
 // Shown on the first screen of a newcomer (no start-up file, no message).
@@ -223,6 +225,7 @@ int editor_session() {
     if (ed) {
         if (ed->term) ed->term->close();
         fio_close();
+        linepool_return_pages(usable_cpus() < 8 ? usable_cpus() : 8, size_t{32} << 20);
         std::exit(status);
     }
 #endif

@@ -396,6 +396,79 @@ int read_thread_count(long long size) {
     return n < 1 ? 1 : static_cast<int>(n);
 }
 
+namespace {
+
+// Runs every slice, the first on this thread: true when all were read
+// (else the slices are discarded).
+bool run_slices(std::vector<Slice>& slices) {
+    std::vector<std::thread> threads;
+    bool started = true;
+    // The workers are born with every signal blocked: the handlers (a
+    // size change, the emergency save) rely on running on this thread.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+        threads.reserve(slices.size() - 1);
+        for (size_t i = 1; i < slices.size(); ++i) threads.emplace_back(work, &slices[i]);
+    } catch (...) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (started) work(&slices[0]);
+    for (std::thread& t : threads) t.join();
+
+    bool ok = started;
+    for (const Slice& s : slices) ok = ok && s.outcome == Outcome::Done;
+    std::vector<PoolChunk*> chunks;
+    if (ok) {
+        try {
+            for (const Slice& s : slices) chunks.insert(chunks.end(), s.chunks.begin(), s.chunks.end());
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+    }
+    if (!ok || !linepool_adopt(chunks.data(), chunks.size())) {
+        discard(slices);
+        return false;
+    }
+    return true;
+}
+
+// Links the slices' lines into bp in order and joins what each made of
+// the index and the checkpoints, offset by the lines and characters
+// before it. The lines and characters of them all.
+void join_slices(Buffer* bp, std::vector<Slice>& slices, int64_t* nlines, int64_t* nchars) {
+    char_index_note_change();
+    TextLine* hp = bp->header;
+    TextLine* at = hp;
+    int64_t lines = 0, chars = 0;
+    bool marks = true;
+    for (Slice& s : slices) {
+        if (!s.first) continue;
+        at->succ = s.first;
+        s.first->pred = at;
+        at = s.tail;
+        char_index_join(s.index.data(), s.index.size(), s.lines, s.chars);
+        for (size_t j = 0; marks && j < s.index.size(); ++j) {
+            int64_t n = lines + s.index[j].lines_before + 1;
+            auto* lp = const_cast<TextLine*>(s.index[j].line);
+            marks = n <= INT32_MAX && lnum_add_checkpoint(bp, lp, static_cast<int32_t>(n));
+        }
+        // a long line's end is then found at once, as when read serially
+        for (TextLine* lp : s.own)
+            if (lp->used_len >= FIO_BLOCK) colcache_prime(lp, COL_DISPLAY);
+        lines += s.lines;
+        chars += s.chars;
+    }
+    at->succ = hp;
+    hp->pred = at;
+    *nlines = lines;
+    *nchars = chars;
+}
+
+}  // namespace
+
 bool read_threaded(Buffer* bp, long* count, long long* chars) {
     FilesState& fs = ed->files;
     fs.read_slices = 0;
@@ -412,80 +485,28 @@ bool read_threaded(Buffer* bp, long* count, long long* chars) {
     if (k < 2) return false;
 
     std::vector<Slice> slices;
-    std::vector<std::thread> threads;
-    std::vector<PoolChunk*> chunks;
     try {
         slices.resize(static_cast<size_t>(k));
-        threads.reserve(static_cast<size_t>(k - 1));
     } catch (const std::bad_alloc&) {
         return false;
     }
+    auto cut = [size, k](long long i) {
+        return static_cast<long long>(static_cast<unsigned __int128>(size) * static_cast<unsigned long long>(i) /
+                                      static_cast<unsigned long long>(k));
+    };
     for (long long i = 0; i < k; ++i) {
         Slice& s = slices[static_cast<size_t>(i)];
-        s.begin = static_cast<long long>(static_cast<unsigned __int128>(size) * static_cast<unsigned>(i) / static_cast<unsigned>(k));
-        s.end = static_cast<long long>(static_cast<unsigned __int128>(size) * static_cast<unsigned>(i + 1) / static_cast<unsigned>(k));
+        s.begin = cut(i);
+        s.end = cut(i + 1);
         s.last = i == k - 1;
         s.shared = &shared;
     }
+    if (!run_slices(slices)) return false;
 
-    // The workers are born with every signal blocked: the handlers (a
-    // size change, the emergency save) rely on running on this thread.
-    bool started = true;
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    try {
-        for (size_t i = 1; i < slices.size(); ++i) threads.emplace_back(work, &slices[i]);
-    } catch (...) {
-        started = false;
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (started) work(&slices[0]);  // this thread reads the first slice
-    for (std::thread& t : threads) t.join();
-
-    bool ok = started;
-    for (const Slice& s : slices) ok = ok && s.outcome == Outcome::Done;
-    if (ok) {
-        try {
-            for (const Slice& s : slices) chunks.insert(chunks.end(), s.chunks.begin(), s.chunks.end());
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
-    }
-    if (!ok || !linepool_adopt(chunks.data(), chunks.size())) {
-        discard(slices);
-        return false;
-    }
-
-    // the slices in order, then what each made of the index and the
-    // checkpoints, offset by the lines and characters before it
-    char_index_note_change();
-    TextLine* hp = bp->header;
-    TextLine* at = hp;
     int64_t lines = 0, nchars = 0;
-    bool marks = true;
-    bool lf = false;
-    for (Slice& s : slices) {
-        lf = lf || s.saw_lf;
-        if (!s.first) continue;
-        at->succ = s.first;
-        s.first->pred = at;
-        at = s.tail;
-        char_index_join(s.index.data(), s.index.size(), s.lines, s.chars);
-        for (size_t j = 0; marks && j < s.index.size(); ++j) {
-            int64_t n = lines + s.index[j].lines_before + 1;
-            auto* lp = const_cast<TextLine*>(s.index[j].line);
-            marks = n <= INT32_MAX && lnum_add_checkpoint(bp, lp, static_cast<int32_t>(n));
-        }
-        // a long line's end is then found at once, as when read serially
-        for (TextLine* lp : s.own)
-            if (lp->used_len >= FIO_BLOCK) colcache_prime(lp, COL_DISPLAY);
-        lines += s.lines;
-        nchars += s.chars;
-    }
-    at->succ = hp;
-    hp->pred = at;
-    if (lf) fs.read_line_end = LINE_END_LF;
+    join_slices(bp, slices, &lines, &nchars);
+    for (const Slice& s : slices)
+        if (s.saw_lf) fs.read_line_end = LINE_END_LF;
     *count = static_cast<long>(lines);
     *chars = nchars;
     fs.read_slices = static_cast<int>(k);

@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <signal.h>
 #include <sys/mman.h>
+
+#include <thread>
+#include <vector>
 
 #include "core/editor.h"
 #include "text/colcache.h"
@@ -328,4 +332,40 @@ void linepool_chunk_discard(PoolChunk* c) {
     if (!c) return;
     POOL_UNPOISON(c, c->size);
     std::free(c);
+}
+
+// The whole pages of chunks [from, to) of the table go back.
+static void return_pages(PoolChunk* const* chunks, int from, int to) {
+    for (int i = from; i < to; ++i) {
+        uintptr_t a = (addr(chunks[i]) + 4095) & ~uintptr_t{4095};
+        uintptr_t e = (addr(chunks[i]) + chunks[i]->size) & ~uintptr_t{4095};
+        if (e > a) (void)madvise(reinterpret_cast<void*>(a), e - a, MADV_DONTNEED);
+    }
+}
+
+void linepool_return_pages(int threads, size_t min_bytes) {
+    PoolTable* t = table();
+    if (!t || t->count == 0 || threads < 2) return;
+    size_t bytes = 0;
+    for (int i = 0; i < t->count; ++i) bytes += t->chunks[i]->size;
+    if (bytes < min_bytes) return;
+    if (threads > t->count) threads = t->count;
+    std::vector<std::thread> helpers;
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    int from = 0;
+    try {
+        helpers.reserve(static_cast<size_t>(threads - 1));
+        for (int k = 1; k < threads; ++k) {
+            int to = static_cast<int>(static_cast<long long>(t->count) * k / threads);
+            helpers.emplace_back(return_pages, t->chunks, from, to);
+            from = to;
+        }
+    } catch (...) {
+        // what no helper took, this thread does
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return_pages(t->chunks, from, t->count);
+    for (std::thread& h : helpers) h.join();
 }

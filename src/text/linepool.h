@@ -87,3 +87,10 @@ void linepool_chunk_seal(PoolChunk* c, char* next);
 bool linepool_adopt(PoolChunk* const* cs, size_t n);
 // Frees a chunk that was never adopted (its lines go with it).
 void linepool_chunk_discard(PoolChunk* c);
+
+// For leaving the program only: gives the pages of every chunk back to the
+// system, shared among up to `threads` threads (the kernel frees the
+// pages of one process on one CPU as it ends, which for a large file is
+// most of the time the exit takes). Every packed line is garbage
+// afterwards. Chunks holding less than min_bytes in all are left to the exit.
+void linepool_return_pages(int threads, size_t min_bytes);
