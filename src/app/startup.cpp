@@ -225,7 +225,10 @@ int editor_session() {
     if (ed) {
         if (ed->term) ed->term->close();
         fio_close();
-        linepool_return_pages(usable_cpus() < 8 ? usable_cpus() : 8, size_t{32} << 20);
+        // (with fewer than 4 CPUs the helpers gain nothing: the kernel's
+        // own locks are the limit then)
+        int cpus = usable_cpus();
+        if (cpus >= 4) linepool_return_pages(cpus < 8 ? cpus : 8, size_t{32} << 20);
         std::exit(status);
     }
 #endif

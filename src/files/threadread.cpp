@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 #include <thread>
@@ -47,26 +48,33 @@ constexpr size_t LINE_ROOM_MIN = 512;
 // Text longer than this goes to a block of its own, as the pool gives a
 // line bigger than an eighth of its largest chunk.
 constexpr size_t OWN_TEXT = CHUNK_LAST / 8 - LINE_HEAD;
+// Slices a thread reads, in all, and the smallest slice.
+constexpr long long SLICES_PER_THREAD = 4;
+constexpr long long SLICE_BYTES_MIN = 256 * 1024;
 // The longest line a buffer holds (its length is an int32_t).
 constexpr size_t TEXT_MAX = static_cast<size_t>(INT32_MAX) - 64;
 
 enum class Outcome { Done, CarriageReturn, NoMemory, ReadError };
 
-// What every worker of one read shares.
+struct Slice;
+
+// What every worker of one read shares: the slices, taken in turn.
 struct Shared {
     int fd = -1;
     long fail_alloc = 0;           // the allocation that fails (tests), 0 none
     std::atomic<long> allocs{0};   // allocations made so far, over all workers
+    std::vector<Slice>* slices = nullptr;
+    std::atomic<size_t> next{0};   // the next slice no worker has taken
+    std::atomic<bool> failed{false};
 };
 
 // One slice: the lines that start in [begin, end) (the last slice: from
-// begin to the end of the file, however long it has grown), and what its
-// worker made of them.
+// begin to the end of the file, however long it has grown), and what the
+// worker that took it made of them.
 struct Slice {
     long long begin = 0;
     long long end = 0;
     bool last = false;
-    Shared* shared = nullptr;
 
     Outcome outcome = Outcome::Done;
     TextLine* first = nullptr;   // linked by succ and pred within the slice
@@ -74,7 +82,6 @@ struct Slice {
     int64_t lines = 0;
     int64_t chars = 0;
     bool saw_lf = false;
-    std::vector<PoolChunk*> chunks;
     std::vector<TextLine*> own;          // lines in blocks of their own
     // every CHAR_INDEX_STEP-th line from the first: the character index's
     // marks and the line checkpoints
@@ -108,9 +115,12 @@ size_t copy_to_break(unsigned char* dst, const unsigned char* src, size_t lim) {
     return lim;
 }
 
+// A worker takes slice after slice until none is left (or one failed),
+// filling chunks of its own across them: a slice's lines are a chain of
+// their own, wherever they lie.
 class Worker {
 public:
-    explicit Worker(Slice& s) : s_(s) {}
+    explicit Worker(Shared& sh) : sh_(sh) {}
     ~Worker() {
         std::free(buf_);
         std::free(big_);
@@ -119,25 +129,34 @@ public:
     Worker& operator=(const Worker&) = delete;
 
     void run() {
-        try {
-            read_slice();
-        } catch (const std::bad_alloc&) {
-            s_.outcome = Outcome::NoMemory;
+        std::vector<Slice>& all = *sh_.slices;
+        for (;;) {
+            if (sh_.failed.load(std::memory_order_relaxed)) break;
+            size_t i = sh_.next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= all.size()) break;
+            s_ = &all[i];
+            try {
+                read_slice();
+            } catch (const std::bad_alloc&) {
+                s_->outcome = Outcome::NoMemory;
+            }
+            if (s_->outcome != Outcome::Done) sh_.failed.store(true, std::memory_order_relaxed);
         }
         if (chunk_) linepool_chunk_seal(chunk_, next_);
     }
+    // The chunks it filled.
+    std::vector<PoolChunk*> chunks;
 
 private:
     // An allocation of the system's, or null (also when the tests' hook
     // says this one fails).
     void* take(size_t n) { return hook_fails() ? nullptr : std::malloc(n); }
     bool hook_fails() {
-        Shared& sh = *s_.shared;
-        long k = sh.allocs.fetch_add(1, std::memory_order_relaxed) + 1;
-        return sh.fail_alloc > 0 && k == sh.fail_alloc;
+        long k = sh_.allocs.fetch_add(1, std::memory_order_relaxed) + 1;
+        return sh_.fail_alloc > 0 && k == sh_.fail_alloc;
     }
     bool out_of_memory() {
-        s_.outcome = Outcome::NoMemory;
+        s_->outcome = Outcome::NoMemory;
         return false;
     }
 
@@ -150,10 +169,10 @@ private:
         if (pos_ < end_) return true;
         if (eof_) return false;
         ssize_t n;
-        do n = pread(s_.shared->fd, buf_, READ_BLOCK, static_cast<off_t>(file_at_));
+        do n = pread(sh_.fd, buf_, READ_BLOCK, static_cast<off_t>(file_at_));
         while (n < 0 && errno == EINTR);
         if (n < 0) {
-            s_.outcome = Outcome::ReadError;
+            s_->outcome = Outcome::ReadError;
             return false;
         }
         if (n == 0) {
@@ -167,13 +186,15 @@ private:
     }
 
     void read_slice() {
-        buf_ = static_cast<unsigned char*>(take(READ_BLOCK));
+        if (!buf_) buf_ = static_cast<unsigned char*>(take(READ_BLOCK));
         if (!buf_) {
             out_of_memory();
             return;
         }
-        file_at_ = s_.begin > 0 ? s_.begin - 1 : 0;
-        if (s_.begin > 0) {
+        pos_ = end_ = 0;
+        eof_ = false;
+        file_at_ = s_->begin > 0 ? s_->begin - 1 : 0;
+        if (s_->begin > 0) {
             // past the line that started before the slice: its line end
             // is the byte before the first line of the slice
             for (;;) {
@@ -184,20 +205,20 @@ private:
                     break;
                 }
                 pos_ = end_;
-                if (!s_.last && here() >= s_.end) return;  // no line starts in the slice
+                if (!s_->last && here() >= s_->end) return;  // no line starts in the slice
             }
         }
-        while ((s_.last || here() < s_.end) && fill())
+        while ((s_->last || here() < s_->end) && fill())
             if (!read_line()) return;
     }
 
     // Starts a chunk of the next size for the line being read, moving the
     // len bytes of it read so far there.
     bool next_chunk(size_t len) {
-        s_.chunks.reserve(s_.chunks.size() + 1);
+        chunks.reserve(chunks.size() + 1);
         PoolChunk* c = hook_fails() ? nullptr : linepool_chunk_alone(next_size_);
         if (!c) return out_of_memory();
-        s_.chunks.push_back(c);
+        chunks.push_back(c);
         char* start = linepool_chunk_start(c);
         if (len > 0) std::memcpy(start + LINE_HEAD, dst_, len);
         if (chunk_) linepool_chunk_seal(chunk_, next_);
@@ -250,7 +271,7 @@ private:
         size_t len = 0;
         for (;;) {
             if (pos_ == end_ && !fill()) {
-                if (s_.outcome != Outcome::Done) return false;
+                if (s_->outcome != Outcome::Done) return false;
                 break;  // the last line, without a line end
             }
             size_t avail = end_ - pos_;
@@ -261,11 +282,11 @@ private:
             pos_ += i;
             if (i < lim) {
                 if (buf_[pos_] == '\r') {
-                    s_.outcome = Outcome::CarriageReturn;
+                    s_->outcome = Outcome::CarriageReturn;
                     return false;
                 }
                 ++pos_;
-                s_.saw_lf = true;
+                s_->saw_lf = true;
                 break;
             }
             if (len == room_ && !grow(len)) return false;
@@ -276,28 +297,29 @@ private:
     bool end_line(size_t len) {
         TextLine* lp;
         if (big_) {
-            s_.own.reserve(s_.own.size() + 1);
+            s_->own.reserve(s_->own.size() + 1);
             // the room the line did not use goes back (a failure keeps it all)
             void* p = std::realloc(big_, LINE_HEAD + (len > 4 ? len : 4));
             lp = static_cast<TextLine*>(p ? p : big_);
             big_ = nullptr;
-            s_.own.push_back(lp);
+            s_->own.push_back(lp);
         } else {
             lp = linepool_carve(chunk_, &next_, LINE_HEAD + len);
         }
         lp->used_len = static_cast<int32_t>(len);
         lp->succ = nullptr;
-        lp->pred = s_.tail;
-        if (s_.tail) s_.tail->succ = lp;
-        else s_.first = lp;
-        s_.tail = lp;
-        if (s_.lines % CHAR_INDEX_STEP == 0) s_.index.push_back({lp, s_.lines, s_.chars});
-        ++s_.lines;
-        s_.chars += static_cast<int64_t>(len) + 1;
+        lp->pred = s_->tail;
+        if (s_->tail) s_->tail->succ = lp;
+        else s_->first = lp;
+        s_->tail = lp;
+        if (s_->lines % CHAR_INDEX_STEP == 0) s_->index.push_back({lp, s_->lines, s_->chars});
+        ++s_->lines;
+        s_->chars += static_cast<int64_t>(len) + 1;
         return true;
     }
 
-    Slice& s_;
+    Shared& sh_;
+    Slice* s_ = nullptr;   // the slice being read
     unsigned char* buf_ = nullptr;
     size_t pos_ = 0, end_ = 0;
     long long file_at_ = 0;   // the file offset of the byte after the block
@@ -313,17 +335,16 @@ private:
     unsigned char* big_ = nullptr;
 };
 
-void work(Slice* s) {
-    Worker w(*s);
-    w.run();
-}
+void work(Worker* w) { w->run(); }
 
-void discard(std::vector<Slice>& slices) {
+void discard(std::vector<Slice>& slices, std::deque<Worker>& workers) {
     for (Slice& s : slices) {
         for (TextLine* lp : s.own) std::free(lp);
-        for (PoolChunk* c : s.chunks) linepool_chunk_discard(c);
         s.own.clear();
-        s.chunks.clear();
+    }
+    for (Worker& w : workers) {
+        for (PoolChunk* c : w.chunks) linepool_chunk_discard(c);
+        w.chunks.clear();
     }
 }
 
@@ -398,9 +419,11 @@ int read_thread_count(long long size) {
 
 namespace {
 
-// Runs every slice, the first on this thread: true when all were read
-// (else the slices are discarded).
-bool run_slices(std::vector<Slice>& slices) {
+// Reads every slice with `threads` workers, one of them this thread: true
+// when all were read (else all is discarded).
+bool run_slices(Shared& sh, int nthreads) {
+    std::vector<Slice>& slices = *sh.slices;
+    std::deque<Worker> workers;
     std::vector<std::thread> threads;
     bool started = true;
     // The workers are born with every signal blocked: the handlers (a
@@ -409,27 +432,29 @@ bool run_slices(std::vector<Slice>& slices) {
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     try {
-        threads.reserve(slices.size() - 1);
-        for (size_t i = 1; i < slices.size(); ++i) threads.emplace_back(work, &slices[i]);
+        for (int i = 0; i < nthreads; ++i) workers.emplace_back(sh);
+        threads.reserve(static_cast<size_t>(nthreads - 1));
+        for (int i = 1; i < nthreads; ++i) threads.emplace_back(work, &workers[static_cast<size_t>(i)]);
     } catch (...) {
         started = false;
+        sh.failed = true;
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (started) work(&slices[0]);
+    if (!workers.empty()) work(&workers[0]);
     for (std::thread& t : threads) t.join();
 
-    bool ok = started;
+    bool ok = started && !sh.failed;
     for (const Slice& s : slices) ok = ok && s.outcome == Outcome::Done;
     std::vector<PoolChunk*> chunks;
     if (ok) {
         try {
-            for (const Slice& s : slices) chunks.insert(chunks.end(), s.chunks.begin(), s.chunks.end());
+            for (const Worker& w : workers) chunks.insert(chunks.end(), w.chunks.begin(), w.chunks.end());
         } catch (const std::bad_alloc&) {
             ok = false;
         }
     }
     if (!ok || !linepool_adopt(chunks.data(), chunks.size())) {
-        discard(slices);
+        discard(slices, workers);
         return false;
     }
     return true;
@@ -480,9 +505,19 @@ bool read_threaded(Buffer* bp, long* count, long long* chars) {
     if (shared.fd < 0 || fstat(shared.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     long long size = st.st_size;
     if (size <= 0 || size < fs.thread_min_bytes) return false;
-    long long k = fs.thread_count > 0 ? fs.thread_count : read_thread_count(size);
-    if (k > size) k = size;
-    if (k < 2) return false;
+    // More slices than threads, taken in turn: a thread the system leaves
+    // waiting holds up one small slice, not a whole share of the file.
+    long long threads, k;
+    if (fs.thread_count > 0) {
+        k = fs.thread_count < size ? fs.thread_count : size;
+        threads = k < 4 ? k : 4;
+    } else {
+        threads = read_thread_count(size);
+        k = threads * SLICES_PER_THREAD;
+        if (k > size / SLICE_BYTES_MIN) k = size / SLICE_BYTES_MIN;
+        if (k < threads) k = threads;
+    }
+    if (k < 2 || threads < 2) return false;
 
     std::vector<Slice> slices;
     try {
@@ -499,9 +534,9 @@ bool read_threaded(Buffer* bp, long* count, long long* chars) {
         s.begin = cut(i);
         s.end = cut(i + 1);
         s.last = i == k - 1;
-        s.shared = &shared;
     }
-    if (!run_slices(slices)) return false;
+    shared.slices = &slices;
+    if (!run_slices(shared, static_cast<int>(threads))) return false;
 
     int64_t lines = 0, nchars = 0;
     join_slices(bp, slices, &lines, &nchars);

@@ -1,8 +1,9 @@
 // Reading a large file with worker threads.
 //
-// The file is cut into slices; a slice holds the lines that start in it,
-// so every cut falls at a line end. Each worker copies its slice's lines
-// into pool chunks of its own and notes, within the slice, what the
+// The file is cut into slices, four for each thread; a slice holds the
+// lines that start in it, so every cut falls at a line end. The workers
+// (this thread one of them) take the slices in turn, copy a slice's lines
+// into pool chunks of their own and note, within the slice, what the
 // character index and the line checkpoints need. The main thread then
 // adopts the chunks, links the slices in order and joins their notes,
 // each offset by the lines and characters before its slice.

@@ -68,7 +68,8 @@ struct FilesState {
 
     // The threaded reader (files/threadread.h): files of at least
     // thread_min_bytes take it; thread_count, when positive, is the number
-    // of slices whatever the CPUs (tests); thread_fail_chunk, when
+    // of slices whatever the CPUs, read by up to 4 threads (tests);
+    // thread_fail_chunk, when
     // positive, makes the chunk of that number (counting from 1 over all
     // workers) fail as if memory were out (tests). read_slices is the
     // number of slices the last read was made of, 0 for the serial reader.
