@@ -28,6 +28,7 @@
 
 #include "core/editor.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "text/charindex.h"
 #include "text/colcache.h"
 #include "text/linenum.h"
@@ -66,6 +67,7 @@ struct Shared {
     std::vector<Slice>* slices = nullptr;
     std::atomic<size_t> next{0};   // the next slice no worker has taken
     std::atomic<bool> failed{false};
+    bool hashing = false;          // the bytes are hashed too (files/journal.h)
 };
 
 // One slice: the lines that start in [begin, end) (the last slice: from
@@ -82,6 +84,12 @@ struct Slice {
     int64_t lines = 0;
     int64_t chars = 0;
     bool saw_lf = false;
+    // The hash of the file's bytes [hash_from, hash_to), which the worker
+    // reads anyway but for a few: these pieces are cut at multiples of 32
+    // bytes, so that they join into the hash of the whole file.
+    long long hash_from = 0;
+    long long hash_to = 0;
+    StreamHash hash;
     std::vector<TextLine*> own;          // lines in blocks of their own
     // every CHAR_INDEX_STEP-th line from the first: the character index's
     // marks and the line checkpoints
@@ -136,7 +144,9 @@ public:
             if (i >= all.size()) break;
             s_ = &all[i];
             try {
+                hashed_ = s_->hash_from;
                 read_slice();
+                if (s_->outcome == Outcome::Done) hash_rest();
             } catch (const std::bad_alloc&) {
                 s_->outcome = Outcome::NoMemory;
             }
@@ -181,8 +191,39 @@ private:
         }
         pos_ = 0;
         end_ = static_cast<size_t>(n);
+        hash_block(file_at_, end_);
         file_at_ += n;
         return true;
+    }
+
+    // The part of the slice's hash piece among the n bytes just read at
+    // file offset at (the blocks come in order).
+    void hash_block(long long at, size_t n) {
+        if (!sh_.hashing) return;
+        long long hi = at + static_cast<long long>(n);
+        long long to = hi < s_->hash_to ? hi : s_->hash_to;
+        if (hashed_ < at || hashed_ >= to) return;
+        s_->hash.add(buf_ + (hashed_ - at), static_cast<size_t>(to - hashed_));
+        hashed_ = to;
+    }
+
+    // The bytes of the slice's hash piece that reading its lines did not
+    // reach (at most a few beyond its last line end).
+    void hash_rest() {
+        while (sh_.hashing && hashed_ < s_->hash_to) {
+            long long left = s_->hash_to - hashed_;
+            size_t want = left < static_cast<long long>(READ_BLOCK) ? static_cast<size_t>(left) : READ_BLOCK;
+            ssize_t n;
+            do n = pread(sh_.fd, buf_, want, static_cast<off_t>(hashed_));
+            while (n < 0 && errno == EINTR);
+            if (n < 0) {
+                s_->outcome = Outcome::ReadError;
+                return;
+            }
+            if (n == 0) return;
+            s_->hash.add(buf_, static_cast<size_t>(n));
+            hashed_ += n;
+        }
     }
 
     void read_slice() {
@@ -323,6 +364,7 @@ private:
     unsigned char* buf_ = nullptr;
     size_t pos_ = 0, end_ = 0;
     long long file_at_ = 0;   // the file offset of the byte after the block
+    long long hashed_ = 0;    // the slice's piece is hashed up to here
     bool eof_ = false;
     PoolChunk* chunk_ = nullptr;
     char* next_ = nullptr;
@@ -534,14 +576,20 @@ bool read_threaded(Buffer* bp, long* count, long long* chars) {
         s.begin = cut(i);
         s.end = cut(i + 1);
         s.last = i == k - 1;
+        s.hash_from = (s.begin + 31) & ~31LL;
+        if (i > 0) slices[static_cast<size_t>(i - 1)].hash_to = s.hash_from;
     }
+    slices.back().hash_to = LLONG_MAX;
+    shared.hashing = fs.read_hash != nullptr;
     shared.slices = &slices;
     if (!run_slices(shared, static_cast<int>(threads))) return false;
 
     int64_t lines = 0, nchars = 0;
     join_slices(bp, slices, &lines, &nchars);
-    for (const Slice& s : slices)
+    for (const Slice& s : slices) {
         if (s.saw_lf) fs.read_line_end = LINE_END_LF;
+        if (fs.read_hash) fs.read_hash->append(s.hash);
+    }
     *count = static_cast<long>(lines);
     *chars = nchars;
     fs.read_slices = static_cast<int>(k);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "files/threadread.h"
 #include "support/file_fixture.h"
 #include "text/buffer.h"
@@ -211,6 +212,39 @@ TEST_F(ThreadRead, AWorkerWithoutMemoryFallsBackToTheSerialReader) {
     EXPECT_EQ(r.slices, 4);
     EXPECT_EQ(buffer_clear(cur()), TRUE);
     EXPECT_EQ(linepool_chunk_count(), 0);
+}
+
+// The workers hash pieces of the file cut at multiples of 32 bytes, joined
+// in order: the hash the journal is given is that of the whole file, for
+// every size about the pieces' edges and every number of slices.
+TEST_F(ThreadRead, HashOfTheFileIsTheWholeStreamsHash) {
+    FilesState& fs = t.editor().files;
+    fs.thread_min_bytes = 0;
+    std::mt19937 rng(32);
+    for (size_t size : {2u, 31u, 32u, 33u, 63u, 64u, 65u, 200u, 1023u, 5000u, 70000u}) {
+        std::string bytes;
+        for (size_t i = 0; i < size; ++i) bytes += rng() % 7 == 0 ? '\n' : static_cast<char>('a' + rng() % 26);
+        put("f", bytes);
+        StreamHash whole;
+        whole.add(bytes.data(), bytes.size());
+        for (int k : {2, 3, 5, 9, 16}) {
+            ASSERT_EQ(buffer_clear(cur()), TRUE);
+            fs.thread_count = k;
+            ASSERT_EQ(fio_open_read(path("f").c_str()), FIO_OK);
+            StreamHash h;
+            fs.read_hash = &h;
+            long count = 0;
+            long long chars = 0;
+            char_index_start(cur());
+            bool threaded = read_threaded(cur(), &count, &chars);
+            char_index_finish();
+            fs.read_hash = nullptr;
+            fio_close();
+            cur()->line_count = (int32_t)count;
+            EXPECT_TRUE(threaded);
+            EXPECT_EQ(h.value(), whole.value()) << size << " bytes, " << k << " slices";
+        }
+    }
 }
 
 TEST_F(ThreadRead, SmallAndEncipheredFilesAndTheSignalMask) {

@@ -1,6 +1,11 @@
 // State of the virtual screen, redisplay and the message line.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "core/records.h"
 
 struct ScreenRow;
@@ -33,10 +38,15 @@ struct DisplayState {
     bool message_shown = false;
     char last_message[128] = "";
     int last_len = 0;         // characters recorded in last_message
+    unsigned message_serial = 0;   // counts the messages recorded in last_message
     // a UTF-8 character of a message, sent once its bytes are all there
     unsigned char msg_seq[4] = {};
     int msg_seq_len = 0;
     char time_shown[8] = "";  // clock text on the bottom mode line
     int prompt_depth = 0;     // prompts waiting for their answer
     PagerWait pager;
+    // the clusters of several code points the screen images hold, each by
+    // the number its cells carry
+    std::vector<std::string> clusters;
+    std::unordered_map<std::string, uint32_t> cluster_numbers;
 };
