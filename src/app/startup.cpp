@@ -280,6 +280,7 @@ int editor_session() {
     // pastes are marked while the editor owns the screen
     t->bracketed_paste(true);
     unsigned serial = ed->disp.message_serial;
+    if (*t->open_notice()) msg_write("%s", t->open_notice());
     parse_command_line(argc, argv);
     show_first_screen(serial);
     leave(editor_session());

@@ -5,7 +5,9 @@
 
 #include "terminal/keydecode.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -203,8 +205,8 @@ int env_count(const char* name) {
     char* end = nullptr;
     errno = 0;
     long n = std::strtol(v, &end, 10);
-    if (end == v || errno != 0 || n <= 0 || n > 9999) return 0;
-    return (int)n;
+    if (end == v || errno != 0 || n <= 0) return 0;
+    return n > INT_MAX ? INT_MAX : (int)n;
 }
 
 bool starts_with(const char* s, const char* prefix) {
@@ -260,7 +262,21 @@ int TermcapTerminal::open() {
         return FALSE;
     }
     if (found == 0) {
-        std::fprintf(stderr, "Unknown terminal type %s!\n", tn);
+        // the name is shown, never obeyed: its control bytes as ^X
+        std::string shown;
+        for (const unsigned char* p = (const unsigned char*)tn; *p; ++p) {
+            if (*p < 0x20 || *p == 0x7f) {
+                shown += '^';
+                shown += (char)(*p ^ 0x40);
+            } else if (*p >= 0x80 && *p < 0xa0) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "<%02x>", *p);
+                shown += hex;
+            } else {
+                shown += (char)*p;
+            }
+        }
+        std::fprintf(stderr, "Unknown terminal type %s!\n", shown.c_str());
         return FALSE;
     }
 
@@ -283,6 +299,14 @@ int TermcapTerminal::open() {
         std::fprintf(stderr, "%s\n",
                      "Unknown number of screen columns (no COLUMNS in environment, no \"co\" in termcap");
         return FALSE;
+    }
+    if (lines > MAX_LINES || columns > MAX_COLUMNS) {
+        char text[160];
+        std::snprintf(text, sizeof text, "[Screen of %dx%d is larger than %dx%d: using %dx%d]", lines, columns,
+                      MAX_LINES, MAX_COLUMNS, std::min(lines, MAX_LINES), std::min(columns, MAX_COLUMNS));
+        notice_ = text;
+        lines = std::min(lines, MAX_LINES);
+        columns = std::min(columns, MAX_COLUMNS);
     }
     if (lines - 1 <= 2 || columns <= 2) {
         std::fprintf(stderr, "Screen size %dx%d too small\n", lines, columns);
@@ -965,5 +989,8 @@ void TermcapTerminal::apply_new_size() {
     // the smallest screen the windows can live on
     if (lines < 4) lines = 4;
     if (columns < 3) columns = 3;
+    // and the largest it takes
+    lines = std::min(lines, MAX_LINES);
+    columns = std::min(columns, MAX_COLUMNS);
     set_geometry(lines, columns);
 }

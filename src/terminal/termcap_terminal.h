@@ -12,6 +12,11 @@ struct termios;  // kept out of the header: <termios.h> defines many macros
 
 class TermcapTerminal : public Terminal {
 public:
+    // The largest screen taken, whatever the environment or the terminal
+    // says: each cell of a larger one costs memory in two screen images.
+    static constexpr int MAX_LINES = 1000, MAX_COLUMNS = 1000;
+    const char* open_notice() const override { return notice_.c_str(); }
+
     // The terminal read from in_fd and written to out_fd (tests pass the
     // slave of a pseudo-terminal).
     explicit TermcapTerminal(int in_fd = 0, int out_fd = 1);
@@ -161,6 +166,7 @@ private:
     int esc_delay_ms_ = DEFAULT_ESC_DELAY;
     void (*resize_hook_)() = nullptr;
     int hooked_generation_ = 0;
+    std::string notice_;   // see open_notice
 };
 
 // A new driver for the terminal on standard input and output.

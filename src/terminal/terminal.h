@@ -137,4 +137,8 @@ public:
     // $palette: colour maps ("CLRMAP n sequence") and whatever else the
     // driver understands
     virtual void palette(const char*) {}
+
+    // What open had to settle for and the user should be told once the
+    // screen is up (a size larger than the editor takes, say), or "".
+    virtual const char* open_notice() const { return ""; }
 };
