@@ -10,82 +10,42 @@
 #include "core/report.h"
 #include "display/message.h"
 #include "core/numbers.h"
+#include "text/colcache.h"
 #include "text/linenum.h"
 #include "text/utf8.h"
 
 // ---- columns -----------------------------------------------------------------
 
-// Columns are added up in long and saturated so that no line or $hardtab
-// value can overflow them.
-static int clamp_col(long col) { return col > INT_MAX ? INT_MAX : (int)col; }
-
-static long tab_stop(long col, int hardtab) { return col + hardtab - col % hardtab; }
-
-// The display rule: what the redisplay draws for byte b at column col.
-static long display_advance(long col, unsigned char b) {
-    const int hardtab = ed->set.hardtab;
-    if (b == '\t' && hardtab > 0) return tab_stop(col, hardtab);
-    if (ed->set.disphigh && b >= 0x80) {
-        col += 2;  // the "^!" in front of the low seven bits
-        b = (unsigned char)(b - 0x80);
-    }
-    return col + ((b < 0x20 || b == 0x7F) ? 2 : 1);
-}
-
-// The plain rule, which ignores $disphigh.
-static long plain_advance(long col, unsigned char b) {
-    const int hardtab = ed->set.hardtab;
-    if (b == '\t' && hardtab > 0) return tab_stop(col, hardtab);
-    return col + ((b < 0x20 || b >= 0x7F) ? 2 : 1);
-}
-
-// Column after the character at *i (which moves past it). A valid UTF-8
-// sequence takes its cells; a byte takes the rule given, except that an
-// invalid byte of UTF-8 text counts as the redisplay shows it.
-static long advance(long col, const unsigned char* t, int len, int* i, bool plain) {
-    unsigned char b = t[*i];
-    if (b >= 0x80 && utf8_on()) {
-        uint32_t cp;
-        int n = utf8_decode(t + *i, len - *i, &cp);
-        if (n) {
-            *i += n;
-            return col + char_cells(cp);
-        }
-        plain = false;
-    }
-    ++*i;
-    return plain ? plain_advance(col, b) : display_advance(col, b);
-}
+// Columns are added up in 64 bits (no line or $hardtab value overflows
+// them) and given out saturated. Long lines have their columns remembered
+// (text/colcache.h), so none of these walks the line from its start.
+static int clamp_col(int64_t col) { return col > INT_MAX ? INT_MAX : (int)col; }
 
 int dot_column(bool stop_at_text) {
     const Window* wp = ed->cur_window;
     const TextLine* lp = wp->dot_line;
     int end = wp->dot_off < lp->used_len ? wp->dot_off : lp->used_len;
-    long col = 0;
+    if (!stop_at_text) return clamp_col(line_column(lp, end, COL_DOT));
+    int64_t col = 0;
     for (int i = 0; i < end;) {
         unsigned char b = lp->text()[i];
-        if (stop_at_text && b != ' ' && b != '\t') break;
-        col = advance(col, lp->text(), lp->used_len, &i, false);
-        if (col > INT_MAX) break;
+        if (b != ' ' && b != '\t') break;
+        col = column_step(col, lp->text(), lp->used_len, &i, COL_DOT);
     }
     return clamp_col(col);
 }
 
 int dot_column() { return dot_column(false); }
 
-int column_at(const TextLine* lp, int offset) {
-    int end = offset < lp->used_len ? offset : lp->used_len;
-    long col = 0;
-    for (int i = 0; i < end && col <= INT_MAX;) col = advance(col, lp->text(), lp->used_len, &i, true);
-    return clamp_col(col);
-}
+int column_at(const TextLine* lp, int offset) { return clamp_col(line_column(lp, offset, COL_PLAIN)); }
 
 int offset_at_column(const TextLine* lp) {
-    const long goal = ed->cmds.goal_column;
-    long col = 0;
-    for (int i = 0; i < lp->used_len;) {
+    const int64_t goal = ed->cmds.goal_column;
+    ColumnPoint p = column_point_below(lp, goal + 1, COL_PLAIN);
+    int64_t col = p.col;
+    for (int i = p.off; i < lp->used_len;) {
         int start = i;
-        col = advance(col, lp->text(), lp->used_len, &i, true);
+        col = column_step(col, lp->text(), lp->used_len, &i, COL_PLAIN);
         if (col > goal) return start;
     }
     return lp->used_len;
@@ -98,9 +58,10 @@ int move_to_column(int col) {
         wp->dot_off = 0;
         return col <= 0 ? TRUE : FALSE;
     }
-    long c = 0;
-    int i = 0;
-    while (i < lp->used_len && c < col) c = advance(c, lp->text(), lp->used_len, &i, true);
+    ColumnPoint p = column_point_below(lp, col, COL_PLAIN);
+    int64_t c = p.col;
+    int i = p.off;
+    while (i < lp->used_len && c < col) c = column_step(c, lp->text(), lp->used_len, &i, COL_PLAIN);
     wp->dot_off = i;
     return c >= col ? TRUE : FALSE;
 }

@@ -9,6 +9,7 @@
 #include "core/editor.h"
 #include "display/keyread.h"
 #include "core/report.h"
+#include "text/colcache.h"
 #include "text/killring.h"
 #include "text/line.h"
 #include "text/region.h"
@@ -97,6 +98,7 @@ static int case_words(int n, WordCase how) {
             if (to != c) {
                 undo_push(UNDO_REPC, 1, &c);
                 *p = to;
+                colcache_edit(wp->dot_line, wp->dot_line, wp->dot_off);
                 line_mark_changed(W_FULL);
             }
             first = false;

@@ -16,6 +16,7 @@
 #include "core/state/search_state.h"
 #include "core/state/system_state.h"
 #include "core/state/charindex_state.h"
+#include "core/state/colcache_state.h"
 #include "core/state/text_state.h"
 
 class Terminal;
@@ -70,6 +71,7 @@ struct Editor {
     UndoState undo;
     KillState kill;
     CharIndexState charindex;
+    ColumnCacheState colcache;
     DisplayState disp;
     WindowState win;
     MacroState macro;

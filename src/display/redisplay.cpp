@@ -14,6 +14,7 @@
 #include "display/message.h"
 #include "display/vscreen.h"
 #include "terminal/terminal.h"
+#include "text/colcache.h"
 #include "text/mem.h"
 #include "text/utf8.h"
 
@@ -140,7 +141,7 @@ void move_cursor(int row, int col) {
 
 // Columns stay far from int overflow whatever $hardtab holds and however
 // long a line is: past the cap they stop growing.
-constexpr int64_t COL_CAP = int64_t(1) << 30;
+constexpr int64_t COL_CAP = COLUMN_CAP;
 
 int display_advance(int col, unsigned char c) {
     int tab = ed->set.hardtab;
@@ -159,27 +160,7 @@ int display_advance(int col, unsigned char c) {
     return (int)next;
 }
 
-int display_column(const TextLine* lp, int off) {
-    if (!lp) return 0;
-    if (off > lp->used_len) off = lp->used_len;
-    int col = 0;
-    const unsigned char* t = lp->text();
-    if (!utf8_on()) {
-        for (int i = 0; i < off; ++i) col = display_advance(col, t[i]);
-        return col;
-    }
-    for (int i = 0; i < off;) {
-        uint32_t cp;
-        int n = t[i] >= 0xC2 ? utf8_decode(t + i, lp->used_len - i, &cp) : 0;
-        if (n) {
-            col = col < COL_CAP ? col + char_cells(cp) : col;
-            i += n;
-        } else {
-            col = display_advance(col, t[i++]);
-        }
-    }
-    return col;
-}
+int display_column(const TextLine* lp, int off) { return (int)line_column(lp, off, COL_DISPLAY); }
 
 void vs_move(int row, int hidden) {
     DisplayState& D = ed->disp;
@@ -366,7 +347,13 @@ static void draw_line_row(int row, const TextLine* lp, int hidden, int fg, int b
     if (!v || row >= vs_rows()) return;
     v->row_flags |= V_CHANGED;
     vs_move(row, hidden);
-    if (lp) vs_put_text(lp->text(), lp->used_len);
+    if (lp) {
+        // the columns left of the window are not walked: the drawing starts
+        // at a remembered place before the first one that shows
+        ColumnPoint p = column_point_below(lp, hidden, COL_DISPLAY);
+        ed->disp.vs_col = (int)(p.col - hidden);
+        vs_put_text(lp->text() + p.off, lp->used_len - p.off);
+    }
     v->req_fg = fg;
     v->req_bg = bg;
     vs_clear_rest();

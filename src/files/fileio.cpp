@@ -33,6 +33,7 @@
 #include "files/bufswitch.h"
 #include "text/buffer.h"
 #include "text/charindex.h"
+#include "text/colcache.h"
 #include "text/line.h"
 #include "text/mem.h"
 #include "text/undo.h"
@@ -187,25 +188,68 @@ bool fio_exists(const char* fname) {
     return stat(fname, &st) == 0 && access(fname, R_OK) == 0;
 }
 
-// A fresh 128-byte line buffer, unless the present one never grew.
+// The line buffer is laid out as a line (a TextLine header, then the
+// text), so that a long line read into it becomes a line of the buffer
+// without being copied: line_buf is the allocation, its text starts at
+// LINE_HEAD and line_size bytes of text fit.
+static unsigned char* line_text() { return ed->files.line_buf + LINE_HEAD; }
+
+// Bytes of the open file not read yet, counting the read-ahead; -1 when
+// that is not known (not a regular file).
+static long long bytes_left() {
+    FilesState& fs = ed->files;
+    struct stat st;
+    long pos = std::ftell(fs.stream);
+    if (pos < 0 || fstat(fileno(fs.stream), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    long long left = (long long)st.st_size - pos + (fs.block_end - fs.block_pos);
+    return left < 0 ? -1 : left;
+}
+
+// A line buffer for a line longer than a block: room for the rest of the
+// file at once (pages the line does not reach are never touched), else a
+// small one that grows. The room is asked for without giving up undo
+// history, as it may be far more than the line needs.
 static bool prepare_line_buf() {
     FilesState& fs = ed->files;
-    if (fs.line_buf && fs.line_size == LINE_START) return true;
     mem_free(fs.line_buf);
-    fs.line_buf = static_cast<unsigned char*>(mem_get(LINE_START));
-    fs.line_size = fs.line_buf ? LINE_START : 0;
+    fs.line_buf = nullptr;
+    fs.line_size = 0;
+    long long want = bytes_left() + 1;   // and the NUL
+    if (want > 2LL * BLOCK && want <= (long long)INT32_MAX - 16) {
+        fs.line_buf = static_cast<unsigned char*>(mem_plain_alloc(LINE_HEAD + (size_t)want));
+        if (fs.line_buf) fs.line_size = (int)want;
+    }
+    if (!fs.line_buf) {
+        fs.line_buf = static_cast<unsigned char*>(mem_get(LINE_HEAD + (size_t)LINE_START));
+        fs.line_size = fs.line_buf ? LINE_START : 0;
+    }
     return fs.line_buf != nullptr;
 }
 
 static bool grow_line_buf() {
     FilesState& fs = ed->files;
-    if (fs.line_size > INT_MAX / 2) return false;
+    if (fs.line_size > INT32_MAX / 2 - 16) return false;
     int nsize = fs.line_size * 2;
-    auto* p = static_cast<unsigned char*>(mem_resize(fs.line_buf, (size_t)nsize));
+    auto* p = static_cast<unsigned char*>(mem_resize(fs.line_buf, LINE_HEAD + (size_t)nsize));
     if (!p) return false;
     fs.line_buf = p;
     fs.line_size = nsize;
     return true;
+}
+
+TextLine* fio_take_line(const unsigned char* text, int len) {
+    FilesState& fs = ed->files;
+    if (!fs.line_buf || text != line_text()) return nullptr;
+    size_t bytes = LINE_HEAD + (size_t)len;
+    if (bytes < sizeof(TextLine)) bytes = sizeof(TextLine);
+    // the room the line did not use goes back (a failure keeps it all)
+    void* p = mem_resize(fs.line_buf, bytes);
+    auto* lp = static_cast<TextLine*>(p ? p : fs.line_buf);
+    fs.line_buf = nullptr;
+    fs.line_size = 0;
+    lp->succ = lp->pred = lp;
+    lp->used_len = len;
+    return lp;
 }
 
 #if defined(__SSE2__)
@@ -303,7 +347,7 @@ static int long_line(unsigned char** line, int* len) {
         // keep room for the NUL
         while (n + seg >= fs.line_size)
             if (!grow_line_buf()) return FIO_MEMORY;
-        std::memcpy(fs.line_buf + n, fs.block + fs.block_pos, (size_t)seg);
+        std::memcpy(line_text() + n, fs.block + fs.block_pos, (size_t)seg);
         n += seg;
         fs.block_pos = t;
         if (t < fs.block_end) {
@@ -322,7 +366,7 @@ static int long_line(unsigned char** line, int* len) {
         }
         refill();
     }
-    return line_done(fs.line_buf, n, line, len);
+    return line_done(line_text(), n, line, len);
 }
 
 int fio_get_line(unsigned char** line, int* len) {
@@ -526,12 +570,17 @@ static int read_lines_after(TextLine** atp, long* count, long long* chars, Buffe
         }
         if (!lp) {
             if ((status = fio_get_line(&text, &len)) != FIO_OK) break;
-            lp = line_alloc_packed(&pack, len);
+            // a long line is already in a block of its own
+            lp = fio_take_line(text, len);
+            if (lp) colcache_prime(lp, COL_DISPLAY);   // its end is then found at once
             if (!lp) {
-                status = FIO_MEMORY;
-                break;
+                lp = line_alloc_packed(&pack, len);
+                if (!lp) {
+                    status = FIO_MEMORY;
+                    break;
+                }
+                if (len > 0) std::memcpy(lp->text(), text, (size_t)len);
             }
-            if (len > 0) std::memcpy(lp->text(), text, (size_t)len);
         }
         lp->pred = at;
         lp->succ = at->succ;

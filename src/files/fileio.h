@@ -31,6 +31,10 @@ int fio_close();
 // call. A line feed, a carriage return, or a carriage return followed by a
 // line feed ends a line.
 int fio_get_line(unsigned char** line, int* len);
+// The line fio_get_line just gave, as a line of its own (linked to
+// itself), when it was read into a block of its own (a long line): no copy
+// is made and its room fits it. Null for any other line.
+TextLine* fio_take_line(const unsigned char* text, int len);
 // The next line, searched for and copied into dst in one pass when it lies
 // whole in the read-ahead and fits in room bytes: its length (the bytes
 // past it in dst are scratch). -1 leaves everything as it was: the line

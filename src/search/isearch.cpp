@@ -142,26 +142,83 @@ int check_next(int c, Dir d) {
 
 bool echoing() { return !ed->macro.executing_line && ed->set.discmd; }
 
+// Where a search began: the string searched for before it and the dot.
+struct SearchStart {
+    Window* wp;
+    char saved[NPAT];
+    TextLine* line;
+    int32_t off;
+
+    SearchStart() : wp(ed->cur_window), line(wp->dot_line), off(wp->dot_off) {
+        std::memcpy(saved, ed->search.search_pattern, sizeof saved);
+    }
+    void restore_string() {
+        std::memcpy(ed->search.search_pattern, saved, sizeof saved);
+        build_skip_tables();
+    }
+    void back_to_start() {
+        wp->dot_line = line;
+        wp->dot_off = off;
+        wp->win_flags |= W_MOVED;
+    }
+};
+
+// The direction of a key's search command; false for any other command.
+bool search_direction(CommandFn fn, Dir* d) {
+    if (fn == search_forward || fn == hunt_forward || fn == incremental_search) {
+        *d = FORWARD;
+        return true;
+    }
+    if (fn == search_reverse || fn == hunt_backward || fn == reverse_incremental_search) {
+        *d = REVERSE;
+        return true;
+    }
+    return false;
+}
+
+// A search key before anything is typed takes up the last string, shown
+// after the prompt; false when there is none.
+bool take_up_last_string(int& len, int& col) {
+    len = (int)std::strlen(ed->search.search_pattern);
+    if (echoing()) {
+        int lim = last_column() < 64 ? last_column() : 64;
+        col = show_limited(ed->search.search_pattern, col, lim);
+    }
+    return len != 0;
+}
+
+// Drops the last key and the character before it (with its quote), and
+// sets the rest to be replayed from the start.
+void drop_last_char() {
+    SearchState& s = ed->search;
+    int n = first_key_of_char(s.isearch_key_count - 2);
+    if (n > 0 && s.isearch_keys[n - 1] == ed->loop.quote_key) --n;
+    s.isearch_key_count = n;
+    s.isearch_keys[n] = 0;
+    s.isearch_replay = 0;
+}
+
+// Adds a character to the search string (which has room) and echoes it.
+void append_char(int c, int& len, int& col) {
+    SearchState& s = ed->search;
+    s.search_pattern[len++] = (char)c;
+    s.search_pattern[len] = 0;
+    if (echoing()) {
+        Terminal* t = ed->term;
+        t->set_fg(ed->global_fg);
+        t->set_bg(ed->global_bg);
+        move_cursor(t->rows, col);
+        col += echo_char(c);
+    }
+}
+
 int isearch(Dir start_dir) {
     SearchState& s = ed->search;
-    Window* wp = ed->cur_window;
     s.isearch_replay = -1;
     s.isearch_key_count = 0;
     s.isearch_keys[0] = 0;
-    char saved[NPAT];
-    std::memcpy(saved, s.search_pattern, sizeof saved);
-    TextLine* start_line = wp->dot_line;
-    int32_t start_off = wp->dot_off;
+    SearchStart start;
     clear_pattern();
-    auto restore_string = [&]() {
-        std::memcpy(s.search_pattern, saved, sizeof saved);
-        build_skip_tables();
-    };
-    auto back_to_start = [&]() {
-        wp->dot_line = start_line;
-        wp->dot_off = start_off;
-        wp->win_flags |= W_MOVED;
-    };
 
     Dir d = start_dir;
     for (;;) {   // each pass is a start (again, after a deletion)
@@ -178,7 +235,7 @@ int isearch(Dir start_dir) {
                 return TRUE;
             }
             if (k == ed->loop.abort_key) {
-                back_to_start();
+                start.back_to_start();
                 update_display(false);
                 build_skip_tables();
                 return FALSE;
@@ -192,21 +249,11 @@ int isearch(Dir start_dir) {
                 add = true;
             } else {
                 CommandFn fn = command_of(k);
-                if (fn == search_forward || fn == hunt_forward || fn == incremental_search ||
-                    fn == search_reverse || fn == hunt_backward || fn == reverse_incremental_search) {
-                    d = (fn == search_forward || fn == hunt_forward || fn == incremental_search) ? FORWARD
-                                                                                              : REVERSE;
-                    if (len == 0) {
-                        len = (int)std::strlen(s.search_pattern);
-                        if (echoing()) {
-                            int lim = last_column() < 64 ? last_column() : 64;
-                            col = show_limited(s.search_pattern, col, lim);
-                        }
-                        if (len == 0) continue;
-                    }
+                if (search_direction(fn, &d)) {
+                    if (len == 0 && !take_up_last_string(len, col)) continue;
                     state = scan_more(d);
                     if (state == ABORTED) {
-                        back_to_start();
+                        start.back_to_start();
                         build_skip_tables();
                         return FALSE;
                     }
@@ -217,16 +264,10 @@ int isearch(Dir start_dir) {
                         build_skip_tables();
                         return TRUE;
                     }
-                    // drop this key and the one before it (with its quote),
-                    // then replay the rest from the start
-                    int n = first_key_of_char(s.isearch_key_count - 2);
-                    if (n > 0 && s.isearch_keys[n - 1] == ed->loop.quote_key) --n;
-                    s.isearch_key_count = n;
-                    s.isearch_keys[n] = 0;
-                    back_to_start();
-                    restore_string();
+                    drop_last_char();
+                    start.back_to_start();
+                    start.restore_string();
                     d = start_dir;
-                    s.isearch_replay = 0;
                     restart = true;
                     continue;
                 }
@@ -244,25 +285,17 @@ int isearch(Dir start_dir) {
 
             if (len >= NPAT - 1) {
                 msg_write("%s", "? Search string too long");
-                restore_string();
+                start.restore_string();
                 return FALSE;
             }
-            s.search_pattern[len++] = (char)c;
-            s.search_pattern[len] = 0;
-            if (echoing()) {
-                Terminal* t = ed->term;
-                t->set_fg(ed->global_fg);
-                t->set_bg(ed->global_bg);
-                move_cursor(t->rows, col);
-                col += echo_char(c);
-            }
+            append_char(c, len, col);
             if (state == FALSE) {
                 ed->term->beep();
                 continue;
             }
             state = check_next(c, d);
             if (state == ABORTED) {
-                back_to_start();
+                start.back_to_start();
                 build_skip_tables();
                 return FALSE;
             }

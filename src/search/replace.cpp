@@ -216,6 +216,56 @@ struct HeldClock {
     HeldClock& operator=(const HeldClock&) = delete;
 };
 
+// Ends an asked replace at the abort answers, at the start of the command
+// when back.
+int abort_replace(bool back, const StartPos& start) {
+    if (back) {
+        Window* wp = ed->cur_window;
+        wp->dot_line = start.line;
+        wp->dot_off = start.off;
+        wp->win_flags |= W_MOVED;
+    }
+    msg_write("%s", "Aborted!");
+    return FALSE;
+}
+
+// Puts back what the last asked replacement took away, and leaves its
+// match as the current one with the dot at its start.
+int undo_last_replacement(const LastReplacement& last, StartPos& start) {
+    SearchState& s = ed->search;
+    Window* wp = ed->cur_window;
+    wp->dot_line = last.line;
+    wp->dot_off = last.off;
+    backward_bytes(last.inserted > LONG_MAX ? LONG_MAX : (long)last.inserted);
+    start.note();
+    int64_t ins;
+    int st = replace_at_dot(last.inserted, s.undo_text ? s.undo_text : "", last.took_buffer_end, &ins);
+    start.repair();
+    if (st != TRUE) return st;
+    backward_bytes(last.match_len > LONG_MAX ? LONG_MAX : (long)last.match_len);
+    s.match_line = wp->dot_line;
+    s.match_off = wp->dot_off;
+    s.match_len = last.match_len;
+    return TRUE;
+}
+
+// Keeps the text of a match just replaced (still the current match's) and
+// where its replacement ends, for 'u'; false, with a message, when out of
+// memory.
+bool keep_for_undo(int64_t len, int64_t inserted, bool took_end, LastReplacement& last) {
+    SearchState& s = ed->search;
+    Window* wp = ed->cur_window;
+    char* copy = static_cast<char*>(mem_resize(s.undo_text, (size_t)len + 1));
+    if (!copy) {
+        msg_write("%%Out of memory");
+        return false;
+    }
+    s.undo_text = copy;
+    std::memcpy(copy, match_text(), (size_t)len + 1);
+    last = {true, wp->dot_line, wp->dot_off, inserted, len, took_end};
+    return true;
+}
+
 int replaces(bool query, int f, int n) {
     if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
     if (f && n < 0) return FALSE;
@@ -240,7 +290,7 @@ int replaces(bool query, int f, int n) {
     for (;;) {
         if (f && found >= n) break;
         if (ends_with_break && last_on_last_line) break;
-        if (asking) undo_push(UNDO_CMND, 0, nullptr);
+        if (asking) undo_boundary();
         const PatternElement* list = search_list(false);
         st = scan(list, false, false, 1);
         if (st != TRUE) break;
@@ -269,35 +319,13 @@ int replaces(bool query, int f, int n) {
         if (asking) {
             a = get_answer(with, last.valid);
             s.clock_start_ns = search_clock_ns();   // the time asking is no search time
-            if (a == Answer::abort_back) {
-                wp->dot_line = start.line;
-                wp->dot_off = start.off;
-                wp->win_flags |= W_MOVED;
-                msg_write("%s", "Aborted!");
-                return FALSE;
-            }
-            if (a == Answer::abort) {
-                msg_write("%s", "Aborted!");
-                return FALSE;
-            }
+            if (a == Answer::abort_back || a == Answer::abort) return abort_replace(a == Answer::abort_back, start);
             if (a == Answer::skip) {
                 forward_character(FALSE, 1);
                 continue;
             }
             if (a == Answer::undo) {
-                // put back what the last replacement took away
-                wp->dot_line = last.line;
-                wp->dot_off = last.off;
-                backward_bytes(last.inserted > LONG_MAX ? LONG_MAX : (long)last.inserted);
-                start.note();
-                int64_t ins;
-                st = replace_at_dot(last.inserted, s.undo_text ? s.undo_text : "", last.took_buffer_end, &ins);
-                start.repair();
-                if (st != TRUE) return st;
-                backward_bytes(last.match_len > LONG_MAX ? LONG_MAX : (long)last.match_len);
-                s.match_line = wp->dot_line;
-                s.match_off = wp->dot_off;
-                s.match_len = last.match_len;
+                if ((st = undo_last_replacement(last, start)) != TRUE) return st;
                 --replaced;
                 // neither the match undone nor the one asked about is found yet
                 found = found >= 2 ? found - 2 : 0;
@@ -320,14 +348,7 @@ int replaces(bool query, int f, int n) {
         }
         if (asking) {
             if (a == Answer::last) break;
-            char* copy = static_cast<char*>(mem_resize(s.undo_text, (size_t)len + 1));
-            if (!copy) {
-                msg_write("%%Out of memory");
-                return ABORTED;
-            }
-            s.undo_text = copy;
-            std::memcpy(copy, match_text(), (size_t)len + 1);
-            last = {true, wp->dot_line, wp->dot_off, ins, len, took_end};
+            if (!keep_for_undo(len, ins, took_end, last)) return ABORTED;
         }
     }
     int fs = pending.flush();

@@ -612,6 +612,68 @@ int list_length(const PatternElement* list) {
     return n;
 }
 
+// The case folding table for the current buffer's mode.
+void set_case_fold() {
+    SearchState& s = ed->search;
+    int exact = (ed->cur_buffer->modes & EXACT) ? 1 : 0;
+    if (s.fold_exact != exact) {
+        for (int c = 0; c < 256; ++c) s.fold[c] = exact ? (unsigned char)c : to_upper((unsigned char)c);
+        s.fold_exact = exact;
+    }
+}
+
+// Turns the memo of failed attempts on for a list with a closure, empty
+// and sized for its n elements.
+void prepare_memo(const PatternElement* list, int n) {
+    SearchState& s = ed->search;
+    s.memo_on = false;
+    for (int i = 0; i < n; ++i)
+        if (list[i].kind & CL_ANY) s.memo_on = true;
+    if (s.memo_on) {
+        s.failed.assign((size_t)n + 1, FailIntervals{});
+        s.fail_hint.assign((size_t)n + 1, 0);
+        s.runs.assign((size_t)n + 1, ClosureRun{});
+        s.pass_ready.assign((size_t)n + 1, 0);
+        s.pass.resize(((size_t)n + 1) * 256);
+    }
+}
+
+// The index of a star or plus closure that leads the list (after groups
+// and anchors only), or -1. A failed attempt whose leading closure read up
+// to E rules out every start up to E: those try only a part of the same
+// ends.
+int leading_closure(const PatternElement* list, int n) {
+    int i = 0;
+    while (i < n) {
+        int k = list[i].kind & 0xFF;
+        if (list[i].kind & CL_ANY) break;
+        if (k != PE_GROUP_OPEN && k != PE_GROUP_CLOSE && k != PE_LINE_START && k != PE_LINE_END &&
+            k != PE_WORD_START && k != PE_WORD_END)
+            break;
+        ++i;
+    }
+    return i < n && (list[i].kind & (CL_STAR | CL_PLUS)) ? i : -1;
+}
+
+// Moves the dot and the marks to a match found from start to end in the
+// scan's direction, and keeps its text.
+int take_match(const PatternElement* list, bool reverse, bool at_end, Cur start, Cur end) {
+    SearchState& s = ed->search;
+    Window* wp = ed->cur_window;
+    Cur b = reverse ? end : start;   // start of the match in buffer order
+    Cur e = reverse ? start : end;
+    wp->mark_line[10] = start.lp;
+    wp->mark_off[10] = start.off;
+    wp->mark_line[11] = end.lp;
+    wp->mark_off[11] = end.off;
+    wp->win_flags |= W_MOVED;
+    wp->dot_line = at_end ? e.lp : b.lp;
+    wp->dot_off = at_end ? e.off : b.off;
+    s.match_line = b.lp;
+    s.match_off = b.off;
+    return save_match(is_compiled_list(list));
+}
+
 }  // namespace
 
 const PatternElement* search_list(bool reverse) {
@@ -645,23 +707,9 @@ int scan(const PatternElement* list, bool reverse, bool at_end, int count) {
     Window* wp = ed->cur_window;
     Matcher m(list, reverse);
 
-    int exact = (ed->cur_buffer->modes & EXACT) ? 1 : 0;
-    if (s.fold_exact != exact) {
-        for (int c = 0; c < 256; ++c) s.fold[c] = exact ? (unsigned char)c : to_upper((unsigned char)c);
-        s.fold_exact = exact;
-    }
-
+    set_case_fold();
     int n = list_length(list);
-    s.memo_on = false;
-    for (int i = 0; i < n; ++i)
-        if (list[i].kind & CL_ANY) s.memo_on = true;
-    if (s.memo_on) {
-        s.failed.assign((size_t)n + 1, FailIntervals{});
-        s.fail_hint.assign((size_t)n + 1, 0);
-        s.runs.assign((size_t)n + 1, ClosureRun{});
-        s.pass_ready.assign((size_t)n + 1, 0);
-        s.pass.resize(((size_t)n + 1) * 256);
-    }
+    prepare_memo(list, n);
     s.aborted = false;
     s.lead_run_known = false;
 
@@ -672,18 +720,7 @@ int scan(const PatternElement* list, bool reverse, bool at_end, int count) {
         if (T->last_index < 0) return FALSE;   // the empty string matches nowhere
         first = 1;
     } else {
-        // a failed attempt whose leading closure read up to E rules out
-        // every start up to E: those try only a part of the same ends
-        int i = 0;
-        while (i < n) {
-            int k = list[i].kind & 0xFF;
-            if (list[i].kind & CL_ANY) break;
-            if (k != PE_GROUP_OPEN && k != PE_GROUP_CLOSE && k != PE_LINE_START && k != PE_LINE_END &&
-                k != PE_WORD_START && k != PE_WORD_END)
-                break;
-            ++i;
-        }
-        if (i < n && (list[i].kind & (CL_STAR | CL_PLUS))) m.lead_closure = i;
+        m.lead_closure = leading_closure(list, n);
     }
 
     Cur pos = {wp->dot_line, wp->dot_off, 0};
@@ -723,18 +760,7 @@ int scan(const PatternElement* list, bool reverse, bool at_end, int count) {
             if (!m.read(pos, ch)) return FALSE;
             continue;
         }
-        Cur b = reverse ? p : start;   // start of the match in buffer order
-        Cur e = reverse ? start : p;
-        wp->mark_line[10] = start.lp;
-        wp->mark_off[10] = start.off;
-        wp->mark_line[11] = p.lp;
-        wp->mark_off[11] = p.off;
-        wp->win_flags |= W_MOVED;
-        wp->dot_line = at_end ? e.lp : b.lp;
-        wp->dot_off = at_end ? e.off : b.off;
-        s.match_line = b.lp;
-        s.match_off = b.off;
-        return save_match(is_compiled_list(list));
+        return take_match(list, reverse, at_end, start, p);
     }
     if (s.aborted) {
         abort_command(FALSE, 0);

@@ -123,6 +123,95 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
+// Starts the command on the two pipes, keeping their ends to its standard
+// input (*wr) and from its standard output (*rd), both non-blocking; -1,
+// with a message, when it cannot start.
+pid_t start_filter(const std::string& command, const ChildSignals& signals, const int to_child[2],
+                   const int from_child[2], int* wr, int* rd) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        signals.restore_in_child();
+        // the descriptors moved onto 0 and 1 lose close-on-exec
+        if (dup2(to_child[0], 0) < 0 || dup2(from_child[1], 1) < 0) _exit(127);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    *wr = to_child[1];
+    *rd = from_child[0];
+    close(to_child[0]);
+    close(from_child[1]);
+    if (pid < 0) {
+        msg_write("%%Cannot start the command: %s", std::strerror(errno));
+        close(*wr);
+        close(*rd);
+        return -1;
+    }
+    set_nonblocking(*wr);
+    set_nonblocking(*rd);
+    return pid;
+}
+
+// Writes the buffer's text to the command and feeds what it answers to
+// out until its output ends (or, once it has ended, what it left is read).
+// Writes and reads go on side by side: a filter may answer before it has
+// read everything, and either pipe can fill. False when the output could
+// not be read or kept.
+bool exchange(const Buffer* bp, pid_t pid, int& wr, int& rd, LineCollector& out, int* status,
+              bool* reaped) {
+    TextSource src(bp);
+    std::string piece(PIECE, '\0'), got(PIECE, '\0');
+    size_t pos = 0, len = 0;
+    if (src.done()) close_fd(wr);
+    size_t after_end = 0;   // bytes read since the shell ended
+    while (rd >= 0) {
+        struct pollfd p[2] = {{rd, POLLIN, 0}, {wr, POLLOUT, 0}};
+        int np = wr >= 0 ? 2 : 1;
+        // Once the shell has ended, what it left in the pipe is read and
+        // no more: a command it left running in the background may hold
+        // the pipe open for ever, as it would not keep a file from being
+        // read.
+        int n = poll(p, (nfds_t)np, *reaped ? 0 : 100);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (!*reaped && waitpid(pid, status, WNOHANG) == pid) {
+            *reaped = true;
+            after_end = 0;
+            close_fd(wr);
+        }
+        if (n == 0) {
+            if (*reaped) break;
+            continue;
+        }
+        if (*reaped && after_end > AFTER_END) break;
+        if (wr >= 0 && (p[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            if (pos == len) {
+                len = src.fill(piece.data(), PIECE);
+                pos = 0;
+            }
+            ssize_t w = write(wr, piece.data() + pos, len - pos);
+            if (w > 0) pos += (size_t)w;
+            // a filter that stops reading has all it wants
+            else if (w < 0 && errno != EINTR && errno != EAGAIN) close_fd(wr);
+            if (wr >= 0 && pos == len && src.done()) close_fd(wr);
+        }
+        if (p[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+            ssize_t r = read(rd, got.data(), PIECE);
+            if (r > 0) {
+                after_end += (size_t)r;
+                if (!out.feed(reinterpret_cast<const unsigned char*>(got.data()), (size_t)r)) return false;
+            } else if (r == 0) {
+                close_fd(rd);
+            } else if (errno != EINTR && errno != EAGAIN) {
+                msg_write("%%Cannot read the command's output: %s", std::strerror(errno));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool write_buffer_text(const Buffer* bp, int fd) {
@@ -150,87 +239,13 @@ int pipe_text_through(const Buffer* bp, const std::string& command, LineCollecto
         return FALSE;
     }
     ChildSignals signals;
-    pid_t pid = fork();
-    if (pid == 0) {
-        signals.restore_in_child();
-        // the descriptors moved onto 0 and 1 lose close-on-exec
-        if (dup2(to_child[0], 0) < 0 || dup2(from_child[1], 1) < 0) _exit(127);
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int wr = to_child[1], rd = from_child[0];
-    close(to_child[0]);
-    close(from_child[1]);
-    if (pid < 0) {
-        msg_write("%%Cannot start the command: %s", std::strerror(errno));
-        close(wr);
-        close(rd);
-        return FALSE;
-    }
-    set_nonblocking(wr);
-    set_nonblocking(rd);
+    int wr, rd;
+    pid_t pid = start_filter(command, signals, to_child, from_child, &wr, &rd);
+    if (pid < 0) return FALSE;
 
-    // Writes and reads go on side by side: a filter may answer before it
-    // has read everything, and either pipe can fill.
-    TextSource src(bp);
-    std::string piece(PIECE, '\0'), got(PIECE, '\0');
-    size_t pos = 0, len = 0;
-    bool read_ok = true;
-    if (src.done()) close_fd(wr);
     int status = 0;
     bool reaped = false;
-    size_t after_end = 0;   // bytes read since the shell ended
-    while (rd >= 0) {
-        struct pollfd p[2] = {{rd, POLLIN, 0}, {wr, POLLOUT, 0}};
-        int np = wr >= 0 ? 2 : 1;
-        // Once the shell has ended, what it left in the pipe is read and
-        // no more: a command it left running in the background may hold
-        // the pipe open for ever, as it would not keep a file from being
-        // read.
-        int n = poll(p, (nfds_t)np, reaped ? 0 : 100);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            read_ok = false;
-            break;
-        }
-        if (!reaped && waitpid(pid, &status, WNOHANG) == pid) {
-            reaped = true;
-            after_end = 0;
-            close_fd(wr);
-        }
-        if (n == 0) {
-            if (reaped) break;
-            continue;
-        }
-        if (reaped && after_end > AFTER_END) break;
-        if (wr >= 0 && (p[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            if (pos == len) {
-                len = src.fill(piece.data(), PIECE);
-                pos = 0;
-            }
-            ssize_t w = write(wr, piece.data() + pos, len - pos);
-            if (w > 0) pos += (size_t)w;
-            // a filter that stops reading has all it wants
-            else if (w < 0 && errno != EINTR && errno != EAGAIN) close_fd(wr);
-            if (wr >= 0 && pos == len && src.done()) close_fd(wr);
-        }
-        if (p[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-            ssize_t r = read(rd, got.data(), PIECE);
-            if (r > 0) {
-                after_end += (size_t)r;
-                if (!out.feed(reinterpret_cast<const unsigned char*>(got.data()), (size_t)r)) {
-                    read_ok = false;
-                    break;
-                }
-            } else if (r == 0) {
-                close_fd(rd);
-            } else if (errno != EINTR && errno != EAGAIN) {
-                msg_write("%%Cannot read the command's output: %s", std::strerror(errno));
-                read_ok = false;
-                break;
-            }
-        }
-    }
+    bool read_ok = exchange(bp, pid, wr, rd, out, &status, &reaped);
     close_fd(wr);
     close_fd(rd);   // after a failure: the command sees a closed pipe and ends
     while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -14,6 +14,7 @@
 #include "core/editor.h"
 #include "core/report.h"
 #include "text/charindex.h"
+#include "text/colcache.h"
 #include "text/killring.h"
 #include "text/mem.h"
 #include "text/undo.h"
@@ -39,6 +40,7 @@ int32_t grown_size(int64_t alloc, int64_t need) {
 }
 
 int out_of_memory() {
+    ++ed->mem.out_of_memory_reports;
     msg_write("%%Out of memory");
     return FALSE;
 }
@@ -144,6 +146,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
     }
     N->used_len = static_cast<int32_t>(need);
     char_index_line_resized(L, N, n);
+    colcache_edit(L, N, d);
     if (src) std::memcpy(N->text() + d, src, n);
     else std::memset(N->text() + d, c, n);
 
@@ -167,6 +170,7 @@ int split_raw() {
     TextLine* P = line_alloc(d);
     if (!P) return FALSE;
     std::memcpy(P->text(), L->text(), d);
+    colcache_edit(L, P, d);
     if (L != bp->header) {
         std::memmove(L->text(), L->text() + d, L->used_len - d);
         L->used_len -= d;
@@ -194,6 +198,7 @@ void remove_stretch(TextLine* L, int32_t a, int32_t k) {
     std::memmove(L->text() + a, L->text() + a + k, L->used_len - a - k);
     L->used_len -= k;
     char_index_line_resized(L, L, -int64_t{k});
+    colcache_edit(L, L, a);
     each_position([&](TextLine*& ln, int32_t* off, Pos) {
         if (ln != L || !off) return;
         if (*off >= a + k) *off -= k;
@@ -236,6 +241,8 @@ int join_raw(bool* joined) {
         M->pred->succ = M->succ;
         M->succ->pred = M->pred;
         char_index_line_joined(M, J);
+        colcache_edit(L, J, lu);
+        colcache_forget(M);
         line_count_add(bp, -1);
         // J takes L's number and everything below M moves up one
         int32_t num;
@@ -337,6 +344,7 @@ void line_free(TextLine* lp) {
         }
     }
     unlink_line(lp);
+    colcache_forget(lp);
     mem_free(lp);
 }
 
@@ -428,6 +436,7 @@ int line_insert_bytes(const unsigned char* s, int len, long* inserted) {
 
     bool was_replaying = ed->undo.undo_replaying;
     ed->undo.undo_replaying = true;
+    long reports = ed->mem.out_of_memory_reports;
     int st = TRUE;
     long done = 0;
     bool split = false;
@@ -450,7 +459,8 @@ int line_insert_bytes(const unsigned char* s, int len, long* inserted) {
     ed->undo.undo_replaying = was_replaying;
     if (inserted) *inserted = done;
     if (done > 0) line_mark_changed(split ? W_FULL : W_LINE_EDIT);
-    if (st != TRUE) msg_write("%%Can not insert string");
+    // want of memory says so, and stays the message
+    if (st != TRUE && ed->mem.out_of_memory_reports == reports) msg_write("%%Can not insert string");
     if (rec && done > 0) {
         // text typed at the end of the buffer left it on a new line
         if (at_end && wp->dot_line != bp->header) ++done;
@@ -636,6 +646,7 @@ int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigne
     if (text_len) std::memcpy(N->text() + a, text, (size_t)text_len);
     N->used_len = static_cast<int32_t>(need);
     char_index_line_resized(L, N, need - used);
+    colcache_edit(L, N, a);
 
     // where an old offset goes: through every piece before it; an offset
     // inside a piece (or at its end) goes to the piece's start, except the

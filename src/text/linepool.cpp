@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 
 #include "core/editor.h"
+#include "text/colcache.h"
 #include "text/mem.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -237,6 +238,7 @@ void linepool_free_chain(TextLine* first, const TextLine* stop) {
     size_t run = 0;
     for (TextLine* lp = first; lp && lp != stop;) {
         TextLine* next = lp->succ;
+        colcache_forget(lp);
         uintptr_t a = addr(lp);
         if (a >= lo && a < hi) {
             ++run;

@@ -5,6 +5,7 @@
 #include "core/editor.h"
 #include "core/report.h"
 #include "text/charindex.h"
+#include "text/colcache.h"
 #include "text/killring.h"
 #include "text/line.h"
 #include "text/linenum.h"
@@ -76,6 +77,7 @@ static int case_region(bool upper) {
         int32_t span = last - first + 1;
         if (rec) undo_push_at(UNDO_DSTR, span, t + first, lnum, first);
         for (int32_t i = first; i <= last; ++i) t[i] = upper ? to_upper(t[i]) : to_lower(t[i]);
+        colcache_edit(lp, lp, first);
         if (rec) undo_push_at(UNDO_ISTR, span, nullptr, lnum, first);
     }
     return TRUE;

@@ -192,6 +192,9 @@ TEST_F(FileTest, LinesAcrossBlockBoundariesReadWhole) {
         {"a line of two and a half blocks", std::string(5 * B / 2, 'q') + "\r\nend"},
         {"a long line whose CR LF straddles the next block end", std::string(2 * B - 1, 'q') + "\r\nz\n"},
         {"a long last line without an end", "a\n" + std::string(3 * B, 'w')},
+        {"long lines one after another, short ones between",
+         std::string(3 * B, 'a') + "\n" + std::string(2 * B + 5, 'b') + "\nshort\n" + std::string(B + 1, 'c') +
+             "\r\n" + std::string(B + 7, 'd')},
         {"lines ending in CR alone", cr_only},
         {"a random mix", mixed},
     };
