@@ -279,6 +279,8 @@ static void continue_prompt() {
 int edit_loop() {
     LoopState& L = ed->loop;
     ed->prev_cmd_flags = 0;
+    // what the start-up killed stays here
+    kill_clipboard_settle();
     for (;;) {
         if (L.error_wait) continue_prompt();
         if (L.quit_requested) return L.exit_status;
@@ -340,6 +342,7 @@ int edit_loop() {
             continue;
         }
         execute_key(c, f, n);
+        kill_to_clipboard();
     }
 }
 
