@@ -3,14 +3,18 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?=
+# The build says nothing but warnings and errors; `make V=1` shows each step.
+V ?=
+QUIET_BUILD = $(if $(V),,-- -s --no-print-directory)
 
-.PHONY: all build run test test-deps bench install clean fuzz fuzz-build sweep soak
+.PHONY: all build run test test-deps bench install clean fuzz fuzz-build sweep soak command-table
 
 all: build
 
 build:
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	@cmake --build build -j$(JOBS)
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DCMAKE_RULE_MESSAGES=$(if $(V),ON,OFF) -DCMAKE_TARGET_MESSAGES=$(if $(V),ON,OFF) >/dev/null
+	@cmake --build build -j$(JOBS) $(QUIET_BUILD)
 
 run: build
 	./build/ormle $(FILE)
@@ -105,6 +109,14 @@ fuzz: fuzz-build
 	  -max_len=$(or $(FUZZ_MAXLEN_$(FUZZ_TARGET)),16384) -timeout=20 \
 	  -rss_limit_mb=2048 -print_final_stats=1 \
 	  -artifact_prefix=$(CURDIR)/build-fuzz/artifacts/$(FUZZ_TARGET)/ $(CURDIR)/build-fuzz/corpus/$(FUZZ_TARGET)
+
+# Writes the command table of docs/ormle.hlp and docs/ormle.1 anew from
+# src/core/commands.def and the default keys (make test fails while a
+# shipped table differs from the one made).
+command-table:
+	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DORMLE_SANITIZE=ON -DORMLE_TESTS=ON >/dev/null
+	@cmake --build build-test -j$(JOBS) --target app_command_table_test $(QUIET_BUILD)
+	ORMLE_WRITE_COMMAND_TABLE=1 ./build-test/app_command_table_test >/dev/null
 
 # The binary, the help file and the manual page, under $(DESTDIR)$(PREFIX).
 install: build
