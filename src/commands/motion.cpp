@@ -7,11 +7,13 @@
 #include "text/charclass.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "display/interrupt.h"
 #include "core/report.h"
 #include "display/message.h"
 #include "core/numbers.h"
 #include "text/colcache.h"
 #include "text/linenum.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 // ---- columns -----------------------------------------------------------------
@@ -94,9 +96,10 @@ static int step_chars(long n, bool forward, bool by_bytes) {
             }
             const unsigned char* t = lp->text();
             while (n > 0 && (forward ? wp->dot_off < lp->used_len : wp->dot_off > 0)) {
-                wp->dot_off = forward ? wp->dot_off + char_len(t, lp->used_len, wp->dot_off)
-                                      : char_start_before(t, lp->used_len, wp->dot_off);
+                wp->dot_off = forward ? wp->dot_off + cluster_len(t, lp->used_len, wp->dot_off)
+                                      : cluster_start_before(t, lp->used_len, wp->dot_off);
                 --n;
+                if ((n & 0xFFF) == 0 && long_run_interrupted()) return ABORTED;
             }
             continue;
         }
@@ -111,6 +114,7 @@ static int step_chars(long n, bool forward, bool by_bytes) {
         }
         wp->win_flags |= W_MOVED;
         --n;
+        if ((n & 0xFFF) == 0 && long_run_interrupted()) return ABORTED;
     }
     return TRUE;
 }

@@ -3,6 +3,7 @@
 #include "commands/selfinsert.h"
 
 #include "commands/abbrev.h"
+#include "commands/chars.h"
 #include "text/charclass.h"
 #include "commands/cmode.h"
 #include "commands/motion.h"
@@ -14,6 +15,7 @@
 #include "terminal/terminal.h"
 #include "text/line.h"
 #include "text/undo.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 // One character of the self-insert path, through the C-mode routines.
@@ -23,7 +25,7 @@ static int insert_typed(int c, int n) {
         if (c == '}') return insert_brace(n, c);
         if (c == '#') return insert_pound();
     }
-    return line_insert(n, c);
+    return insert_repeated(n, c);
 }
 
 // In ASAVE mode every typed character counts down to a save.
@@ -46,7 +48,7 @@ static int insert_typed_sequence(const unsigned char* seq, int len, int n) {
         if ((bp->modes & (OVER | REP)) && lp != bp->header && wp->dot_off < lp->used_len) {
             if (bp->modes & VIEW) return refuse_in_view();
             undo_push(UNDO_CPOS, 0, nullptr);
-            line_delete(char_len(lp->text(), lp->used_len, wp->dot_off), false);
+            line_delete(cluster_len(lp->text(), lp->used_len, wp->dot_off), false);
         }
         s = line_insert_bytes(seq, len);
     }
@@ -109,8 +111,8 @@ int self_insert(KeyCode c, int n) {
             if (!keep_tab) {
                 if (bp->modes & VIEW) return refuse_in_view();
                 undo_push(UNDO_CPOS, 0, nullptr);
-                // the whole character under the dot, a UTF-8 one included
-                line_delete(char_len(wp->dot_line->text(), wp->dot_line->used_len, wp->dot_off), false);
+                // the whole character under the dot as the user sees it
+                line_delete(cluster_len(wp->dot_line->text(), wp->dot_line->used_len, wp->dot_off), false);
             }
             s = insert_typed(c, 1);
             --n;
@@ -125,7 +127,7 @@ int self_insert(KeyCode c, int n) {
         else if ((bp->modes & CMODE) && c == '#')
             s = insert_pound();
         else
-            s = line_insert(n, c);
+            s = insert_repeated(n, c);
     }
     if (word_char) {
         // only what was inserted belongs to the typed word

@@ -158,7 +158,8 @@ TEST(PtyShell, WhatAFilterSaysStaysInSightAfterTheRedraw) {
     ASSERT_TRUE(s.wait_for_text("#")) << s.screen();
     s.send("echo gone; exit 3\r");
     ASSERT_TRUE(s.wait_for_row(23, "[Execution failed]")) << s.screen();
-    EXPECT_EQ(s.row(0), "apple");
+    // the text comes back with the redraw that follows the shell's screen
+    EXPECT_TRUE(s.wait_for_row(0, "apple")) << s.screen();
     EXPECT_EQ(s.row(1), "pear");
 
     // the captured output, and how much of it there was
