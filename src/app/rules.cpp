@@ -124,11 +124,10 @@ language-pattern number "-?[0-9]+\b"
 language-keywords constant "TRUE FALSE"
 )rules";
 
-const char* const c_head = "define-language C\nlanguage-files \"*.c *.h\"\nlanguage-mode CMODE\n";
+const char* const c_head = "define-language C\nlanguage-files \"*.c *.h\"\n";
 const char* const cpp_head =
     "define-language C++\n"
-    "language-files \"*.cpp *.cc *.cxx *.c++ *.hpp *.hh *.hxx *.h++ *.C *.H *.ipp *.tpp\"\n"
-    "language-mode CMODE\n";
+    "language-files \"*.cpp *.cc *.cxx *.c++ *.hpp *.hh *.hxx *.h++ *.C *.H *.ipp *.tpp\"\n";
 
 // The pieces of the rules in order: C and C++ share theirs, and C++ has
 // words of its own.
