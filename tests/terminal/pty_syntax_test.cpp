@@ -4,6 +4,8 @@
 // language written in a start-up file colours its files.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "support/pty.h"
@@ -228,6 +230,41 @@ TEST(PtySyntax, ALanguageOfTheUsersOwnFromTheStartUpFile) {
     EXPECT_EQ(classes(s, 1, 11), "cc c cccccc");
     EXPECT_EQ(s.fg_at(2, 0), 9);
     EXPECT_NE(s.row(22).find("(WRAP) [notes]"), std::string::npos) << s.row(22);
+}
+
+// The worked language of the help file, taken from it as it stands.
+TEST(PtySyntax, TheHelpFilesWorkedLanguageColoursItsFiles) {
+    std::ifstream help(ORMLE_SOURCE_DIR "/docs/ormle.hlp");
+    ASSERT_TRUE(help.good());
+    std::string line, rules;
+    bool in = false;
+    while (std::getline(help, line)) {
+        if (line.find("A worked language") != std::string::npos) {
+            in = true;
+            continue;
+        }
+        if (in && line.rfind("      ", 0) != 0) break;
+        if (in) rules += line.substr(6) + "\n";
+    }
+    ASSERT_NE(rules.find("define-language"), std::string::npos) << rules;
+    TempDir d("ormle-syntax-");
+    ASSERT_TRUE(d.ok());
+    d.put(".ormlerc", rules);
+    d.put("settings.ini", "; a remark\n[server]\nport = 8080\nname = \"main one\"\ndebug = true\n");
+    PtySession s(in_dir(d, "xterm-256color", "settings.ini"));
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.wait_for_row(4, "debug = true")) << s.screen();
+    EXPECT_NE(s.row(22).find("[ini]"), std::string::npos) << s.row(22);
+    settle(s);
+    // comment, heading (light blue), variable (light cyan), number,
+    // string and constant cells
+    struct Cell {
+        int r, c, fg;
+    } const cells[] = {
+        {0, 0, 6},  {0, 9, 6},  {1, 0, 12}, {1, 7, 12}, {2, 0, 14}, {2, 3, 14}, {2, 5, -1},
+        {2, 7, 5},  {2, 10, 5}, {3, 7, 2},  {3, 16, 2}, {4, 0, 14}, {4, 8, 5},  {4, 11, 5},
+    };
+    for (const Cell& c : cells) EXPECT_EQ(s.fg_at(c.r, c.c), c.fg) << c.r << "," << c.c << "\n" << s.screen();
 }
 
 }  // namespace
