@@ -236,7 +236,8 @@ struct Parser {
 
 // The bytes a match may start with, and whether it may take none: the
 // program walked from its start through everything that takes no byte.
-void find_first(SynPattern* p) {
+// The bytes a match may start with, at a line's start (bol) or past it.
+void find_first(SynPattern* p, bool bol, uint64_t first[4], bool* empty_ok) {
     std::vector<char> seen(p->prog.size(), 0);
     std::vector<int32_t> stack{0};
     while (!stack.empty()) {
@@ -247,7 +248,7 @@ void find_first(SynPattern* p) {
         const SynPattern::Op& op = p->prog[pc];
         switch (op.code) {
         case OP_SET:
-            for (int k = 0; k < 4; ++k) p->first[k] |= p->sets[4 * op.a + k];
+            for (int k = 0; k < 4; ++k) first[k] |= p->sets[4 * op.a + k];
             break;
         case OP_SPLIT:
             stack.push_back(op.a);
@@ -257,7 +258,10 @@ void find_first(SynPattern* p) {
             stack.push_back(op.a);
             break;
         case OP_MATCH:
-            p->empty_ok = true;
+            *empty_ok = true;
+            break;
+        case OP_BOL:
+            if (bol) stack.push_back(pc + 1);
             break;
         default:
             stack.push_back(pc + 1);
@@ -287,31 +291,24 @@ struct Runner {
     // Adds the thread at pc (position pos) and every one it leads to
     // without taking a byte.
     void add(Threads& l, int32_t pc0, int32_t mark0, int pos) {
-        // an explicit stack: a pattern's splits cannot nest the native one
+        // an explicit stack: a pattern's splits cannot nest the native one.
+        // Each counter is taken once a step and pushes at most two, so
+        // twice the program's size (and one) always holds it.
         struct Item {
             int32_t pc, mark;
         };
-        Item stack[64];
-        std::vector<Item> more;
-        int sp = 0;
+        thread_local std::vector<Item> stack;
+        if (stack.size() < 2 * p.prog.size() + 1) stack.resize(2 * p.prog.size() + 1);
+        size_t sp = 0;
         stack[sp++] = {pc0, mark0};
-        while (sp > 0 || !more.empty()) {
-            Item it;
-            if (!more.empty()) {
-                it = more.back();
-                more.pop_back();
-            } else {
-                it = stack[--sp];
-            }
+        while (sp > 0) {
+            Item it = stack[--sp];
             int32_t pc = it.pc;
             if (pc < 0 || pc >= (int32_t)p.prog.size() || seen[pc] == stamp) continue;
             seen[pc] = stamp;
             --*budget;
             const SynPattern::Op& op = p.prog[pc];
-            auto push = [&](int32_t to, int32_t m) {
-                if (sp < 64) stack[sp++] = {to, m};
-                else more.push_back({to, m});
-            };
+            auto push = [&](int32_t to, int32_t m) { stack[sp++] = {to, m}; };
             switch (op.code) {
             case OP_SPLIT:
                 // the first choice is looked at first
@@ -366,7 +363,8 @@ bool syn_compile(const std::string& src, SynPattern* out, std::string* error) {
     prog.push_back({OP_MATCH, 0, 0});
     p.prog = std::move(prog);
     p.has_word_ref = ps.word_ref;
-    find_first(&p);
+    find_first(&p, true, p.first, &p.empty_ok);
+    find_first(&p, false, p.first_mid, &p.empty_ok_mid);
     *out = std::move(p);
     return true;
 }

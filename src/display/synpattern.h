@@ -25,10 +25,18 @@ struct SynPattern {
     std::vector<uint64_t> sets;   // four words a set
     uint64_t first[4] = {0, 0, 0, 0};   // bytes a match may start with
     bool empty_ok = false;        // may match no byte at all
+    // the same past a line's first byte, where ^ holds no more
+    uint64_t first_mid[4] = {0, 0, 0, 0};
+    bool empty_ok_mid = false;
     bool has_word_ref = false;    // holds \1
     std::string source;
 
     bool can_start(unsigned char c) const { return empty_ok || (first[c >> 6] >> (c & 63) & 1); }
+    // Whether a match may start at pos with byte c.
+    bool can_start_at(unsigned char c, int pos) const {
+        if (pos == 0) return can_start(c);
+        return empty_ok_mid || (first_mid[c >> 6] >> (c & 63) & 1);
+    }
 };
 
 // Compiles src; false with *error saying what is wrong.

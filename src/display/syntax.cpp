@@ -52,7 +52,9 @@ struct Language {
     bool prepared = false;
     std::vector<KeywordSlot> kw;
     std::string kw_pool;
-    uint64_t rule_first[4] = {0, 0, 0, 0};
+    uint64_t rule_first[4] = {0, 0, 0, 0};       // bytes a rule may start with at a line's start
+    uint64_t rule_first_mid[4] = {0, 0, 0, 0};   // and past it
+    bool region_byte[256] = {};                  // bytes a region may start with
     // the words regions took at their starts, and the ends made with them
     std::vector<std::string> taken;
     std::unordered_map<std::string, uint32_t> taken_ids;
@@ -136,9 +138,17 @@ void prepare(Language* L) {
             }
         }
     }
-    for (int k = 0; k < 4; ++k) L->rule_first[k] = 0;
-    for (const Rule& r : L->rules)
-        for (int k = 0; k < 4; ++k) L->rule_first[k] |= r.pat.empty_ok ? ~uint64_t(0) : r.pat.first[k];
+    for (int k = 0; k < 4; ++k) L->rule_first[k] = L->rule_first_mid[k] = 0;
+    for (bool& b : L->region_byte) b = false;
+    for (const Rule& r : L->rules) {
+        for (int k = 0; k < 4; ++k) {
+            L->rule_first[k] |= r.pat.empty_ok ? ~uint64_t(0) : r.pat.first[k];
+            L->rule_first_mid[k] |= r.pat.empty_ok_mid ? ~uint64_t(0) : r.pat.first_mid[k];
+        }
+        if (r.region >= 0)
+            for (unsigned c = 0; c < 256; ++c)
+                if (r.pat.can_start((unsigned char)c)) L->region_byte[c] = true;
+    }
 }
 
 int keyword_class(const Language* L, const unsigned char* s, int n) {
@@ -221,7 +231,7 @@ struct LineRun {
                 *ip = n;
                 return 0;
             }
-            if (i == n || end.can_start(t[i])) {
+            if (i == n || end.can_start_at(t[i], i)) {
                 int mk;
                 int m = syn_match(end, t, n, n == len, i, &mk, &budget);
                 if (m >= 0) {
@@ -248,7 +258,7 @@ struct LineRun {
         int i = *ip;
         unsigned char c = t[i];
         for (const Rule& r : L->rules) {
-            if (!r.pat.can_start(c)) continue;
+            if (!r.pat.can_start_at(c, i)) continue;
             int mk;
             int m = syn_match(r.pat, t, n, n == len, i, &mk, &budget);
             if (m <= i) continue;
@@ -291,7 +301,8 @@ struct LineRun {
         }
         while (i < n && budget > 0) {
             unsigned char c = t[i];
-            bool starts = L->rule_first[c >> 6] >> (c & 63) & 1;
+            const uint64_t* first = i == 0 ? L->rule_first : L->rule_first_mid;
+            bool starts = first[c >> 6] >> (c & 63) & 1;
             int word_end = -1;
             if (syn_word_byte(c) && (i == 0 || !syn_word_byte(t[i - 1]))) {
                 int j = i;
@@ -323,6 +334,27 @@ struct LineRun {
     }
 };
 
+// Whether a line of n bytes surely leaves the state as it found it: outside
+// every region, no byte of it may start one; inside one, none may start its
+// end (which cannot end it on no byte). Only the state is asked of such a
+// line, so it is not run.
+bool state_kept(Language* L, const unsigned char* t, int n, uint32_t state) {
+    if (!state) {
+        for (int i = 0; i < n; ++i)
+            if (L->region_byte[t[i]]) return false;
+        return true;
+    }
+    int r = (int)(state & 0xFF) - 1;
+    if (r < 0 || r >= (int)L->regions.size()) return false;
+    const Region& g = L->regions[(size_t)r];
+    if (g.end_at_eol) return false;
+    const SynPattern& end = region_end(L, r, state >> 8);
+    if (end.empty_ok) return false;
+    for (int i = 0; i < n; ++i)
+        if (end.can_start(t[i])) return false;
+    return true;
+}
+
 uint32_t run_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* attr, int* count) {
     prepare(L);
     int len = lp->used_len;
@@ -330,6 +362,7 @@ uint32_t run_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* att
     if (attr)
         for (int k = 0; k < n; ++k) attr[k] = 0;
     if (count) *count = n;
+    if (!attr && state_kept(L, lp->text(), n, state)) return state;
     LineRun run{L, lp->text(), len, n, attr, 256L * (n + 64)};
     return run.run(state);
 }

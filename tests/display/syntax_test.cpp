@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/rules.h"
 #include "core/commands.h"
@@ -71,6 +72,60 @@ TEST(SynPattern, NoPatternTakesLongerThanItsBudget) {
         int mk;
         syn_match(p, reinterpret_cast<const unsigned char*>(as.data()), (int)as.size(), true, 0, &mk, &budget);
         EXPECT_GE(budget, -64) << pat << ": the budget holds within a step";
+    }
+}
+
+TEST(SynPattern, APatternHeldToTheLineStartStartsNowhereElse) {
+    struct Case {
+        const char* pat;
+        char c;
+        bool at_start, further;
+    } const cases[] = {
+        {"^[ \t]*#", ' ', true, false}, {"^[ \t]*#", '#', true, false}, {"a|^b", 'a', true, true},
+        {"a|^b", 'b', true, false},     {"x*^y", 'x', true, true},      {"(^|,)z", 'z', true, false},
+        {"(^|,)z", ',', true, true},    {"$", 'q', true, true},
+    };
+    for (const Case& k : cases) {
+        SynPattern p;
+        std::string err;
+        ASSERT_TRUE(syn_compile(k.pat, &p, &err)) << k.pat;
+        EXPECT_EQ(p.can_start_at((unsigned char)k.c, 0), k.at_start) << k.pat << " " << k.c;
+        EXPECT_EQ(p.can_start_at((unsigned char)k.c, 3), k.further) << k.pat << " " << k.c;
+    }
+    // and the match itself agrees
+    EXPECT_EQ(match("^[ \t]*#", "  #x", 0), 3);
+    EXPECT_EQ(match("^[ \t]*#", "x  #", 1), -1);
+}
+
+// The state after each line, asked alone (lines that cannot change it
+// are passed over unread), is the one the line's colouring ends in.
+TEST(SyntaxRules, TheStateAloneAgreesWithTheColouring) {
+    TestEditor t;
+    const struct {
+        const char* lang;
+        const char* text;
+    } cases[] = {
+        {"C", "int a; /* open\nno end here\nstill none\n*/ int b;\nchar *s = \"x\\\n"
+              "y\"; // c \\\nz\n#include <a//b.h>\nx = '\"'; /* */\n"},
+        {"shell", "cat <<EOF\n$x text\nEOF\necho 'a\nb' \"c\n\"\n# c\n"},
+        {"Python", "x = '''\nno end\n'''\ns = \"a\n# c \"\"\"\n\"\"\"\n"},
+        {"Markdown", "# h\n```\ncode <!--\n```\n<!-- c\nstill\n-->\n"},
+    };
+    for (const auto& k : cases) {
+        t.set_text(k.text);
+        ASSERT_EQ(run_command_line((std::string("set-language ") + k.lang).c_str()), TRUE) << k.lang;
+        Buffer* bp = t.editor().cur_buffer;
+        Language* L = buffer_language(bp);
+        ASSERT_NE(L, nullptr);
+        std::vector<uint16_t> attr(SYNTAX_LIMIT);
+        uint32_t full = 0, alone = 0;
+        int line = 0;
+        for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ, ++line) {
+            int n = 0;
+            full = syntax_colour_line(L, lp, full, attr.data(), &n);
+            alone = syntax_next_state(L, lp, alone);
+            EXPECT_EQ(alone, full) << k.lang << " line " << line;
+        }
     }
 }
 
