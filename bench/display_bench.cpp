@@ -209,7 +209,9 @@ void BM_CWindowFull(benchmark::State& state) {
     long bytes = 0, iters = 0;
     for (auto _ : state) {
         s.term->reset();
-        update_display(true);
+        ed->cur_window->win_flags |= W_FULL;
+        clear_and_redraw(FALSE, 1);
+        update_display(false);
         bytes += s.term->bytes_out();
         ++iters;
     }
