@@ -74,8 +74,12 @@ struct Session {
             line_append(bp, text);
         }
         bp->buf_flags |= B_CHANGED;
+        show_top();
+    }
+    // The window at the buffer's top, drawn, nothing counted yet.
+    void show_top() {
         Window* w = ed->cur_window;
-        w->top_line = w->dot_line = bp->header->succ;
+        w->top_line = w->dot_line = ed->cur_buffer->header->succ;
         w->dot_off = 0;
         w->win_flags |= W_FULL | W_MODELINE;
         update_display(true);
@@ -194,12 +198,7 @@ struct CSession : Session {
         Buffer* bp = ed->cur_buffer;
         fill_c(bp, nlines);
         set_buffer_language(bp, syntax_find("C"));
-        Window* w = ed->cur_window;
-        w->top_line = w->dot_line = bp->header->succ;
-        w->dot_off = 0;
-        w->win_flags |= W_FULL | W_MODELINE;
-        update_display(true);
-        term->reset();
+        show_top();
     }
 };
 

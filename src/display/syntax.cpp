@@ -444,20 +444,23 @@ static bool compile_rule(const char* src, SynPattern* p, bool word_ok, std::stri
     return true;
 }
 
+// The next word of a list parted by blanks: *p moves past it, *e to its
+// end; false at the list's end.
+static bool next_word(const char** p, const char** e) {
+    while (**p == ' ' || **p == '\t') ++*p;
+    const char* q = *p;
+    while (*q && *q != ' ' && *q != '\t') ++q;
+    *e = q;
+    return q > *p;
+}
+
 bool syntax_add_files(const char* patterns, std::string* error) {
     Language* L = defining(error);
     if (!L) return false;
-    const char* p = patterns;
     bool any = false;
-    while (*p) {
-        while (*p == ' ' || *p == '\t') ++p;
-        const char* e = p;
-        while (*e && *e != ' ' && *e != '\t') ++e;
-        if (e > p) {
-            L->files.emplace_back(p, (size_t)(e - p));
-            any = true;
-        }
-        p = e;
+    for (const char *p = patterns, *e; next_word(&p, &e); p = e) {
+        L->files.emplace_back(p, (size_t)(e - p));
+        any = true;
     }
     if (!any) *error = "No file-name pattern";
     return any;
@@ -475,26 +478,19 @@ bool syntax_add_first_line(const char* pattern, std::string* error) {
 bool syntax_add_keywords(int cls, const char* words, std::string* error) {
     Language* L = defining(error);
     if (!L) return false;
-    const char* p = words;
     bool any = false;
-    while (*p) {
-        while (*p == ' ' || *p == '\t') ++p;
-        const char* e = p;
-        while (*e && *e != ' ' && *e != '\t') ++e;
-        if (e > p) {
-            for (const char* q = p; q < e; ++q)
-                if (!syn_word_byte((unsigned char)*q)) {
-                    *error = "Not a word: \"" + std::string(p, (size_t)(e - p)) + "\"";
-                    return false;
-                }
-            if (e - p > 255) {
-                *error = "A keyword longer than 255 bytes";
+    for (const char *p = words, *e; next_word(&p, &e); p = e) {
+        for (const char* q = p; q < e; ++q)
+            if (!syn_word_byte((unsigned char)*q)) {
+                *error = "Not a word: \"" + std::string(p, (size_t)(e - p)) + "\"";
                 return false;
             }
-            L->words.emplace_back(std::string(p, (size_t)(e - p)), cls);
-            any = true;
+        if (e - p > 255) {
+            *error = "A keyword longer than 255 bytes";
+            return false;
         }
-        p = e;
+        L->words.emplace_back(std::string(p, (size_t)(e - p)), cls);
+        any = true;
     }
     if (!any) *error = "No keywords";
     L->prepared = false;
