@@ -327,19 +327,29 @@ TEST_F(JournalLimited, AHugeCommandStopsItAndKeepsNothingLarge) {
 // whole text, and a journal cut before the command's last piece gives the
 // text before it, never a part of the command.
 TEST_F(JournalLimited, ALargeCommandIsWrittenInPiecesAndTakenWhole) {
-    put("f", "one\n");
-    t.type("^X^Ff\ra");
-    journal_flush();
-    size_t before = journal_of("%f.jnl").size();
-    t.type("^U200000x");
-    journal_flush();
-    EXPECT_LE(journal_queued_peak(), size_t{64} << 10);
-    std::string j = journal_of("%f.jnl");
-    std::string whole = "a" + std::string(200000, 'x') + "one\n";
-    ASSERT_TRUE(replayed(j, j.size(), "one\n") == whole) << replayed(j, j.size(), "one\n").substr(0, 20);
-    EXPECT_GT(j.size(), before + 200000);
-    for (size_t cut = before; cut < j.size(); cut += 7919)
-        EXPECT_TRUE(replayed(j, cut, "one\n") == "aone\n") << "cut at " << cut;
+    put("long", std::string(100000, 'y') + "\n");
+    // a long run of bytes into a line, and a long line inserted whole
+    int round = 0;
+    for (const char* keys : {"^U200000x", "^A^X^Ilong\r"}) {
+        std::string name = "f" + std::to_string(++round);
+        put(name, "one\n");
+        t.type("^X^F" + name + "\ra");
+        journal_flush();
+        std::string mine = "%" + name + ".";
+        size_t before = journal_of(mine).size();
+        journal_reset_peak();
+        t.type(keys);
+        journal_flush();
+        EXPECT_LE(journal_queued_peak(), size_t{64} << 10) << keys;
+        std::string j = journal_of(mine);
+        std::string whole = t.text(false);
+        ASSERT_GT(whole.size(), 100000u);
+        std::string got = replayed(j, j.size(), "one\n");
+        ASSERT_TRUE(got == whole) << keys << ": " << got.substr(0, 20);
+        EXPECT_GT(j.size(), before + 100000) << keys;
+        for (size_t cut = before; cut < j.size(); cut += 7919)
+            EXPECT_TRUE(replayed(j, cut, "one\n") == "aone\n") << keys << ": cut at " << cut;
+    }
 }
 
 }  // namespace
