@@ -3,11 +3,13 @@
 // growth from one size to the next: about 10 where a path is linear.
 //
 //   build-bench/paths_bench [--skip-1g] [--data DIR] [--only NAME,...]
-//   (PATHS_BENCH_VERBOSE=1: each path's last message on the standard error)
+//   (PATHS_BENCH_VERBOSE=1: each path's last message, its processor time and
+//   page faults on the standard error)
 //
 // The files are those of the shared benchmark harness (medium.txt,
 // scale10.txt, scale100.txt); a missing one is left out. Every path starts
 // from the file freshly read; only the path itself is timed.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -133,12 +135,20 @@ double time_path(const Path& p, const std::string& file, const std::string& out)
     ed->cur_window->dot_off = 0;
     if (!run_lines(p.setup, file, out)) return -1;
     for (const char* k = p.keys; *k; ++k) be.term.push_back_key(static_cast<unsigned char>(*k));
+    rusage r0, r1;
+    getrusage(RUSAGE_SELF, &r0);
     double t0 = now_ms();
     bool ok = run_lines(p.timed, file, out);
     double t = now_ms() - t0;
-    if (std::getenv("PATHS_BENCH_VERBOSE"))
-        std::fprintf(stderr, "%s on %s: %ld lines after, \"%s\"\n", p.name, file.c_str(), (long)bp->line_count,
-                     ed->disp.last_message);
+    getrusage(RUSAGE_SELF, &r1);
+    if (std::getenv("PATHS_BENCH_VERBOSE")) {
+        auto ms = [](const timeval& a, const timeval& b) {
+            return (double)(b.tv_sec - a.tv_sec) * 1e3 + (double)(b.tv_usec - a.tv_usec) / 1e3;
+        };
+        std::fprintf(stderr, "%s on %s: %ld lines after, \"%s\"; user %.0f ms, system %.0f ms, %ld page faults\n",
+                     p.name, file.c_str(), (long)bp->line_count, ed->disp.last_message,
+                     ms(r0.ru_utime, r1.ru_utime), ms(r0.ru_stime, r1.ru_stime), r1.ru_minflt - r0.ru_minflt);
+    }
     std::remove(out.c_str());
     if (p.copy) std::remove(copy.c_str());
     return ok ? t : -1;
@@ -178,8 +188,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string out = "/tmp/paths_bench_out_" + std::to_string(getpid()) + ".txt";
+    auto chosen = [&only](const Path& p) {
+        return only.empty() || ("," + only + ",").find(std::string(",") + p.name + ",") != std::string::npos;
+    };
+    // the paragraph files only when a chosen path fills
+    bool fills = false;
+    for (const Path& p : PATHS) fills = fills || (p.paragraph && chosen(p));
     std::vector<std::string> paragraphs;
-    for (const Size& s : sizes) paragraphs.push_back(paragraph_copy(s.file, paragraphs.size()));
+    if (fills)
+        for (const Size& s : sizes) paragraphs.push_back(paragraph_copy(s.file, paragraphs.size()));
 
     std::printf("| path |");
     for (const Size& s : sizes) std::printf(" %s (ms) |", s.label);
@@ -188,7 +205,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < 2 * sizes.size() - 1; ++i) std::printf("---:|");
     std::printf("\n");
     for (const Path& p : PATHS) {
-        if (!only.empty() && ("," + only + ",").find(std::string(",") + p.name + ",") == std::string::npos) continue;
+        if (!chosen(p)) continue;
         std::vector<double> t;
         for (size_t i = 0; i < sizes.size(); ++i)
             t.push_back(time_path(p, p.paragraph ? paragraphs[i] : sizes[i].file, out));
