@@ -8,8 +8,10 @@
 //
 // The files are those of the shared benchmark harness (medium.txt,
 // scale10.txt, scale100.txt); a missing one is left out. Every path starts
-// from the file freshly read; only the path itself is timed.
+// from the file freshly read, in a process of its own; only the path itself
+// is timed.
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -154,6 +156,36 @@ double time_path(const Path& p, const std::string& file, const std::string& out)
     return ok ? t : -1;
 }
 
+// time_path in a child process of its own, so that no run finds memory
+// that an earlier one gave back and every size starts from the same heap;
+// negative when it failed.
+double time_path_alone(const Path& p, const std::string& file, const std::string& out) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int fd[2];
+    if (pipe(fd) != 0) return -1;
+    pid_t child = fork();
+    if (child < 0) {
+        close(fd[0]);
+        close(fd[1]);
+        return -1;
+    }
+    if (child == 0) {
+        close(fd[0]);
+        double t = time_path(p, file, out);
+        std::fflush(stderr);
+        ssize_t w = write(fd[1], &t, sizeof t);
+        _exit(w == (ssize_t)sizeof t ? 0 : 1);  // the editor's memory goes with the process
+    }
+    close(fd[1]);
+    double t = -1;
+    if (read(fd[0], &t, sizeof t) != (ssize_t)sizeof t) t = -1;
+    close(fd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -208,7 +240,7 @@ int main(int argc, char** argv) {
         if (!chosen(p)) continue;
         std::vector<double> t;
         for (size_t i = 0; i < sizes.size(); ++i)
-            t.push_back(time_path(p, p.paragraph ? paragraphs[i] : sizes[i].file, out));
+            t.push_back(time_path_alone(p, p.paragraph ? paragraphs[i] : sizes[i].file, out));
         std::printf("| %s |", p.name);
         for (double x : t) {
             if (x < 0) std::printf(" failed |");
