@@ -48,10 +48,14 @@ int32_t first_mark_from(const Buffer* bp, int32_t n) {
 
 // ---- the table from a line to its checkpoint ----
 
+// A line's home slot: its page picks a place at random and its place in
+// the page one of the sixteen slots from there, so that lines close in
+// memory (an edit going down the lines of a file read) look at the same
+// few slots, not at a slot anywhere in the table for each line.
 uint32_t slot_of(const Buffer* bp, const TextLine* lp) {
-    uint64_t h = reinterpret_cast<uintptr_t>(lp) >> 4;
-    h *= 0x9E3779B97F4A7C15ull;
-    return static_cast<uint32_t>(h >> 32) & bp->lnum_where_mask;
+    uintptr_t a = reinterpret_cast<uintptr_t>(lp);
+    uint64_t h = static_cast<uint64_t>(a >> 12) * 0x9E3779B97F4A7C15ull;
+    return (static_cast<uint32_t>(h >> 32) + static_cast<uint32_t>((a >> 8) & 15)) & bp->lnum_where_mask;
 }
 
 // The index of lp's checkpoint, -1 when it has none.
