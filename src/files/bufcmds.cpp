@@ -138,6 +138,7 @@ static std::string buffer_list_line(const Buffer* bp) {
         pad_to(s, 50);
         append_number(s, bp->last_used, 5);
         append_number(s, bp->undo_count, 7);
+        append_number(s, bp->redo_count, 7);
     }
     return s;
 }

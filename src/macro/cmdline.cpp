@@ -6,6 +6,7 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
+#include "text/undo.h"
 #include "core/report.h"
 #include "display/message.h"
 #include "macro/evaluate.h"
@@ -95,6 +96,8 @@ int run_command_line(const char* text) {
 
     bool saved_exec = m.executing_line;
     if (CommandFn fn = find_command(word)) {
+        // inside an undo group each command is a step an undo in it takes back
+        if (ed->undo.group_depth > 0) undo_boundary();
         m.executing_line = true;
         s = fn(f, n);
         m.executing_line = saved_exec;

@@ -287,7 +287,7 @@ int replaces(bool query, int f, int n) {
     for (;;) {
         if (f && found >= n) break;
         if (ends_with_break && last_on_last_line) break;
-        if (asking) undo_push(UNDO_CMND, 0, nullptr);
+        if (asking) undo_boundary();
         const PatternElement* list = search_list(false);
         st = scan(list, false, false, 1);
         if (st != TRUE) break;

@@ -40,6 +40,7 @@ int32_t grown_size(int64_t alloc, int64_t need) {
 }
 
 int out_of_memory() {
+    ++ed->mem.out_of_memory_reports;
     msg_write("%%Out of memory");
     return FALSE;
 }
@@ -435,6 +436,7 @@ int line_insert_bytes(const unsigned char* s, int len, long* inserted) {
 
     bool was_replaying = ed->undo.undo_replaying;
     ed->undo.undo_replaying = true;
+    long reports = ed->mem.out_of_memory_reports;
     int st = TRUE;
     long done = 0;
     bool split = false;
@@ -457,7 +459,8 @@ int line_insert_bytes(const unsigned char* s, int len, long* inserted) {
     ed->undo.undo_replaying = was_replaying;
     if (inserted) *inserted = done;
     if (done > 0) line_mark_changed(split ? W_FULL : W_LINE_EDIT);
-    if (st != TRUE) msg_write("%%Can not insert string");
+    // want of memory says so, and stays the message
+    if (st != TRUE && ed->mem.out_of_memory_reports == reports) msg_write("%%Can not insert string");
     if (rec && done > 0) {
         // text typed at the end of the buffer left it on a new line
         if (at_end && wp->dot_line != bp->header) ++done;

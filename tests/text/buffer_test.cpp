@@ -396,7 +396,7 @@ TEST(Buffers, ListingColumns) {
     auto rows = listing(lb);
     ASSERT_EQ(rows.size(), 9u);
     EXPECT_EQ(rows[3].substr(25, 10), "[Buffers] ");
-    EXPECT_EQ(rows[8], "@    ...........       0 main " + std::string(20, ' ') + "    0      0");
+    EXPECT_EQ(rows[8], "@    ...........       0 main " + std::string(20, ' ') + "    0      0      0");
 }
 
 TEST(Buffers, ListBufferMachinery) {
