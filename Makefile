@@ -4,11 +4,21 @@ DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?=
 
-.PHONY: all build run test test-deps bench install clean fuzz fuzz-build sweep soak
+.PHONY: all build run test deps test-deps bench install clean fuzz fuzz-build sweep soak crash
 
 all: build
 
-build:
+# Installs utf8proc (the Unicode tables) when it is missing and we may; the
+# configuration stops with a clear message when it is still missing.
+deps:
+	@if ! pkg-config --exists libutf8proc 2>/dev/null && [ ! -e /usr/include/utf8proc.h ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libutf8proc-dev) >/dev/null 2>&1 \
+	      || echo "error: could not install libutf8proc-dev, which the build needs"; \
+	  else echo "error: libutf8proc-dev is missing; install it (as root, make installs it)"; fi; \
+	fi
+
+build: deps
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	@cmake --build build -j$(JOBS)
 
@@ -16,7 +26,7 @@ run: build
 	./build/ormle $(FILE)
 
 # Installs libvterm (for the terminal tests) when it is missing and we may.
-test-deps:
+test-deps: deps
 	@if ! pkg-config --exists vterm 2>/dev/null; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq libvterm-dev) >/dev/null 2>&1 \
@@ -55,6 +65,12 @@ soak: test-deps
 	$(SANITIZER_ENV) ORMLE_SOAK=1 ORMLE_SOAK_KEYS=$(SOAK_KEYS) ORMLE_SOAK_SECONDS=$(SOAK_SECONDS) \
 	  ORMLE_SOAK_SEED=$(SOAK_SEED) ./build-test/scenarios_random_keys_test --gtest_filter='*Soak*'
 
+# The journal's crash test: CRASH_RUNS sessions (500), each killed with
+# SIGKILL at a random moment, reporting the worst loss.
+CRASH_RUNS ?= 500
+crash: build
+	python3 bench/crash.py --runs $(CRASH_RUNS) --jobs $(JOBS) --binary build/ormle
+
 bench:
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORMLE_BENCH=ON >/dev/null
 	@cmake --build build-bench -j$(JOBS)
@@ -80,7 +96,7 @@ FUZZ_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -g -O1
 FUZZ_MAXLEN_fileread = 65536
 FUZZ_MAXLEN_keyseq = 4096
 FUZZ_MAXLEN_search = 4096
-fuzz-build:
+fuzz-build: deps
 	@if [ ! -e "$$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ] && \
 	    ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a >/dev/null 2>&1; then \
 	  if [ "$$(id -u)" = 0 ]; then \
@@ -93,7 +109,7 @@ fuzz-build:
 	@cmake --build build-fuzz -j$(JOBS) --target ormle_core
 	@for t in $(FUZZ_TARGETS); do \
 	  clang++ -std=c++20 -fsanitize=fuzzer $(FUZZ_FLAGS) -Isrc -Itests tests/fuzz/$${t}_fuzz.cpp \
-	    build-fuzz/libormle_core.a $$(pkg-config --libs tinfo) -o build-fuzz/$${t}_fuzz || exit 1; \
+	    build-fuzz/libormle_core.a $$(pkg-config --libs tinfo) -lutf8proc -o build-fuzz/$${t}_fuzz || exit 1; \
 	done
 
 fuzz: fuzz-build

@@ -20,6 +20,7 @@
 #include "display/redisplay.h"
 #include "files/cipher.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "files/lock.h"
 #include "macro/procs.h"
 #include "macro/startup_vars.h"
@@ -160,6 +161,7 @@ int parse_command_line(int argc, char** argv) {
     Buffer* mainb = buffer_find("main", false, 0);
     if (file_count == 0) {
         if (mainb) mainb->modes |= ed->global_modes;
+        journal_startup_listing();
     } else if (ed->set.gflags & GF_FIRST_FILE) {
         buffer_switch(first);
         first->modes |= ed->global_modes;
@@ -215,6 +217,9 @@ int editor_session() {
 
 [[noreturn]] static void leave(int status) {
     if (ed) unlock_all_quietly();
+    // a session that ends by the user's wish leaves no journal; one whose
+    // terminal went away keeps them for the next visit
+    if (ed && !(ed->term && ed->term->hung_up())) journal_end_clean();
 #if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
     // Once the locks are given back, the terminal is restored and no file
     // is open, freeing millions of lines one by one would only keep the

@@ -9,6 +9,7 @@
 #include "commands/cmode.h"
 #include "commands/motion.h"
 #include "core/commands.h"
+#include "core/changes.h"
 #include "core/editor.h"
 #include "core/keytext.h"
 #include "display/interrupt.h"
@@ -19,8 +20,10 @@
 #include "terminal/keydecode.h"
 #include "terminal/terminal.h"
 #include "text/killring.h"
+#include "text/colcache.h"
 #include "text/line.h"
 #include "text/undo.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 // ---- positions ---------------------------------------------------------------
@@ -82,13 +85,13 @@ static long char_bytes_from_dot(long n, bool forward) {
         if (forward) {
             if (p.line == hp) break;
             if (p.off < p.line->used_len) {
-                k = char_len(p.line->text(), p.line->used_len, p.off);
+                k = cluster_len(p.line->text(), p.line->used_len, p.off);
                 p.off += k;
             } else {
                 p = CharPos{p.line->succ, 0};
             }
         } else if (p.off > 0) {
-            int start = char_start_before(p.line->text(), p.line->used_len, p.off);
+            int start = cluster_start_before(p.line->text(), p.line->used_len, p.off);
             k = p.off - start;
             p.off = start;
         } else if (!pos_back(p)) {
@@ -227,12 +230,12 @@ int transpose_characters(int, int) {
     int off = saved;
     if (off >= len) {
         if (len == 0) return FALSE;
-        off = char_start_before(t, len, len);
+        off = cluster_start_before(t, len, len);
     }
     if (off == 0) return FALSE;
-    int a = char_start_before(t, len, off);
-    int b_end = off + char_len(t, len, off);
-    unsigned char swapped[8];
+    int a = cluster_start_before(t, len, off);
+    int b_end = off + cluster_len(t, len, off);
+    unsigned char swapped[2 * CLUSTER_MAX_BYTES];
     int blen = b_end - off, alen = off - a;
     std::memcpy(swapped, t + off, (size_t)blen);
     std::memcpy(swapped + blen, t + a, (size_t)alen);
@@ -242,6 +245,8 @@ int transpose_characters(int, int) {
         undo_push(UNDO_REPC, 1, &t[a + i]);
         t[a + i] = swapped[i];
     }
+    colcache_edit(lp, lp, a);
+    note_replaced(wp->buffer, lp, a, alen + blen);
     // the dot stays between the two characters, or at the line's end
     wp->dot_off = saved < len ? a + blen : saved;
     line_mark_changed(W_LINE_EDIT);

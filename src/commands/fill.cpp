@@ -16,6 +16,7 @@
 #include "text/linenum.h"
 #include "text/mem.h"
 #include "text/undo.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 namespace {
@@ -50,14 +51,15 @@ void break_lines(unsigned char* text, long len, long fillcol) {
             after_blank = ++i;
             continue;
         }
-        // a UTF-8 character counts its cells
+        // a character as the user sees it counts its cells
         int step = 1, cells = 1;
-        uint32_t cp;
-        if (c >= 0xC2 && utf8_on()) {
-            int n = utf8_decode(text + i, len - i < 4 ? (int)(len - i) : 4, &cp);
+        if (utf8_on()) {
+            int window = len - i < 1024 ? (int)(len - i) : 1024;
+            uint32_t cp = c;
+            int n = c >= 0x80 ? utf8_decode(text + i, window, &cp) : 1;
             if (n) {
-                step = n;
-                cells = char_cells(cp);
+                step = cluster_len(text + i, window, 0);
+                cells = step > n ? cluster_cells(text + i, step) : (c < 0x80 ? 1 : char_cells(cp));
             }
         }
         col += cells;
@@ -121,7 +123,7 @@ bool first_char_in(const TextLine* lp, const char* set) {
 // Offset of the last word character of a line, -1 when it has none.
 int32_t last_word_char(const TextLine* lp) {
     for (int32_t i = lp->used_len - 1; i >= 0; --i)
-        if (is_word_char(lp->text()[i])) return i;
+        if (word_char_at(lp->text(), lp->used_len, i)) return i;
     return -1;
 }
 

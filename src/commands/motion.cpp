@@ -12,6 +12,7 @@
 #include "core/numbers.h"
 #include "text/colcache.h"
 #include "text/linenum.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 // ---- columns -----------------------------------------------------------------
@@ -94,8 +95,8 @@ static int step_chars(long n, bool forward, bool by_bytes) {
             }
             const unsigned char* t = lp->text();
             while (n > 0 && (forward ? wp->dot_off < lp->used_len : wp->dot_off > 0)) {
-                wp->dot_off = forward ? wp->dot_off + char_len(t, lp->used_len, wp->dot_off)
-                                      : char_start_before(t, lp->used_len, wp->dot_off);
+                wp->dot_off = forward ? wp->dot_off + cluster_len(t, lp->used_len, wp->dot_off)
+                                      : cluster_start_before(t, lp->used_len, wp->dot_off);
                 --n;
             }
             continue;

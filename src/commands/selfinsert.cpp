@@ -14,6 +14,7 @@
 #include "terminal/terminal.h"
 #include "text/line.h"
 #include "text/undo.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 // One character of the self-insert path, through the C-mode routines.
@@ -46,7 +47,7 @@ static int insert_typed_sequence(const unsigned char* seq, int len, int n) {
         if ((bp->modes & (OVER | REP)) && lp != bp->header && wp->dot_off < lp->used_len) {
             if (bp->modes & VIEW) return refuse_in_view();
             undo_push(UNDO_CPOS, 0, nullptr);
-            line_delete(char_len(lp->text(), lp->used_len, wp->dot_off), false);
+            line_delete(cluster_len(lp->text(), lp->used_len, wp->dot_off), false);
         }
         s = line_insert_bytes(seq, len);
     }
@@ -109,8 +110,8 @@ int self_insert(KeyCode c, int n) {
             if (!keep_tab) {
                 if (bp->modes & VIEW) return refuse_in_view();
                 undo_push(UNDO_CPOS, 0, nullptr);
-                // the whole character under the dot, a UTF-8 one included
-                line_delete(char_len(wp->dot_line->text(), wp->dot_line->used_len, wp->dot_off), false);
+                // the whole character under the dot as the user sees it
+                line_delete(cluster_len(wp->dot_line->text(), wp->dot_line->used_len, wp->dot_off), false);
             }
             s = insert_typed(c, 1);
             --n;

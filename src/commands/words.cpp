@@ -1,11 +1,13 @@
 // Moving by words, changing the case of words, deleting words and counting
 // the words of the region.
 #include <cstdio>
+#include <cstring>
 
 #include "text/charclass.h"
 #include "commands/motion.h"
 #include "commands/words.h"
 #include "core/commands.h"
+#include "core/changes.h"
 #include "core/editor.h"
 #include "display/keyread.h"
 #include "core/report.h"
@@ -14,6 +16,8 @@
 #include "text/line.h"
 #include "text/region.h"
 #include "text/undo.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
 
 // ---- steps ---------------------------------------------------------------------
 
@@ -82,27 +86,49 @@ int end_of_word(int, int n) { return words_end(n); }
 
 enum class WordCase { upper, lower, capitalize };
 
+// The character at the dot in its new case; false when memory ran out.
+// A UTF-8 one is replaced whole, the same way whatever its new length.
+static bool case_at_dot(bool up, bool title) {
+    Window* wp = ed->cur_window;
+    TextLine* lp = wp->dot_line;
+    unsigned char* p = lp->text() + wp->dot_off;
+    unsigned char c = *p;
+    if (c < 0x80 || !utf8_on()) {
+        unsigned char to = up ? (is_lower(c) ? to_upper(c) : c) : (is_upper(c) ? to_lower(c) : c);
+        if (to != c) {
+            undo_push(UNDO_REPC, 1, &c);
+            *p = to;
+            colcache_edit(lp, lp, wp->dot_off);
+            note_replaced(wp->buffer, lp, wp->dot_off, 1);
+            line_mark_changed(W_FULL);
+        }
+        ++wp->dot_off;
+        return true;
+    }
+    unsigned char out[2 * CLUSTER_MAX_BYTES];
+    int off = wp->dot_off;
+    int k = cluster_len(lp->text(), lp->used_len, off);
+    int len = case_map_text(lp->text() + off, k, up, title, out);
+    if (len != k || std::memcmp(out, lp->text() + off, (size_t)k) != 0) {
+        LineEdit e{off, off + k, len};
+        if (line_replace_pieces(lp, &e, 1, out, len) != TRUE) return false;
+        line_mark_changed(W_FULL);
+    }
+    wp->dot_off = off + len;
+    return true;
+}
+
 static int case_words(int n, WordCase how) {
     if (ed->cur_buffer->modes & VIEW) return refuse_in_view();
     if (n < 0) return FALSE;
-    Window* wp = ed->cur_window;
     while (n-- > 0) {
         while (!dot_in_word())
             if (!word_step_forward()) return FALSE;
         bool first = true;
         while (dot_in_word()) {
-            unsigned char* p = wp->dot_line->text() + wp->dot_off;
-            unsigned char c = *p;
             bool up = how == WordCase::upper || (how == WordCase::capitalize && first);
-            unsigned char to = up ? (is_lower(c) ? to_upper(c) : c) : (is_upper(c) ? to_lower(c) : c);
-            if (to != c) {
-                undo_push(UNDO_REPC, 1, &c);
-                *p = to;
-                colcache_edit(wp->dot_line, wp->dot_line, wp->dot_off);
-                line_mark_changed(W_FULL);
-            }
+            if (!case_at_dot(up, how == WordCase::capitalize && first)) return FALSE;
             first = false;
-            if (!word_step_forward()) return FALSE;
         }
     }
     return TRUE;
@@ -200,8 +226,10 @@ int count_words(int, int) {
             lp = lp->succ;
             off = 0;
         } else {
-            unsigned char c = lp->text()[off++];
-            letter = char_is_letter(c) || (c >= '0' && c <= '9');
+            unsigned char c = lp->text()[off];
+            letter = ed->set.utf8 && c >= 0x80 ? word_char_at(lp->text(), lp->used_len, off)
+                                               : char_is_letter(c) || (c >= '0' && c <= '9');
+            ++off;
         }
         ++chars;
         if (letter && !in_word) ++words;

@@ -17,6 +17,9 @@ struct Settings {
     int discmd = TRUE;
     int disinp = TRUE;
     int disphigh = FALSE;
+    // an emoji sequence joined by ZWJ takes two cells, as one glyph (else
+    // the cells of its parts)
+    int zwjjoin = TRUE;
     int dispundo = FALSE;
     int hilight = 10;
     int hjump = 1;

@@ -3,6 +3,7 @@
 // read whole.
 #include "display/keyread.h"
 
+#include "core/changes.h"
 #include "core/editor.h"
 #include "display/interrupt.h"
 #include "core/report.h"
@@ -54,6 +55,8 @@ static KeyCode input_lost(KeyRead why) {
 KeyCode read_terminal_key() {
     KeyCode k = ed->term->read_key();
     KeyRead how = ed->term->last_read();
+    if ((how == KeyRead::hung_up || how == KeyRead::signalled) && ed->hooks.end_if_requested)
+        ed->hooks.end_if_requested();
     return how == KeyRead::key ? k : input_lost(how);
 }
 
@@ -74,6 +77,8 @@ KeyCode get_key() {
         }
         return k;
     }
+    // the commands so far are done: whoever keeps their changes may write them
+    note_commands_done();
     k = ed->term->read_key();
     KeyRead how = ed->term->last_read();
     // a hangup, a lost terminal or a signal to end: the unsaved text is

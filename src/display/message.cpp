@@ -5,7 +5,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <cwchar>
 
 #include "text/charclass.h"
 #include "core/bindings.h"
@@ -17,6 +16,7 @@
 #include "display/keyread.h"
 #include "display/redisplay.h"
 #include "terminal/terminal.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 // ---- writing ----------------------------------------------------------------------
@@ -43,20 +43,27 @@ static void send_cells(const unsigned char* s, int n, int cells) {
     D.term_col += cells;
 }
 
-static void send_stand_in() {
-    static const unsigned char stand_in[] = {0xEF, 0xBF, 0xBD};   // U+FFFD
-    send_cells(stand_in, 3, 1);
+// A placeholder's text, a cell for each of its bytes.
+static void send_placeholder(const char* ph, int n) {
+    for (int i = 0; i < n; ++i) send_cells(reinterpret_cast<const unsigned char*>(ph + i), 1, 1);
+}
+
+// A byte that is no character (or a C1 control byte) as its value: "<9b>".
+static void send_byte_form(unsigned char c) {
+    char ph[8];
+    send_placeholder(ph, byte_placeholder(c, ph));
 }
 
 // The bytes of a UTF-8 character held so far that will not be completed.
 static void drop_held_sequence() {
     DisplayState& D = ed->disp;
-    for (int i = 0; i < D.msg_seq_len; ++i) send_stand_in();
+    for (int i = 0; i < D.msg_seq_len; ++i) send_byte_form(D.msg_seq[i]);
     D.msg_seq_len = 0;
 }
 
 // A byte 0x80-0xFF of a message in UTF-8 text: a character goes out whole
-// once its last byte comes, with its width; anything else as a stand-in.
+// once its last byte comes, with its width, or as its placeholder when the
+// terminal could act on it; a byte of no character as its value.
 static void msg_out_utf8(unsigned char c) {
     DisplayState& D = ed->disp;
     if (D.msg_seq_len > 0 && (c & 0xC0) == 0x80) {
@@ -64,7 +71,11 @@ static void msg_out_utf8(unsigned char c) {
         if (D.msg_seq_len < utf8_lead_length(D.msg_seq[0])) return;
         uint32_t cp;
         int n = utf8_decode(D.msg_seq, D.msg_seq_len, &cp);
-        if (n && ::wcwidth((wchar_t)cp) >= 0) {
+        if (n && cp_is_active(cp)) {
+            char ph[12];
+            send_placeholder(ph, cp_placeholder(cp, ph));
+            D.msg_seq_len = 0;
+        } else if (n) {
             send_cells(D.msg_seq, n, char_cells(cp));
             D.msg_seq_len = 0;
         } else {
@@ -77,7 +88,7 @@ static void msg_out_utf8(unsigned char c) {
         D.msg_seq[D.msg_seq_len++] = c;
         return;
     }
-    send_stand_in();
+    send_byte_form(c);
 }
 
 void msg_out(int ci) {
@@ -91,6 +102,11 @@ void msg_out(int ci) {
             return;
         }
         drop_held_sequence();
+    } else if (c >= 0x80 && c <= 0x9F) {
+        // a C1 control byte is never sent
+        send_byte_form(c);
+        record(c);
+        return;
     }
     if (c == 8) {
         // the cursor only goes back over a column that was written
@@ -279,6 +295,7 @@ int echo_width(unsigned char c) {
     if (c == '\r') return 4;
     if (c < 0x20 || c == 0x7F) return 2;
     if (c >= 0x80 && c <= 0xBF && utf8_on()) return 0;
+    if (c >= 0x80 && c <= 0x9F) return 4;   // "<9b>"
     return 1;
 }
 
@@ -318,7 +335,7 @@ void unshow_last_reply_char(const char* buf, int* len) {
     int start = char_start_before(t, *len, *len);
     uint32_t cp;
     if (*len - start > 1 && utf8_decode(t + start, *len - start, &cp)) {
-        int w = ::wcwidth((wchar_t)cp) < 0 ? 1 : char_cells(cp);
+        int w = char_cells(cp);
         *len = start;
         if (!ed->set.disinp) {
             ed->disp.term_col -= 1;   // as echo_width counted it

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwchar>
+#include <string>
 
 #include "core/commands.h"
 #include "core/editor.h"
@@ -16,6 +16,7 @@
 #include "terminal/terminal.h"
 #include "text/colcache.h"
 #include "text/mem.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 // ---- the images ---------------------------------------------------------------
@@ -169,24 +170,70 @@ void vs_move(int row, int hidden) {
     D.tab_offset = hidden;
 }
 
-int cell_bytes(Cell c, unsigned char* out) {
-    if (!(c & CELL_GLYPH)) {
-        if (cell_is_right_half(c)) return 0;
-        out[0] = (unsigned char)c;
-        return 1;
-    }
-    int n = utf8_encode((uint32_t)(c & CELL_CP_MASK), out);
-    uint32_t mark = (uint32_t)((c >> CELL_MARK_SHIFT) & CELL_CP_MASK);
-    if (mark) n += utf8_encode(mark, out + n);
-    return n;
+// ---- the cluster table --------------------------------------------------------------
+
+// The number of the cluster of n bytes at s, entered when new.
+static uint32_t cluster_number(const unsigned char* s, int n) {
+    DisplayState& D = ed->disp;
+    std::string key(reinterpret_cast<const char*>(s), (size_t)n);
+    auto it = D.cluster_numbers.find(key);
+    if (it != D.cluster_numbers.end()) return it->second;
+    uint32_t k = (uint32_t)D.clusters.size();
+    D.clusters.push_back(key);
+    D.cluster_numbers.emplace(std::move(key), k);
+    return k;
 }
 
-// A marker ('$') in cell col, taking with it the other half of a wide
-// character it lands on.
+// Clusters in the table before it starts again.
+constexpr size_t CLUSTER_TABLE_MAX = 4096;
+
+// Before an update: a table grown past its bound starts again, and every
+// row is drawn and sent anew, so that no cell keeps a number it lost.
+static void trim_cluster_table() {
+    DisplayState& D = ed->disp;
+    if (D.clusters.size() <= CLUSTER_TABLE_MAX) return;
+    D.clusters.clear();
+    D.cluster_numbers.clear();
+    for (int i = 0; i < D.image_rows; ++i) {
+        fill_blank(D.virtual_screen[i]->cells(), D.image_cols);
+        D.virtual_screen[i]->row_flags |= V_CHANGED;
+        D.physical_screen[i]->row_flags |= P_GARBAGE;
+    }
+    mark_all_windows();
+}
+
+int cell_bytes(const Cell& c, unsigned char* out) {
+    switch (c.kind) {
+    case CELL_BYTE:
+        out[0] = (unsigned char)c.ch;
+        return 1;
+    case CELL_CODE:
+        return utf8_encode(c.ch, out);
+    case CELL_CLUSTER: {
+        const DisplayState& D = ed->disp;
+        if (c.ch >= D.clusters.size()) {
+            out[0] = '?';
+            return 1;
+        }
+        const std::string& t = D.clusters[c.ch];
+        size_t n = t.size() < (size_t)CELL_BYTES_MAX ? t.size() : (size_t)CELL_BYTES_MAX;
+        std::memcpy(out, t.data(), n);
+        return (int)n;
+    }
+    default:
+        return 0;
+    }
+}
+
+// A marker ('$') in cell col, taking with it the rest of a wide glyph it
+// lands on.
 static void set_marker(ScreenRow* v, int col, int cols) {
     Cell* c = v->cells();
-    if (cell_is_right_half(c[col]) && col > 0) c[col - 1] = ' ';
-    if ((c[col] & CELL_WIDE) && col + 1 < cols) c[col + 1] = ' ';
+    int head = col;
+    while (head > 0 && cell_is_right_half(c[head])) --head;
+    int w = cell_is_right_half(c[head]) || c[head].width < 1 ? 1 : c[head].width;
+    for (int k = head; k < head + w && k < cols; ++k) c[k] = ' ';
+    for (int k = head + w; k < cols && cell_is_right_half(c[k]); ++k) c[k] = ' ';
     c[col] = '$';
 }
 
@@ -205,44 +252,56 @@ static void vs_store(Cell c) {
     ++D.vs_col;
 }
 
-void vs_put_glyph(uint32_t cp, int cells) {
+void vs_put_cluster(const unsigned char* s, int n, int cells) {
     DisplayState& D = ed->disp;
     int cols = vs_cols();
     ScreenRow* v = vrow(D.vs_row);
-    if (cells == 0) {
-        // joins the character drawn last, when that one shows
-        int at = D.vs_col - 1;
-        if (!v || at < 0 || at >= cols) return;
-        Cell* c = v->cells();
-        if (cell_is_right_half(c[at]) && at > 0) --at;
-        Cell base = c[at];
-        if (!(base & CELL_GLYPH) && base >= 0x20 && base < 0x7F) base |= CELL_GLYPH;
-        if ((base & CELL_GLYPH) && !((base >> CELL_MARK_SHIFT) & CELL_CP_MASK))
-            c[at] = base | (Cell(cp) << CELL_MARK_SHIFT);
+    if (cells < 1) cells = 1;
+    if (cells > 255) cells = 255;
+    if (D.vs_col >= cols) {
+        vs_store('$');
+        D.vs_col += cells - 1;
         return;
     }
-    Cell g = CELL_GLYPH | cp;
-    if (cells == 1 || D.vs_col >= cols) {
-        vs_store(g);
-        if (cells == 2) ++D.vs_col;
+    if (D.vs_col + cells <= 0) {
+        D.vs_col += cells;
         return;
     }
-    if (D.vs_col == cols - 1) {
-        // no room for both halves: it is past the edge. The last cell is
-        // not drawn yet (it still holds the row's earlier content), so
-        // the marker takes nothing with it.
-        if (v) v->cells()[cols - 1] = '$';
-        D.vs_col += 2;
+    if (D.vs_col < 0 || D.vs_col + cells > cols) {
+        // cut by an edge: the part that shows is blank, and at the right
+        // edge the last cell (not drawn yet, so the marker takes nothing
+        // with it) marks the line that goes on
+        for (int k = D.vs_col < 0 ? 0 : D.vs_col; k < D.vs_col + cells && k < cols; ++k)
+            if (v) v->cells()[k] = ' ';
+        if (D.vs_col + cells > cols && v) v->cells()[cols - 1] = '$';
+        D.vs_col += cells;
         return;
     }
-    if (D.vs_col == -1) {
-        // the left half is scrolled out of sight: the right one shows blank
-        if (v) v->cells()[0] = ' ';
-        D.vs_col += 2;
-        return;
+    Cell head;
+    uint32_t cp;
+    int k = s[0] >= 0x80 ? utf8_decode(s, n, &cp) : 1;
+    if (k == n && s[0] >= 0x80 && cp_width(cp) > 0) {
+        head = Cell(cp, CELL_CODE, (uint8_t)cells);
+    } else if (n == 1 && cells == 1) {
+        head = Cell(s[0]);
+    } else {
+        // a cluster that takes no cell by itself shows on a blank
+        unsigned char buf[CELL_BYTES_MAX];
+        int m = 0;
+        uint32_t first = s[0];
+        if (s[0] >= 0x80 && !utf8_decode(s, n, &first)) first = 0xFFFD;
+        if (cp_width(first) == 0) buf[m++] = ' ';
+        int take = n < CELL_BYTES_MAX - m ? n : CELL_BYTES_MAX - m;
+        std::memcpy(buf + m, s, (size_t)take);
+        head = Cell(cluster_number(buf, m + take), CELL_CLUSTER, (uint8_t)cells);
     }
-    vs_store(g | CELL_WIDE);
-    vs_store(CELL_RIGHT_HALF);
+    vs_store(head);
+    for (int j = 1; j < cells; ++j) vs_store(covered_cell());
+}
+
+// A placeholder's text, one byte a cell.
+static void vs_put_placeholder(const char* ph, int n) {
+    for (int j = 0; j < n; ++j) vs_store((unsigned char)ph[j]);
 }
 
 static void vs_put_plain(unsigned char c) {
@@ -290,25 +349,36 @@ void vs_put(int ci) {
         }
         return;
     }
+    if (c >= 0x80 && (c <= 0x9F || utf8_on())) {
+        // a C1 control byte never reaches the terminal, nor in UTF-8 text a
+        // byte of no character
+        char ph[8];
+        vs_put_placeholder(ph, byte_placeholder(c, ph));
+        return;
+    }
     vs_put_plain(c);
 }
 
-// A character of UTF-8 text at t[*i] (moving *i past it): a valid sequence
-// is one glyph, one the terminal cannot show a stand-in; an invalid byte
-// shows as $disphigh shows high bytes, or as the stand-in.
-static void vs_put_utf8(const unsigned char* t, int len, int* i) {
-    constexpr uint32_t STAND_IN = 0xFFFD;
-    uint32_t cp;
-    int n = utf8_decode(t + *i, len - *i, &cp);
-    if (n) {
-        *i += n;
-        if (::wcwidth((wchar_t)cp) < 0) vs_put_glyph(STAND_IN, 1);
-        else vs_put_glyph(cp, char_cells(cp));
+// One character as the user sees it at t[*i] of UTF-8 text (moving *i past
+// it): a cluster in its cells; an active code point as its placeholder; a
+// byte of no character as $disphigh shows high bytes, or as its value.
+static void vs_put_unit(const unsigned char* t, int len, int* i) {
+    uint32_t cp = t[*i];
+    int n = t[*i] >= 0x80 ? utf8_decode(t + *i, len - *i, &cp) : 1;
+    if (n == 0) {
+        vs_put(t[*i]);
+        ++*i;
         return;
     }
-    if (ed->set.disphigh) vs_put(t[*i]);
-    else vs_put_glyph(STAND_IN, 1);
-    ++*i;
+    int k = cluster_len(t, len, *i);
+    if (k == n && cp_is_active(cp)) {
+        char ph[12];
+        vs_put_placeholder(ph, cp_placeholder(cp, ph));
+        *i += n;
+        return;
+    }
+    vs_put_cluster(t + *i, k, cluster_cells(t + *i, k));
+    *i += k;
 }
 
 void vs_put_text(const unsigned char* t, int len) {
@@ -319,10 +389,11 @@ void vs_put_text(const unsigned char* t, int len) {
             vs_store(t[i]);   // marks the continuation; the rest cannot show
             return;
         }
-        if (utf8 && t[i] >= 0x80) {
-            vs_put_utf8(t, len, &i);
+        unsigned char c = t[i];
+        if (utf8 && (c >= 0x80 || (c >= 0x20 && c < 0x7F && i + 1 < len && t[i + 1] >= 0x80))) {
+            vs_put_unit(t, len, &i);
         } else {
-            vs_put(t[i]);
+            vs_put(c);
             ++i;
         }
     }
@@ -477,13 +548,16 @@ static void act_on_flags(Window* w) {
     w->reframe_row = 0;
 }
 
-// Cells of the character under w's dot: 2 for a wide one, else 1.
+// Cells of the character under w's dot: a cluster's cells, else 1.
 static int dot_cells(const Window* w) {
     const TextLine* lp = w->dot_line;
     if (!utf8_on() || w->dot_off >= lp->used_len) return 1;
-    uint32_t cp;
-    int n = utf8_decode(lp->text() + w->dot_off, lp->used_len - w->dot_off, &cp);
-    return n && char_cells(cp) == 2 ? 2 : 1;
+    const unsigned char* t = lp->text();
+    uint32_t cp = t[w->dot_off];
+    int n = cp >= 0x80 ? utf8_decode(t + w->dot_off, lp->used_len - w->dot_off, &cp) : 1;
+    if (n == 0 || cp < 0x20 || cp_is_active(cp)) return 1;
+    int k = cluster_len(t, lp->used_len, w->dot_off);
+    return cluster_cells(t + w->dot_off, k);
 }
 
 static void place_cursor() {
@@ -651,18 +725,18 @@ static void full_redraw() {
 
 // Sends one cell; a glyph's bytes go out together and move the terminal's
 // cursor by its width, a right half is covered by its glyph already.
-static void send_cell(Cell c) {
+static void send_cell(const Cell& c) {
     Terminal* t = ed->term;
-    if (!(c & CELL_GLYPH)) {
-        if (cell_is_right_half(c)) return;
-        t->put_char((int)c);
+    if (c.kind == CELL_BYTE) {
+        t->put_char((int)c.ch);
         ++ed->disp.term_col;
         return;
     }
-    unsigned char bytes[8];
+    if (c.kind == CELL_COVERED) return;
+    unsigned char bytes[CELL_BYTES_MAX];
     int n = cell_bytes(c, bytes);
     for (int i = 0; i < n; ++i) t->put_char(bytes[i]);
-    ed->disp.term_col += (c & CELL_WIDE) ? 2 : 1;
+    ed->disp.term_col += c.width;
 }
 
 static void update_row(int row, ScreenRow* v, ScreenRow* p) {
@@ -768,6 +842,7 @@ void update_display(bool force) {
     DisplayState& D = ed->disp;
     if (!D.virtual_screen || !ed->cur_window || !ed->term) return;
     if (!force && (ed->term->input_waiting() || ed->loop.macro_state == MACRO_PLAYING)) return;
+    trim_cluster_table();
 
     for (Window* w = ed->window_list; w; w = w->win_next) {
         if (!w->win_flags) continue;

@@ -15,20 +15,33 @@ enum : int {
 constexpr int NO_HL_LEFT = 999;
 constexpr int NO_HL_RIGHT = 0;
 
-// One terminal cell. Below 0x100 it is the byte sent as it is; with
-// CELL_GLYPH it is a character of UTF-8 text: its code point in the low 21
-// bits, one combining character above them (0 for none), CELL_WIDE when it
-// covers this cell and the next, which then holds CELL_RIGHT_HALF.
-using Cell = uint64_t;
-constexpr Cell CELL_GLYPH = Cell(1) << 63;
-constexpr Cell CELL_WIDE = Cell(1) << 62;
-constexpr Cell CELL_RIGHT_HALF = Cell(1) << 61;
-constexpr int CELL_MARK_SHIFT = 21;
-constexpr Cell CELL_CP_MASK = (Cell(1) << 21) - 1;
+// One terminal cell. Its content is a byte sent as it is (CELL_BYTE), a
+// code point of UTF-8 text (CELL_CODE), or a cluster of several code points
+// (CELL_CLUSTER: `ch` numbers it in the cluster table, display/cluster.h).
+// A glyph `width` cells wide is followed by width - 1 cells of CELL_COVERED,
+// which show part of it and send nothing. `attr` is reserved for the cell's
+// own colours and stays 0 for now.
+enum : uint8_t { CELL_BYTE = 0, CELL_CODE = 1, CELL_CLUSTER = 2, CELL_COVERED = 3 };
 
-inline bool cell_is_right_half(Cell c) { return c == CELL_RIGHT_HALF; }
-// The text a cell holds, as a string of bytes ("" for a right half).
-int cell_bytes(Cell c, unsigned char* out);   // out holds at least 8 bytes
+struct Cell {
+    uint32_t ch = ' ';
+    uint8_t kind = CELL_BYTE;
+    uint8_t width = 1;
+    uint16_t attr = 0;
+
+    constexpr Cell() = default;
+    constexpr Cell(int byte) : ch((uint32_t)(unsigned char)byte) {}
+    constexpr Cell(uint32_t c, uint8_t k, uint8_t w) : ch(c), kind(k), width(w) {}
+    bool operator==(const Cell&) const = default;
+};
+static_assert(sizeof(Cell) == 8);
+
+inline constexpr Cell covered_cell() { return Cell(0, CELL_COVERED, 0); }
+inline bool cell_is_right_half(const Cell& c) { return c.kind == CELL_COVERED; }
+// The bytes a cell sends (none for a covered one) into out, at most
+// CELL_BYTES_MAX of them; their count.
+constexpr int CELL_BYTES_MAX = 4 * 64 + 8;
+int cell_bytes(const Cell& c, unsigned char* out);
 
 // One row of a screen image; the cells follow the record in one allocation.
 struct alignas(8) ScreenRow {
@@ -52,9 +65,9 @@ ScreenRow* prow(int row);
 
 void vs_move(int row, int hidden);   // writing position, `hidden` columns hidden
 void vs_put(int c);
-// A character of UTF-8 text taking `cells` cells (0 combines it with the
-// cell before); a wide one never shows split at either edge.
-void vs_put_glyph(uint32_t cp, int cells);
+// The n bytes of one cluster of UTF-8 text taking `cells` cells; a wide one
+// never shows split at either edge.
+void vs_put_cluster(const unsigned char* s, int n, int cells);
 // The bytes of a line from the writing position, stopping once past the
 // right edge (which then shows '$'): a long line costs only what shows.
 void vs_put_text(const unsigned char* text, int len);

@@ -13,6 +13,7 @@
 #include "display/window.h"
 #include "files/diskstate.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "files/nameprompt.h"
 #include "files/dirlist.h"
 #include "text/buffer.h"
@@ -39,7 +40,7 @@ int read_file(int, int) {
     int s = ask_file("Read file", name);
     if (s != TRUE) return s == ABORTED ? ABORTED : FALSE;
     s = file_read_into(ed->cur_buffer, name, true);
-    show_recovery_hint(name);
+    if (!journal_offer_recovery(ed->cur_buffer)) show_recovery_hint(name);
     return s;
 }
 
@@ -96,6 +97,7 @@ int write_file(int, int) {
     if (s == TRUE) {
         std::strcpy(bp->file_name, name);
         remember_disk_state(bp, name);
+        journal_saved(bp, name, ed->files.written_hash);
         bp->buf_flags &= ~B_CHANGED;
         mark_all_modelines();
     }

@@ -1,6 +1,7 @@
 // The file layer and reading files into buffers: read-in, visiting and
 // inserting.
 #include "files/fileio.h"
+#include "files/journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -292,6 +293,7 @@ static void refill() {
     }
     size_t want = (size_t)(BLOCK - fs.block_end);
     size_t got = want ? std::fread(fs.block + fs.block_end, 1, want, fs.stream) : 0;
+    if (fs.read_hash && got) fs.read_hash->add(fs.block + fs.block_end, got);
     fs.block_end += (int)got;
     if (got < want) fs.stream_done = true;
 }
@@ -651,6 +653,7 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         msg_write("%s", "[New file]");
         remember_line_end(bp, LINE_END_LF);
         forget_disk_state(bp);
+        journal_read(bp, name, false, 0);
     } else if (status == FIO_ERROR) {
         // nothing was read: saving this empty buffer asks first
         bp->buf_flags |= B_TRUNCATED;
@@ -662,8 +665,13 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         lnum_forget(bp);
         bool empty = last == bp->header;
         char_index_start(bp);
+        StreamHash hash;
+        ed->files.read_hash = &hash;
         status = read_lines_after(&last, &count, &chars, empty ? bp : nullptr);
+        ed->files.read_hash = nullptr;
         char_index_finish();
+        // the journal starts from this text only when it was read whole
+        if (status == FIO_EOF) journal_read(bp, name, true, hash.value());
         remember_line_end(bp, ed->files.read_line_end);
         fio_close();
         remember_disk_state(bp, name);
@@ -756,7 +764,7 @@ int file_visit(const char* fname, bool lock) {
     }
     buffer_switch(bp);
     int s = file_read_into(bp, fname, lock);
-    show_recovery_hint(fname);
+    if (!journal_offer_recovery(bp)) show_recovery_hint(fname);
     return s;
 }
 
@@ -791,6 +799,7 @@ int file_insert(const char* fname) {
     fio_close();
     lnum_forget(bp);
     line_count_add(bp, count);
+    if (count > 0) journal_lines_linked(bp, before->succ, at);
 
     count_message("Inserted", status, count);
     if (status == FIO_ERROR || status == FIO_MEMORY) bp->buf_flags |= B_TRUNCATED;

@@ -21,6 +21,7 @@
 #include "display/keyread.h"
 #include "core/report.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "files/diskstate.h"
 #include "files/sysio.h"
 #include "terminal/terminal.h"
@@ -182,10 +183,15 @@ int open_save(Save& sv, const char* mode) {
 bool write_lines(Buffer* bp, Save& sv) {
     sv.lines = 0;
     fio_buffer_writes();
+    StreamHash hash;
+    size_t term_len = std::strlen(ed->files.write_term);
     for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
         if (fio_put_line(lp->text(), lp->used_len) != FIO_OK) return false;
+        hash.add(lp->text(), (size_t)lp->used_len);
+        hash.add(ed->files.write_term, term_len);
         ++sv.lines;
     }
+    ed->files.written_hash = hash.value();
     return true;
 }
 
@@ -312,7 +318,10 @@ int file_write(const char* fname, const char* mode) {
 
     // what the buffer's own file now is (write-file notes it once the
     // buffer is bound to the new name)
-    if (mode[0] == 'w' && std::strcmp(fname, bp->file_name) == 0) remember_disk_state(bp, sv.target.c_str());
+    if (mode[0] == 'w' && std::strcmp(fname, bp->file_name) == 0) {
+        remember_disk_state(bp, sv.target.c_str());
+        journal_saved(bp, sv.target.c_str(), ed->files.written_hash);
+    }
     msg_write("[Wrote %D line%s]", sv.lines, sv.lines > 1 ? "s" : "");
     return TRUE;
 }

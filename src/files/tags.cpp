@@ -192,8 +192,8 @@ int wanted_word(std::string* word) {
         const TextLine* lp = wp->dot_line;
         const unsigned char* p = lp->text();
         int s = wp->dot_off, e = wp->dot_off;
-        while (s > 0 && is_word_char(p[s - 1])) --s;
-        while (e < lp->used_len && is_word_char(p[e])) ++e;
+        while (s > 0 && word_char_at(p, lp->used_len, s - 1)) --s;
+        while (e < lp->used_len && word_char_at(p, lp->used_len, e)) ++e;
         word->assign(reinterpret_cast<const char*>(p + s), (size_t)(e - s));
     } else {
         char reply[NTAG + 1];

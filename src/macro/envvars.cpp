@@ -546,7 +546,7 @@ const EnvVar env_table[NENVVARS] = {
     IW(softtab),  C(sres),     B(ssave),     B(sscroll),  B(status),   C(sterm),
     C(target),   R(time),     BM(timeflag),  C(tpause),   C(undoflag), R(version),
     B(vscrlbar), C(wchars),   C(wline),     C(wraphook), C(writehook), I(xpos),
-    B(yankflag), I(ypos),
+    B(yankflag), I(ypos),     BW(zwjjoin),
 };
 
 #undef B

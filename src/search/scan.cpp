@@ -36,7 +36,7 @@ struct Cur {
 };
 
 bool word_at(const TextLine* lp, int32_t off) {
-    return off < lp->used_len && is_word_char(lp->text()[off]);
+    return word_char_at(lp->text(), lp->used_len, off);
 }
 
 struct Matcher {

@@ -133,8 +133,10 @@ volatile sig_atomic_t line_handed_back = 0;
 
 void on_end_signal(int sig) {
     if (line_handed_back && (sig == SIGINT || sig == SIGQUIT)) return;
-    // the hangup that follows a lost terminal's save is its first signal:
-    // only a second one cuts the save short
+    // the hangup that follows a lost terminal's save is its first signal,
+    // and a hangup repeated (a shell passing on its own) never cuts the
+    // save short; another signal does, and the file it cut says so
+    if (end_saving && sig == SIGHUP) return;
     if (end_saving && end_signal) {
         termcap_emergency_restore();
         _exit(128 + sig);

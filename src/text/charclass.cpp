@@ -2,6 +2,8 @@
 #include "text/charclass.h"
 
 #include "core/editor.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
 
 void charclass_init() {
     CommandsState& cs = ed->cmds;
@@ -49,11 +51,21 @@ bool is_word_char(unsigned char c) {
     return char_is_letter(c) || (c >= '0' && c <= '9') || c == '_';
 }
 
+bool word_char_at(const unsigned char* t, int len, int off) {
+    if (off < 0 || off >= len) return false;
+    if (t[off] < 0x80 || !ed->set.utf8) return is_word_char(t[off]);
+    int start = off;
+    while (start > 0 && off - start < 3 && (t[start] & 0xC0) == 0x80) --start;
+    uint32_t cp;
+    int n = utf8_decode(t + start, len - start, &cp);
+    if (n == 0 || start + n <= off) return false;
+    return cp_is_letter(cp) || cp_is_digit(cp);
+}
+
 bool dot_in_word() {
     const Window* wp = ed->cur_window;
     const TextLine* lp = wp->dot_line;
-    if (wp->dot_off >= lp->used_len) return false;
-    return is_word_char(lp->text()[wp->dot_off]);
+    return word_char_at(lp->text(), lp->used_len, wp->dot_off);
 }
 
 void word_chars_set(const char* text) {
@@ -75,4 +87,25 @@ void word_chars_get(char* out, int size) {
         for (int c = 1; c < 256 && k < size - 1; ++c)
             if (ed->cmds.word_char_table[c]) out[k++] = (char)c;
     out[k] = '\0';
+}
+
+int case_map_text(const unsigned char* in, int n, bool up, bool title, unsigned char* out) {
+    int k = 0;
+    bool first = true;
+    for (int i = 0; i < n;) {
+        uint32_t cp = in[i];
+        int m = in[i] >= 0x80 ? utf8_decode(in + i, n - i, &cp) : 1;
+        if (m == 0) {
+            out[k++] = in[i++];
+            first = false;
+            continue;
+        }
+        uint32_t to = title && first ? cp_to_title(cp) : up ? cp_to_upper(cp) : cp_to_lower(cp);
+        // ASCII stays ASCII by the editor's own tables (the C locale's rule)
+        if (cp < 0x80) to = up ? to_upper((unsigned char)cp) : to_lower((unsigned char)cp);
+        k += utf8_encode(to, out + k);
+        i += m;
+        first = false;
+    }
+    return k;
 }

@@ -9,14 +9,17 @@
 #endif
 
 #include "core/editor.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 namespace {
 
 // A change at offset off may change how the character before a place p
 // decodes when that character's bytes could reach off: a UTF-8 sequence
-// is looked at up to 3 bytes past its lead byte, so places within this
-// distance before a change go with it.
+// is looked at up to 3 bytes past its lead byte, and a cluster ends at p
+// by what the code point at p is (its bytes up to 3 past p), so places
+// within this distance before a change go with it. (Every place is where a
+// cluster ends: the walks step whole clusters, each found afresh.)
 constexpr int32_t REACH = 4;
 
 struct Rules {
@@ -37,6 +40,9 @@ inline int64_t display_byte(const Rules& r, int64_t col, unsigned char b) {
         if (r.high && b > 0x7F) {
             w = 2;  // the "^!" in front of the low seven bits
             b = (unsigned char)(b - 0x80);
+        } else if (b >= 0x80 && (r.utf8 || b <= 0x9F)) {
+            // a byte of no character, and a C1 control byte: "<ff>", "<9b>"
+            w = 3;
         }
         next = col + w + ((b < 0x20 || b == 0x7F) ? 2 : 1);
     }
@@ -49,19 +55,31 @@ inline int64_t plain_byte(const Rules& r, int64_t col, unsigned char b) {
     return col + ((b < 0x20 || b >= 0x7F) ? 2 : 1);
 }
 
+// In UTF-8 text a printable ASCII byte begins a longer cluster only when a
+// byte from 0x80 on follows it (a combining mark, a variation selector).
+inline bool may_join(const unsigned char* t, int len, int i) { return i + 1 < len && t[i + 1] >= 0x80; }
+
 inline int64_t step(const Rules& r, int64_t col, const unsigned char* t, int len, int* i) {
     unsigned char b = t[*i];
-    if (b >= 0x80 && r.utf8) {
+    if (r.utf8 && (b >= 0x80 || (b >= 0x20 && b < 0x7F && may_join(t, len, *i)))) {
         uint32_t cp;
-        int n = b >= 0xC2 ? utf8_decode(t + *i, len - *i, &cp) : 0;
-        if (n) {
-            *i += n;
-            if (r.rule == COL_DISPLAY && col >= COLUMN_CAP) return col;
-            return col + char_cells(cp);
+        int n = b >= 0x80 ? utf8_decode(t + *i, len - *i, &cp) : 1;
+        if (n == 0) {
+            // an invalid byte counts as the redisplay shows it, whatever the rule
+            ++*i;
+            return display_byte(Rules{r.tab, r.high, r.utf8, r.rule == COL_PLAIN ? COL_DOT : r.rule}, col, b);
         }
-        // an invalid byte counts as the redisplay shows it, whatever the rule
-        ++*i;
-        return display_byte(Rules{r.tab, r.high, r.utf8, r.rule == COL_PLAIN ? COL_DOT : r.rule}, col, b);
+        int k = cluster_len(t, len, *i);
+        int cells;
+        if (k == n && b >= 0x80 && cp_is_active(cp)) {
+            char ph[12];
+            cells = cp_placeholder(cp, ph);
+        } else {
+            cells = cluster_cells(t + *i, k);
+        }
+        *i += k;
+        if (r.rule == COL_DISPLAY && col >= COLUMN_CAP) return col;
+        return col + cells;
     }
     ++*i;
     return r.rule == COL_PLAIN ? plain_byte(r, col, b) : display_byte(r, col, b);
@@ -93,12 +111,13 @@ void walk(const Rules& r, const TextLine* lp, ColumnPoint& p, int32_t off, int64
                 // signed compares: bytes from 0x80 on are below 0x20
                 __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
                 if (_mm_movemask_epi8(ok) != 0xFFFF) break;
+                if (r.utf8 && may_join(t, len, i + 15)) break;
                 i += 16;
                 c += 16;
             }
         }
 #endif
-        while (i < stop && t[i] >= 0x20 && t[i] < 0x7F && c < col) {
+        while (i < stop && t[i] >= 0x20 && t[i] < 0x7F && c < col && !(r.utf8 && may_join(t, len, i))) {
             c = capped && c >= COLUMN_CAP ? c : c + 1;
             ++i;
         }
@@ -120,10 +139,12 @@ void free_slot(ColumnLine& s) {
 ColumnLine* entry(const TextLine* lp, ColumnRule rule) {
     ColumnCacheState& C = cache();
     const bool utf8 = utf8_on();
-    if (C.hardtab != ed->set.hardtab || C.disphigh != ed->set.disphigh || C.utf8 != utf8) {
+    if (C.hardtab != ed->set.hardtab || C.disphigh != ed->set.disphigh || C.utf8 != utf8 ||
+        C.zwjjoin != ed->set.zwjjoin) {
         colcache_clear();
         C.hardtab = ed->set.hardtab;
         C.disphigh = ed->set.disphigh;
+        C.zwjjoin = ed->set.zwjjoin;
         C.utf8 = utf8;
     }
     ++C.clock;

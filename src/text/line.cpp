@@ -12,12 +12,14 @@
 #include <cstring>
 
 #include "core/editor.h"
+#include "core/changes.h"
 #include "core/report.h"
 #include "text/charindex.h"
 #include "text/colcache.h"
 #include "text/killring.h"
 #include "text/mem.h"
 #include "text/undo.h"
+#include "text/unicode.h"
 #include "text/utf8.h"
 
 namespace {
@@ -124,6 +126,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
         lnum_rename(bp, L, N);
         wp->dot_line = N;
         wp->dot_off = n;
+        note_new_line(bp, N, N->text(), n);
         return TRUE;
     }
 
@@ -149,6 +152,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
     colcache_edit(L, N, d);
     if (src) std::memcpy(N->text() + d, src, n);
     else std::memset(N->text() + d, c, n);
+    note_inserted(bp, N, d, N->text() + d, n);
 
     each_position([&](TextLine*& ln, int32_t* off, Pos kind) {
         if (ln != L) return;
@@ -183,6 +187,8 @@ int split_raw() {
     else lnum_forget(bp);
     link_kept(P, L);
     line_count_add(bp, 1);
+    if (L == bp->header) note_new_line(bp, P, nullptr, 0);
+    else note_split(bp, P, d);
 
     each_position([&](TextLine*& ln, int32_t* off, Pos) {
         if (ln != L) return;
@@ -195,6 +201,7 @@ int split_raw() {
 
 // Removes k bytes at offset a of line L and repairs the positions on it.
 void remove_stretch(TextLine* L, int32_t a, int32_t k) {
+    note_deleted(ed->cur_buffer, L, a, k);
     std::memmove(L->text() + a, L->text() + a + k, L->used_len - a - k);
     L->used_len -= k;
     char_index_line_resized(L, L, -int64_t{k});
@@ -221,6 +228,7 @@ int join_raw(bool* joined) {
 
     if (M == hp) {
         if (lu != 0) return TRUE;
+        note_line_dropped(bp, L);
         line_free(L);  // a trailing empty line goes
     } else if (lu == 0) {
         // an empty line goes and the next one takes its place as it is,
@@ -247,6 +255,7 @@ int join_raw(bool* joined) {
     } else {
         int32_t mu = M->used_len;
         if (int64_t{lu} + mu > MAX_LINE) return out_of_memory();
+        note_joined(bp, L);
         TextLine* J = L;
         if (line_capacity(L) - lu < mu) {
             J = line_alloc(lu + mu);
@@ -522,7 +531,7 @@ static int overwrite_char(const unsigned char* ch, int n) {
         int ht = ed->set.hardtab;
         bool keep_tab = L->text()[d] == '\t' && ht > 0 && d % ht != ht - 1;
         if (!keep_tab) {
-            int s = line_delete(char_len(L->text(), L->used_len, d), false);
+            int s = line_delete(cluster_len(L->text(), L->used_len, d), false);
             if (s != TRUE) return s;
         }
     }
@@ -539,7 +548,7 @@ int line_overwrite_str(const char* s) {
     if (*s && in_view()) return refuse_in_view();
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
     for (int left = (int)std::strlen(s); left > 0;) {
-        int n = *p == BREAK ? 1 : char_len(p, left, 0);
+        int n = *p == BREAK ? 1 : cluster_len(p, left, 0);
         int st = *p == BREAK ? line_split() : overwrite_char(p, n);
         p += n;
         left -= n;
@@ -657,6 +666,7 @@ int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigne
     bool rec = undo_recording();
     int32_t lnum = rec ? line_number(bp, L) : 0;
     if (rec && b > a) undo_push_at(UNDO_DSTR, b - a, L->text() + a, lnum, a);
+    note_deleted(bp, L, a, b - a);
 
     if (N != L) {
         std::memcpy(N->text(), L->text(), a);
@@ -669,6 +679,7 @@ int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigne
     N->used_len = static_cast<int32_t>(need);
     char_index_line_resized(L, N, need - used);
     colcache_edit(L, N, a);
+    note_inserted(bp, N, a, N->text() + a, static_cast<int32_t>(text_len));
 
     // where an old offset goes: through every piece before it; an offset
     // inside a piece (or at its end) goes to the piece's start, except the

@@ -1,6 +1,10 @@
 // The commands on the region as a whole: kill, copy, change case, narrow
 // to it and widen again.
+#include <cstring>
+#include <vector>
+
 #include "text/charclass.h"
+#include "core/changes.h"
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/report.h"
@@ -67,6 +71,31 @@ static int case_region(bool upper) {
         if (int64_t{end} - off > n) end = static_cast<int32_t>(off + n);
         n -= end - off + 1;  // the line break counts too
         unsigned char* t = lp->text();
+        if (ed->set.utf8) {
+            // every script's letters by their simple mappings; a stretch
+            // whose bytes change in length is replaced as one piece
+            std::vector<unsigned char> mapped(2 * (size_t)(end - off) + 1);
+            int len = case_map_text(t + off, end - off, upper, false, mapped.data());
+            int32_t head = 0, tail = 0;
+            while (head < len && off + head < end && mapped[head] == t[off + head]) ++head;
+            if (head == len && off + head == end) continue;
+            while (tail < len - head && tail < end - off - head && mapped[len - 1 - tail] == t[end - 1 - tail]) ++tail;
+            int32_t from = off + head, old_end = end - tail, new_len = len - head - tail;
+            if (new_len == old_end - from) {
+                if (rec) undo_push_at(UNDO_DSTR, new_len, t + from, lnum, from);
+                std::memcpy(t + from, mapped.data() + head, (size_t)new_len);
+                colcache_edit(lp, lp, from);
+                note_replaced(bp, lp, from, new_len);
+                if (rec) undo_push_at(UNDO_ISTR, new_len, nullptr, lnum, from);
+            } else {
+                LineEdit e{from, old_end, new_len};
+                TextLine* next = lp->succ;
+                if (line_replace_pieces(lp, &e, 1, mapped.data() + head, new_len) != TRUE) return FALSE;
+                // the line may have been moved to a new place
+                lp = next->pred;
+            }
+            continue;
+        }
         int32_t first = -1, last = -1;
         for (int32_t i = off; i < end; ++i)
             if (upper ? is_lower(t[i]) : is_upper(t[i])) {
@@ -78,6 +107,7 @@ static int case_region(bool upper) {
         if (rec) undo_push_at(UNDO_DSTR, span, t + first, lnum, first);
         for (int32_t i = first; i <= last; ++i) t[i] = upper ? to_upper(t[i]) : to_lower(t[i]);
         colcache_edit(lp, lp, first);
+        note_replaced(bp, lp, first, span);
         if (rec) undo_push_at(UNDO_ISTR, span, nullptr, lnum, first);
     }
     return TRUE;
@@ -151,6 +181,7 @@ int narrow_to_region(int, int) {
             w->win_flags |= W_FULL | W_MODELINE;
         }
     bp->buf_flags |= B_NARROWED;
+    note_narrowed(bp);
     msg_write("%s", "[Buffer is narrowed]");
     return TRUE;
 }
@@ -197,6 +228,7 @@ int widen_from_region(int, int) {
     }
     flag_windows_of(bp, W_FULL | W_MODELINE);
     bp->buf_flags &= ~B_NARROWED;
+    note_widened(bp);
     msg_write("%s", "[Buffer is widened]");
     return TRUE;
 }

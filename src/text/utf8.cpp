@@ -3,11 +3,12 @@
 
 #include <clocale>
 #include <cstring>
-#include <cwchar>
 
 #include <langinfo.h>
 
 #include "text/charclass.h"
+#include "text/colcache.h"
+#include "text/unicode.h"
 #include "core/editor.h"
 
 void utf8_init_from_locale() {
@@ -89,20 +90,16 @@ int char_start_before(const unsigned char* text, int len, int off) {
 }
 
 int char_cells(uint32_t cp) {
-    int w = ::wcwidth((wchar_t)cp);
-    if (w < 0) return 1;
-    return w > 2 ? 2 : w;
+    if (cp_is_active(cp)) {
+        char ph[12];
+        return cp_placeholder(cp, ph);
+    }
+    return cp_width(cp);
 }
 
 int text_cells(const char* s, int len) {
-    if (!utf8_on()) return len;
     const unsigned char* t = reinterpret_cast<const unsigned char*>(s);
-    int cells = 0;
-    for (int i = 0; i < len;) {
-        uint32_t cp;
-        int n = utf8_decode(t + i, len - i, &cp);
-        cells += n ? char_cells(cp) : 1;
-        i += n ? n : 1;
-    }
-    return cells;
+    int64_t cells = 0;
+    for (int i = 0; i < len && cells < (int64_t(1) << 30);) cells = column_step(cells, t, len, &i, COL_DOT);
+    return (int)cells;
 }

@@ -28,10 +28,9 @@ int char_len(const unsigned char* text, int len, int off);
 // byte, further back over a valid sequence); 0 at the start.
 int char_start_before(const unsigned char* text, int len, int off);
 
-// Terminal cells of a valid sequence's character: 0, 1 or 2. A character
-// the terminal cannot show (no width) counts one cell, for its stand-in.
+// Terminal cells of a valid sequence's character by itself: 0, 1 or 2, or
+// the width of its placeholder when it is one the display never sends.
 int char_cells(uint32_t cp);
 // Terminal cells of len bytes of text as the display shows them on one
-// line without tabs or control bytes: a valid sequence its character's
-// cells, any other byte one. In any other locale, len.
+// line (the dot's column rule, tabs from column 0).
 int text_cells(const char* s, int len);

@@ -31,7 +31,7 @@ struct Pager : ::testing::Test {
     std::string vrow_text(int r) {
         const ScreenRow* v = vrow(r);
         std::string s;
-        for (int c = 0; c < e().term->cols; ++c) s += (char)v->cells()[c];
+        for (int c = 0; c < e().term->cols; ++c) s += (char)v->cells()[c].ch;
         while (!s.empty() && s.back() == ' ') s.pop_back();
         return s;
     }

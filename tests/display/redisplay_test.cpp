@@ -190,7 +190,7 @@ TEST_F(Redisplay, BytesAboveAscii) {
         std::string line;
         std::string shown;
     } cases[] = {
-        {false, "a\x9b" "b", "a\x9b" "b"},
+        {false, "a\x9b" "b", "a<9b>b"},   // a C1 control byte is never sent
         {true, "a\x9b" "b", "a^!^[b"},
         {true, "\x81", "^!^A"},
         {true, "\x89", "^!^I"},

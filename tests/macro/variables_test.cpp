@@ -160,7 +160,7 @@ TEST(EnvTable, SortedAndComplete) {
     for (int i = 1; i < NENVVARS; ++i)
         EXPECT_LT(std::strcmp(env_name(i - 1), env_name(i)), 0) << env_name(i);
     EXPECT_STREQ(env_name(0), "abbell");
-    EXPECT_STREQ(env_name(NENVVARS - 1), "ypos");
+    EXPECT_STREQ(env_name(NENVVARS - 1), "zwjjoin");
     for (int i = 0; i < NENVVARS; ++i) EXPECT_EQ(env_index(env_name(i)), i);
 }
 

@@ -249,7 +249,12 @@ TEST_F(ColumnCache, ScrolledRowsAreDrawnAsFromTheStart) {
             vs_move(row, w->first_col + e().disp.shift_base);
             vs_put_text(line()->text(), line()->used_len);
             vs_clear_rest();
-            if (e().disp.shift_base > 0 && cols > 0) vrow(row)->cells()[0] = '$';
+            if (e().disp.shift_base > 0 && cols > 0) {
+                // the marker takes the rest of a wide glyph it lands on
+                Cell* c = vrow(row)->cells();
+                c[0] = '$';
+                for (int k = 1; k < cols && cell_is_right_half(c[k]); ++k) c[k] = ' ';
+            }
             std::vector<Cell> walked(vrow(row)->cells(), vrow(row)->cells() + cols);
             ASSERT_EQ(drawn, walked) << "dot at " << o << ", first column " << w->first_col;
         }

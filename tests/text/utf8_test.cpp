@@ -80,7 +80,7 @@ TEST(Utf8Sequences, CharacterStepsAndCells) {
     EXPECT_EQ(char_cells(0x65E5), 2);
     EXPECT_EQ(char_cells(0x1F600), 2);
     EXPECT_EQ(char_cells(0x301), 0);    // a combining accent
-    EXPECT_EQ(char_cells(0x85), 1);     // no width: its stand-in's
+    EXPECT_EQ(char_cells(0x85), 8);     // a C1 control: its placeholder's, "<U+0085>"
 }
 
 TEST(Utf8Text, ColumnsCountCells) {
@@ -131,8 +131,8 @@ TEST(Utf8Text, MotionDeletionAndTransposeTakeWholeCharacters) {
          "\xf0\x9f\x98\x80" "a@\n"},
         {"a word holds its accented letters", "@na\xc3\xafve caf\xc3\xa9\n",
          [] { return cmd(next_word, FALSE, 1); }, "na\xc3\xafve @caf\xc3\xa9\n"},
-        {"case change leaves é whole", "@\xc3\xa9t\xc3\xa9\n", [] { return cmd(case_word_upper, FALSE, 1); },
-         "\xc3\xa9T\xc3\xa9@\n"},
+        {"case change takes é whole", "@\xc3\xa9t\xc3\xa9\n", [] { return cmd(case_word_upper, FALSE, 1); },
+         "\xc3\x89T\xc3\x89@\n"},
     };
     for (const Case& c : cases) {
         Utf8Editor u;

@@ -32,5 +32,6 @@ struct ColumnCacheState {
     // the settings the columns were counted under
     int hardtab = 0;
     int disphigh = 0;
+    int zwjjoin = 1;
     bool utf8 = false;
 };

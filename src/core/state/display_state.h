@@ -1,6 +1,11 @@
 // State of the virtual screen, redisplay and the message line.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "core/records.h"
 
 struct ScreenRow;
@@ -39,4 +44,8 @@ struct DisplayState {
     char time_shown[8] = "";  // clock text on the bottom mode line
     int prompt_depth = 0;     // prompts waiting for their answer
     PagerWait pager;
+    // the clusters of several code points the screen images hold, each by
+    // the number its cells carry
+    std::vector<std::string> clusters;
+    std::unordered_map<std::string, uint32_t> cluster_numbers;
 };

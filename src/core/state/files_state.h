@@ -29,6 +29,8 @@ struct DiskState {
     bool warned = false;   // its change has been reported on a visit
 };
 
+class StreamHash;
+
 struct FilesState {
     FilesState() = default;
     FilesState(const FilesState&) = delete;
@@ -50,6 +52,8 @@ struct FilesState {
     int block_pos = 0;
     int block_end = 0;
     bool stream_done = false;         // the stream has given its last byte
+    StreamHash* read_hash = nullptr;  // while set, the bytes read are hashed into it
+    uint64_t written_hash = 0;        // hash of the bytes of the last file written whole
     char write_term[128] = "\n";      // written after each line
     int write_term_len = -1;          // its length, -1 until the first line
     // the file being written (fio_open_stream): its bytes are gathered in
