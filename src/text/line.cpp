@@ -233,6 +233,7 @@ int join_raw(bool* joined) {
     } else if (lu == 0) {
         // an empty line goes and the next one takes its place as it is,
         // so that deleting whole lines copies none of them
+        note_joined(bp, L);
         char_index_empty_line_dropped(L);
         L->pred->succ = M;
         M->pred = L->pred;
