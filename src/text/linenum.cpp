@@ -9,6 +9,10 @@
 
 namespace {
 
+// Lines a walk from a remembered line may take before the checkpoints are
+// searched for a nearer start.
+constexpr int64_t NEAR_ENOUGH = 32;
+
 // Makes slot i the most recently used one.
 void to_front(Buffer* bp, int i) {
     TextLine* lp = bp->lnum_line[i];
@@ -270,8 +274,20 @@ TextLine* line_by_number(Buffer* bp, int32_t k) {
     TextLine* lp = hp->succ;
     int32_t at = 1;
     int64_t best = int64_t{k} - 1;
+    // a remembered line first: one close by (the usual case when edits go
+    // along the buffer) spares the search of the checkpoints
+    for (int i = 0; i < NLNUM; ++i) {
+        if (!bp->lnum_line[i]) continue;
+        int64_t dist = int64_t{k} - bp->lnum[i];
+        if (dist < 0) dist = -dist;
+        if (dist < best) {
+            lp = bp->lnum_line[i];
+            at = bp->lnum[i];
+            best = dist;
+        }
+    }
     // the checkpoints on either side of k
-    if (bp->lnum_mark_count > 0) {
+    if (bp->lnum_mark_count > 0 && best > NEAR_ENOUGH) {
         int32_t j = first_mark_from(bp, k);
         // the nearest live one on either side
         int32_t below = j - 1, above = j;
@@ -287,16 +303,6 @@ TextLine* line_by_number(Buffer* bp, int32_t k) {
                 at = cn;
                 best = dist;
             }
-        }
-    }
-    for (int i = 0; i < NLNUM; ++i) {
-        if (!bp->lnum_line[i]) continue;
-        int64_t dist = int64_t{k} - bp->lnum[i];
-        if (dist < 0) dist = -dist;
-        if (dist < best) {
-            lp = bp->lnum_line[i];
-            at = bp->lnum[i];
-            best = dist;
         }
     }
     // from the header backwards, when the count says how far that is
