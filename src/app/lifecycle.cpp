@@ -8,6 +8,7 @@
 #include "app/emergency.h"
 #include "app/loop.h"
 #include "core/editor.h"
+#include "display/interrupt.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/resize.h"
@@ -50,6 +51,7 @@ static void set_hooks(EditorHooks& h) {
     h.yes_no = ask_yes_no;
     h.beep = [] { ed->term->beep(); };
     h.buffer_freed = forget_buffer;
+    h.step_interrupted = long_step_interrupted;
     h.end_in_emergency = emergency_end;
     set_change_hooks(h.changes);
 }

@@ -296,6 +296,13 @@ int edit_loop() {
         KeyCode c = get_key();
         // a terminal that went away (or a finished test script) ends the loop
         if (L.quit_requested) return L.exit_status;
+        if (L.playback_aborted) {
+            // the abort key that stopped a playback is used up, and so is
+            // a prefix the macro's keys left pending
+            L.playback_aborted = false;
+            L.prefix_pending = 0;
+            continue;
+        }
         if (ed->disp.message_shown) {
             msg_erase();
             update_display(false);

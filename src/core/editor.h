@@ -65,6 +65,8 @@ struct EditorHooks {
     // Whatever the floors above keep about a buffer is dropped as the
     // buffer is freed.
     void (*buffer_freed)(const Buffer* bp) = nullptr;
+    // Whether a long loop must stop for the abort key (long_step_interrupted).
+    bool (*step_interrupted)() = nullptr;
     // Ends the program with the emergency save of every changed buffer
     // (a lost terminal); returns only when none is set.
     void (*end_in_emergency)(int status) = nullptr;

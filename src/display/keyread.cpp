@@ -8,6 +8,7 @@
 #include "display/interrupt.h"
 #include "core/report.h"
 #include "display/redisplay.h"
+#include "terminal/keydecode.h"
 #include "terminal/terminal.h"
 #include "text/utf8.h"
 
@@ -62,6 +63,7 @@ KeyCode read_terminal_key() {
 
 KeyCode get_key() {
     KeyCode k;
+    ed->loop.playback_aborted = false;
     if (ed->loop.handed_back) {
         // read and recorded once already by the routine that handed it back
         k = ed->loop.handed_back;
@@ -73,6 +75,7 @@ KeyCode get_key() {
         // (and ends at a signal)
         if (long_run_interrupted()) {
             ed->loop.macro_state = MACRO_STOPPED;
+            ed->loop.playback_aborted = true;
             return ed->loop.abort_key;
         }
         return k;
@@ -86,7 +89,9 @@ KeyCode get_key() {
     if ((how == KeyRead::hung_up || how == KeyRead::signalled) && ed->hooks.end_if_requested)
         ed->hooks.end_if_requested();
     if (how != KeyRead::key) k = input_lost(how);
-    kbd_record(k);
+    // a paste is recorded as its text (read_pasted_text): its markers,
+    // played back, would wait for a paste from the terminal
+    if (k != PASTE_BEGIN && k != PASTE_END) kbd_record(k);
     return k;
 }
 

@@ -81,9 +81,16 @@ int name_buffer(int, int) {
     char name[NBUFN];
     for (;;) {
         int s = get_reply("Change buffer name to: ", name, sizeof name);
-        if (s != TRUE) return FALSE;
+        // an emptied reply (^K) names nothing, as an empty one does
+        if (s != TRUE || !name[0]) return FALSE;
         Buffer* other = buffer_find(name, false, 0);
         if (!other || other == ed->cur_buffer) break;
+        // a command line has no other answer to give: asking again would
+        // take the same one for ever
+        if (ed->macro.executing_line) {
+            msg_write("%%Buffer name in use");
+            return FALSE;
+        }
     }
     std::strcpy(ed->cur_buffer->buf_name, name);
     mark_all_modelines();

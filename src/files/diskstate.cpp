@@ -29,14 +29,23 @@ bool same(const DiskState& a, const DiskState& b) {
            a.mtime_nsec == b.mtime_nsec;
 }
 
+bool is_link(const char* path) {
+    struct stat lst;
+    return lstat(path, &lst) == 0 && S_ISLNK(lst.st_mode);
+}
+
 // Whether bp's file is no longer what was read or saved; false when nothing
-// is known, or the file is gone (writing it then takes nobody's text).
+// is known, or the file is gone (writing it then takes nobody's text). A
+// name that has become a symbolic link since is changed, whatever it names:
+// a save would write where the link points.
 bool changed_on_disk(const Buffer* bp, DiskState** known) {
     auto it = ed->files.disk.find(bp);
     if (it == ed->files.disk.end() || !bp->file_name[0]) return false;
+    *known = &it->second;
+    if (!it->second.link && is_link(bp->file_name)) return true;
+    if (it->second.absent) return false;
     struct stat st;
     if (stat(bp->file_name, &st) != 0) return false;
-    *known = &it->second;
     return !same(it->second, state_of(st));
 }
 
@@ -52,7 +61,15 @@ void remember_disk_state(const Buffer* bp, const char* path) {
         ed->files.disk.erase(bp);
         return;
     }
-    ed->files.disk[bp] = state_of(st);
+    DiskState d = state_of(st);
+    d.link = is_link(bp->file_name);
+    ed->files.disk[bp] = d;
+}
+
+void remember_no_file(const Buffer* bp) {
+    DiskState d;
+    d.absent = true;
+    ed->files.disk[bp] = d;
 }
 
 void forget_disk_state(const Buffer* bp) { ed->files.disk.erase(bp); }

@@ -34,6 +34,15 @@ static bool confirm_write(const char* question) {
 
 constexpr const char* NARROWED_QUESTION = "Narrowed Buffer..write it out";
 
+// Whether writing bp to name would replace another file than its own: name
+// exists and is not the file bp is bound to (under any of its names).
+static bool replaces_another_file(const Buffer* bp, const char* name) {
+    struct stat there, own;
+    if (stat(name, &there) != 0) return false;
+    if (!bp->file_name[0] || stat(bp->file_name, &own) != 0) return true;
+    return there.st_dev != own.st_dev || there.st_ino != own.st_ino;
+}
+
 int read_file(int, int) {
     if (ed->loop.restricted_mode) return refuse_restricted();
     char name[NFILEN];
@@ -93,6 +102,11 @@ int write_file(int, int) {
     // the hidden lines would be missing from the file the buffer is then
     // bound to, with nothing left marked changed
     if ((bp->buf_flags & B_NARROWED) && !confirm_write(NARROWED_QUESTION)) return FALSE;
+    // a name mistyped at the prompt must not replace a file unasked; a
+    // command line writes where it says
+    if (!ed->macro.executing_line && replaces_another_file(bp, name) &&
+        !confirm_write("File exists, overwrite"))
+        return FALSE;
     s = file_write(name, "w");
     if (s == TRUE) {
         std::strcpy(bp->file_name, name);

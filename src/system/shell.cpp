@@ -112,12 +112,16 @@ int shell_command(int, int) {
     char line[NSHELL_REPLY];
     int s = ask_line("!", line);
     if (s != TRUE) return s;
+    bool waits = !ed->macro.executing_line;
+    // the output is read on the terminal's own screen, below it "[End]"
+    if (waits) ed->term->own_screen(false);
     s = run_shell_command(line);
-    if (!ed->macro.executing_line) {
+    if (waits) {
         msg_write("%s", "[End]");
         ed->term->flush();
         // straight from the terminal: neither run nor recorded
         read_terminal_key();
+        ed->term->own_screen(true);
     }
     return s;
 }

@@ -105,6 +105,7 @@ PtySession::PtySession(const PtyOptions& opt) : rows_(opt.rows), cols_(opt.cols)
     vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, opt.utf8 ? 1 : 0);
     vs_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(vs_, 1);
     vterm_screen_reset(vs_, 1);
 }
 

@@ -608,7 +608,9 @@ struct HistoryModel {
                 size_t was = cur;
                 cur = std::min(states.size() - 1, cur + static_cast<size_t>(k));
                 check("after redo");
-                if (cur != was && !states[cur].pos.empty()) ASSERT_EQ(positions(), states[cur].pos) << "positions after redo" << log;
+                if (cur != was && !states[cur].pos.empty()) {
+                    ASSERT_EQ(positions(), states[cur].pos) << "positions after redo" << log;
+                }
             }
             ASSERT_EQ(bp()->redo_list != nullptr, cur + 1 < states.size()) << "redo has what the model has";
         }

@@ -27,6 +27,8 @@ struct DiskState {
     long long mtime_sec = 0;
     long mtime_nsec = 0;
     bool warned = false;   // its change has been reported on a visit
+    bool absent = false;   // there was no file (a new file)
+    bool link = false;     // the name was a symbolic link
 };
 
 class StreamHash;
@@ -45,7 +47,7 @@ struct FilesState {
     bool at_eof = false;              // the last line had no terminator
     unsigned char* line_buf = nullptr;
     int line_size = 0;                // bytes allocated in line_buf
-    int read_line_end = -1;           // first terminator of the file being read, -1 none yet
+    int read_line_end = -1;           // the line ends of the file being read, -1 not yet decided
     // Read-ahead: bytes [block_pos, block_end) of block are read and not yet
     // taken.
     unsigned char* block = nullptr;
