@@ -84,6 +84,7 @@ const Path PATHS[] = {
     {"write-file", "", "write-file %OUT%", "", false},
     {"append-file", "", "append-file %OUT%", "", false},
     {"save-file after one change", "insert-string x", "save-file", "", false, true},
+    {"save-file after replace-all", "replace-string zqword zqreplacement", "save-file", "", false, true},
 };
 
 double now_ms() {

@@ -41,20 +41,26 @@ void expect_same(const Buffer* bp, const TextLine* lp, const std::string& what) 
     EXPECT_EQ(a.chars, b.chars) << what;
 }
 
-TEST(CharIndex, MatchesAWalkAfterReadingAndEveryChange) {
+// The current buffer read from a file holding text, so that the reader
+// makes the index; false when that could not be done.
+bool read_text(const std::string& text) {
     char path[] = "/tmp/ormle-charindex-XXXXXX";
     int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
+    if (fd < 0) return false;
+    bool written = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    close(fd);
+    bool read = written && file_read_into(ed->cur_buffer, path, false) == TRUE;
+    unlink(path);
+    return read;
+}
+
+TEST(CharIndex, MatchesAWalkAfterReadingAndEveryChange) {
     std::string text;
     std::mt19937 rng(7);
     for (int i = 0; i < 5000; ++i) text += std::string(rng() % 40, 'a' + i % 26) + "\n";
-    ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
-    close(fd);
-
     TestEditor t(24, 80);
     Buffer* bp = ed->cur_buffer;
-    ASSERT_EQ(file_read_into(bp, path, false), TRUE);
-    unlink(path);
+    ASSERT_TRUE(read_text(text));
     ed->set.undoflag = FALSE;
     Window* wp = ed->cur_window;
     auto dot_to = [&](int n) {
@@ -146,18 +152,11 @@ TEST(CharIndex, MatchesAWalkAfterReadingAndEveryChange) {
 // of the index, on a block's only line, and on lines inside blocks. The
 // index holds throughout and agrees with a walk.
 TEST(CharIndex, WholeLinesDeletedKeepTheIndex) {
-    char path[] = "/tmp/ormle-charindex-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
     std::string text;
     for (int i = 0; i < 3000; ++i) text += std::string(i % 7, 'a' + i % 26) + "\n";
-    ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
-    close(fd);
-
     TestEditor t(24, 80);
     Buffer* bp = ed->cur_buffer;
-    ASSERT_EQ(file_read_into(bp, path, false), TRUE);
-    unlink(path);
+    ASSERT_TRUE(read_text(text));
     Window* wp = ed->cur_window;
     uint64_t made = ed->charindex.built_at;
     auto nth = [&](int n) {
