@@ -279,7 +279,10 @@ int editor_session() {
     utf8_init_from_locale();
     // pastes are marked while the editor owns the screen
     t->bracketed_paste(true);
+    // and the mouse reported, unless $msflag is turned off
+    t->mouse_reporting(ed->set.msflag != FALSE);
     unsigned serial = ed->disp.message_serial;
+    if (*t->open_notice()) msg_write("%s", t->open_notice());
     parse_command_line(argc, argv);
     show_first_screen(serial);
     leave(editor_session());

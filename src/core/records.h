@@ -22,6 +22,9 @@ enum : int {
 };
 using KeyCode = int;
 
+// A mouse event: MOUS without SPEC (MOUS with SPEC marks pasted text).
+inline bool is_mouse_key(KeyCode k) { return (k & (MOUS | SPEC)) == MOUS; }
+
 // ---- Text lines ----------------------------------------------------------
 // One allocation holds the 20-byte header and the text directly after it.
 // The room for text is not stored: it is what the allocation holds beyond
