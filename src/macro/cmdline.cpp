@@ -3,6 +3,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <string>
 
 #include "core/commands.h"
 #include "core/editor.h"
@@ -30,10 +32,12 @@ bool procedure_buffer_name(char* out, const char* name) {
 // which shows both whatever is drawn meanwhile.
 static void keep_error_report(const char* report, Buffer* bp, int line_number, const char* reason) {
     LoopState& L = ed->loop;
-    if (reason && *reason)
-        std::snprintf(L.error_report, sizeof L.error_report, "%s: %s", report, reason);
-    else
-        std::snprintf(L.error_report, sizeof L.error_report, "%s", report);
+    // a report cut to the prompt's room is still a report: only shown
+    std::string full = report;
+    if (reason && *reason) full.append(": ").append(reason);
+    size_t n = std::min(full.size(), sizeof L.error_report - 1);
+    std::memcpy(L.error_report, full.data(), n);
+    L.error_report[n] = 0;
     L.error_line[0] = 0;
     if (!bp || line_number < 1) return;
     TextLine* lp = bp->header->succ;

@@ -94,7 +94,8 @@ void check_consistent(Editor& e) {
     for (Buffer* bp = e.buffer_list; bp; bp = bp->buf_next) {
         std::vector<const TextLine*> lines;
         for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
-            ASSERT_EQ(lp->succ->pred, lp) << bp->buf_name << ": broken link";
+            TextLine* back = lp->succ->pred;  // (a link is read, never bound to)
+            ASSERT_EQ(back, lp) << bp->buf_name << ": broken link";
             lines.push_back(lp);
         }
         auto number = [&](const TextLine* lp) {
