@@ -864,6 +864,17 @@ bool list_looks_only_ahead(const PatternElement* list) {
     return true;
 }
 
+bool literal_matches_at(TextLine* lp, int32_t off, const char* lit, TextLine** end_lp, int32_t* end_off) {
+    set_case_fold();
+    Matcher m(ed->search.plain_forward, false);
+    Cur c = {lp, off, 0};
+    if (lp != m.hp && inside_uchar(lp->text(), lp->used_len, off)) return false;
+    if (!m.string_here(reinterpret_cast<const unsigned char*>(lit), (int)std::strlen(lit), c)) return false;
+    *end_lp = c.lp;
+    *end_off = c.off;
+    return true;
+}
+
 int64_t search_clock_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
