@@ -612,7 +612,7 @@ struct Matcher {
     bool verify_fwd(const SkipTable* T, Cur f) const {
         for (int k = 0; k <= T->last_index; ++k) {
             int ch;
-            if (!read_fwd(f, ch) || fold[ch] != fold[T->text[k]]) return false;
+            if (!read_fwd(f, ch) || ch >= 256 || fold[ch] != fold[T->text[k]]) return false;
         }
         return true;
     }
@@ -710,7 +710,7 @@ struct Matcher {
             if (T->by_char) {
                 ok = ok && literal_at(T, end, &b);
             } else {
-                for (int k = 0; k < len && ok; ++k) ok = read_rev(b, ch) && fold[ch] == fold[T->text[k]];
+                for (int k = 0; k < len && ok; ++k) ok = read_rev(b, ch) && ch < 256 && fold[ch] == fold[T->text[k]];
             }
             if (ok) {
                 *first = end;
