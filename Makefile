@@ -3,8 +3,11 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FILE ?=
+# The build says nothing but warnings and errors; `make V=1` shows each step.
+V ?=
+QUIET_BUILD = $(if $(V),,-- -s --no-print-directory)
 
-.PHONY: all build run test deps test-deps bench install clean fuzz fuzz-build sweep soak
+.PHONY: all build run test deps test-deps bench install clean fuzz fuzz-build sweep soak crash command-table soak-commands
 
 all: build
 
@@ -19,8 +22,9 @@ deps:
 	fi
 
 build: deps
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
-	@cmake --build build -j$(JOBS)
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) \
+	  -DCMAKE_RULE_MESSAGES=$(if $(V),ON,OFF) -DCMAKE_TARGET_MESSAGES=$(if $(V),ON,OFF) >/dev/null
+	@cmake --build build -j$(JOBS) $(QUIET_BUILD)
 
 run: build
 	./build/ormle $(FILE)
@@ -64,6 +68,20 @@ soak: test-deps
 	@cmake --build build-test -j$(JOBS) --target scenarios_random_keys_test
 	$(SANITIZER_ENV) ORMLE_SOAK=1 ORMLE_SOAK_KEYS=$(SOAK_KEYS) ORMLE_SOAK_SECONDS=$(SOAK_SECONDS) \
 	  ORMLE_SOAK_SEED=$(SOAK_SEED) ./build-test/scenarios_random_keys_test --gtest_filter='*Soak*'
+
+# Named commands with random arguments, and random keys between them,
+# under the sanitizers for SOAK_SECONDS (600 unless set), from SOAK_SEED.
+soak-commands: test-deps
+	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DORMLE_SANITIZE=ON -DORMLE_TESTS=ON >/dev/null
+	@cmake --build build-test -j$(JOBS) --target scenarios_random_keys_test
+	$(SANITIZER_ENV) ORMLE_SOAK_COMMANDS=1 ORMLE_SOAK_SECONDS=$(or $(filter-out 0,$(SOAK_SECONDS)),600) \
+	  ORMLE_SOAK_SEED=$(SOAK_SEED) ./build-test/scenarios_random_keys_test --gtest_filter='*RandomCommandsSoak*'
+
+# The journal's crash test: CRASH_RUNS sessions (500), each killed with
+# SIGKILL at a random moment, reporting the worst loss.
+CRASH_RUNS ?= 500
+crash: build
+	python3 bench/crash.py --runs $(CRASH_RUNS) --jobs $(JOBS) --binary build/ormle
 
 bench:
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORMLE_BENCH=ON >/dev/null
@@ -115,6 +133,14 @@ fuzz: fuzz-build
 	  -max_len=$(or $(FUZZ_MAXLEN_$(FUZZ_TARGET)),16384) -timeout=20 \
 	  -rss_limit_mb=2048 -print_final_stats=1 \
 	  -artifact_prefix=$(CURDIR)/build-fuzz/artifacts/$(FUZZ_TARGET)/ $(CURDIR)/build-fuzz/corpus/$(FUZZ_TARGET)
+
+# Writes the command table of docs/ormle.hlp and docs/ormle.1 anew from
+# src/core/commands.def and the default keys (make test fails while a
+# shipped table differs from the one made).
+command-table:
+	@cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DORMLE_SANITIZE=ON -DORMLE_TESTS=ON >/dev/null
+	@cmake --build build-test -j$(JOBS) --target app_command_table_test $(QUIET_BUILD)
+	ORMLE_WRITE_COMMAND_TABLE=1 ./build-test/app_command_table_test >/dev/null
 
 # The binary, the help file and the manual page, under $(DESTDIR)$(PREFIX).
 install: build

@@ -138,6 +138,7 @@ const DefaultBinding default_bindings[] = {
     {META | '>', end_of_file},
     {META | '<', beginning_of_file},
     {META | '~', unmark_buffer},
+    {META | '_', redo},
     {META | 'A', apropos},
     {META | 'B', previous_word},
     {META | 'C', case_word_capitalize},

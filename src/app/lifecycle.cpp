@@ -8,10 +8,12 @@
 #include "app/emergency.h"
 #include "app/loop.h"
 #include "core/editor.h"
+#include "display/interrupt.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/resize.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "files/lock.h"
 #include "macro/args.h"
 #include "macro/procs.h"
@@ -22,6 +24,22 @@
 static void forget_buffer(const Buffer* bp) {
     forget_buffer_file_state(bp);
     macro_forget_buffer(bp);
+    journal_buffer_gone(bp);
+}
+
+// The journal hears every change of the text, and writes what the commands
+// so far did once they are done.
+static void set_change_hooks(ChangeHooks& c) {
+    c.inserted = journal_insert;
+    c.split = journal_split;
+    c.deleted = journal_delete;
+    c.joined = journal_join;
+    c.new_line = journal_new_line;
+    c.line_dropped = journal_drop_line;
+    c.narrowed = journal_narrowed;
+    c.widened = journal_widened;
+    c.emptied = [](Buffer* bp) { journal_read(bp, nullptr, false, 0); };
+    c.commands_done = journal_commit;
 }
 
 static void set_hooks(EditorHooks& h) {
@@ -33,6 +51,9 @@ static void set_hooks(EditorHooks& h) {
     h.yes_no = ask_yes_no;
     h.beep = [] { ed->term->beep(); };
     h.buffer_freed = forget_buffer;
+    h.step_interrupted = long_step_interrupted;
+    h.end_in_emergency = emergency_end;
+    set_change_hooks(h.changes);
 }
 
 // Called by the driver while it waits for a key, once per size change.

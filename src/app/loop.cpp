@@ -95,7 +95,7 @@ int run_binding(KeyBinding* b, int f, int n) {
     if (!b) return TRUE;
     switch (b->kind) {
     case BIND_COMMAND:
-        undo_push(UNDO_CMND, 1, nullptr);
+        undo_boundary();
         return b->fn(f, n);
     case BIND_PROCEDURE: {
         if (n == 0) return TRUE;
@@ -187,6 +187,15 @@ static KeyCode collect_universal_arg(int* f, int* n) {
 
 // ---- executing a key --------------------------------------------------------------
 
+// A procedure, a buffer or a command line run from a key is one undo step,
+// whatever its count and whatever runs inside it (a keyboard macro is one
+// too: its commands push inner boundaries while it plays).
+static bool runs_as_one_group(const KeyBinding* b) {
+    if (b->kind == BIND_PROCEDURE) return true;
+    return b->kind == BIND_COMMAND &&
+           (b->fn == execute_procedure || b->fn == execute_buffer || b->fn == execute_command_line);
+}
+
 int execute_key(KeyCode c, int f, int n) {
     KeyBinding* b = find_binding(c);
     if (!b) return self_insert(c, n);
@@ -196,7 +205,13 @@ int execute_key(KeyCode c, int f, int n) {
     if (b->kind == BIND_COMMAND && (b->fn == meta_prefix || b->fn == ctlx_prefix))
         return b->fn(f, n);
     ed->cmd_flags = 0;
-    int s = run_binding(b, f, n);
+    int s;
+    if (runs_as_one_group(b)) {
+        UndoGroup group;
+        s = run_binding(b, f, n);
+    } else {
+        s = run_binding(b, f, n);
+    }
     ed->prev_cmd_flags = ed->cmd_flags;
     return s;
 }
@@ -281,6 +296,13 @@ int edit_loop() {
         KeyCode c = get_key();
         // a terminal that went away (or a finished test script) ends the loop
         if (L.quit_requested) return L.exit_status;
+        if (L.playback_aborted) {
+            // the abort key that stopped a playback is used up, and so is
+            // a prefix the macro's keys left pending
+            L.playback_aborted = false;
+            L.prefix_pending = 0;
+            continue;
+        }
         if (ed->disp.message_shown) {
             msg_erase();
             update_display(false);

@@ -20,6 +20,7 @@
 #include "display/redisplay.h"
 #include "files/cipher.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "files/lock.h"
 #include "macro/procs.h"
 #include "macro/startup_vars.h"
@@ -71,98 +72,94 @@ int run_startup_file(const char* name) {
 // Decimal text to int as the macro language reads numbers.
 static int arg_number(const char* s) { return macro_text_to_int(s); }
 
-int parse_command_line(int argc, char** argv) {
+namespace {
+
+// What the command line asks for, gathered as its words are read.
+struct StartRequest {
     bool view = false, crypt = false, error_file = false, startup_done = false;
     bool goto_requested = false, search_requested = false;
     int goto_line_n = 1, goto_pos = 0;
     char key[NKEYLEN] = "";
     Buffer* first = nullptr;
     int file_count = 0;
+};
 
-    for (int i = 1; i < argc; ++i) {
-        char* a = argv[i];
-        if (a[0] == '@') {
-            if (run_startup_file(a + 1) == TRUE) startup_done = true;
-            continue;
+// The switch argv[i] ("-" and a letter, in either case, and its value);
+// returns the index of the last word it used.
+int take_switch(StartRequest& r, int i, int argc, char** argv) {
+    char* a = argv[i];
+    char letter = a[1];
+    if (letter >= 'A' && letter <= 'Z') letter = (char)(letter - 'A' + 'a');
+    char* value = a[1] ? a + 2 : a + 1;
+    switch (letter) {
+    case 'c': r.view = false; break;
+    case 'e': r.error_file = true; break;
+    case 'g': r.goto_requested = true; r.goto_line_n = arg_number(value); break;
+    case 'i':
+        if (i + 1 >= argc) {
+            msg_write("%%No value given for -i");
+            break;
         }
-        if (a[0] == '+') {
-            goto_requested = true;
-            goto_line_n = arg_number(a + 1);
-            continue;
-        }
-        if (a[0] == '-') {
-            char letter = a[1];
-            if (letter >= 'A' && letter <= 'Z') letter = (char)(letter - 'A' + 'a');
-            char* value = a[1] ? a + 2 : a + 1;
-            switch (letter) {
-            case 'c': view = false; break;
-            case 'e': error_file = true; break;
-            case 'g': goto_requested = true; goto_line_n = arg_number(value); break;
-            case 'i':
-                if (i + 1 >= argc) {
-                    msg_write("%%No value given for -i");
-                    break;
-                }
-                if (set_variable_from_command_line(value, argv[i + 1]) != TRUE)
-                    msg_write("%%No such variable as '%s'", value);
-                ++i;
-                break;
-            case 'k': {
-                // the field keeps its terminator: at most NKEYLEN - 1 bytes
-                size_t len = std::strlen(value);
-                size_t keep = len < sizeof key ? len : sizeof key - 1;
-                if (keep < len) msg_write("%%Encryption key cut to %d characters", (int)keep);
-                std::memcpy(key, value, keep);
-                key[keep] = 0;
-                crypt = true;   // an empty key is asked for when the file is read
-                // the key must not stay visible in the process's arguments
-                std::memset(value, 0, len);
-                break;
-            }
-            case 'p': goto_requested = true; goto_pos = arg_number(value); break;
-            case 'r': ed->loop.restricted_mode = true; break;
-            case 's':
-                search_requested = true;
-                std::snprintf(ed->search.search_pattern, sizeof ed->search.search_pattern, "%s", value);
-                build_skip_tables();
-                break;
-            case 'v': view = true; break;
-            default: break;
-            }
-            continue;
-        }
-
-        // a file to edit
-        char bname[NBUFN];
-        make_buffer_name(bname, a);
-        if (!make_unique_name(bname)) continue;
-        Buffer* bp = buffer_find(bname, true, 0);
-        if (!bp) continue;
-        if (std::strlen(a) >= sizeof bp->file_name) {
-            msg_write("%%File name too long");
-            continue;
-        }
-        std::strcpy(bp->file_name, a);
-        bp->is_active = 0;
-        if (view) bp->modes |= VIEW;
-        if (crypt) {
-            bp->modes |= CRYPT;
-            cipher_store_key(bp, key);
-        }
-        if (!first) first = bp;
-        ++file_count;
+        if (set_variable_from_command_line(value, argv[i + 1]) != TRUE)
+            msg_write("%%No such variable as '%s'", value);
+        return i + 1;
+    case 'k': {
+        // the field keeps its terminator: at most NKEYLEN - 1 bytes
+        size_t len = std::strlen(value);
+        size_t keep = len < sizeof r.key ? len : sizeof r.key - 1;
+        if (keep < len) msg_write("%%Encryption key cut to %d characters", (int)keep);
+        std::memcpy(r.key, value, keep);
+        r.key[keep] = 0;
+        r.crypt = true;   // an empty key is asked for when the file is read
+        // the key must not stay visible in the process's arguments
+        std::memset(value, 0, len);
+        break;
     }
-    std::memset(key, 0, sizeof key);
+    case 'p': r.goto_requested = true; r.goto_pos = arg_number(value); break;
+    case 'r': ed->loop.restricted_mode = true; break;
+    case 's':
+        r.search_requested = true;
+        std::snprintf(ed->search.search_pattern, sizeof ed->search.search_pattern, "%s", value);
+        build_skip_tables();
+        break;
+    case 'v': r.view = true; break;
+    default: break;
+    }
+    return i;
+}
 
-    if (error_file && run_startup_file("error.cmd") == TRUE) startup_done = true;
-    if (!startup_done) run_startup_file("");
+// A buffer for the file named a, to be read when it is first shown.
+void add_file_buffer(StartRequest& r, const char* a) {
+    char bname[NBUFN];
+    make_buffer_name(bname, a);
+    if (!make_unique_name(bname)) return;
+    Buffer* bp = buffer_find(bname, true, 0);
+    if (!bp) return;
+    if (std::strlen(a) >= sizeof bp->file_name) {
+        msg_write("%%File name too long");
+        return;
+    }
+    std::strcpy(bp->file_name, a);
+    bp->is_active = 0;
+    if (r.view) bp->modes |= VIEW;
+    if (r.crypt) {
+        bp->modes |= CRYPT;
+        cipher_store_key(bp, r.key);
+    }
+    if (!r.first) r.first = bp;
+    ++r.file_count;
+}
 
+// Shows the first file named (reading it), or gives "main" the global
+// modes when no file was named.
+void show_first_buffer(const StartRequest& r) {
     Buffer* mainb = buffer_find("main", false, 0);
-    if (file_count == 0) {
+    if (r.file_count == 0) {
         if (mainb) mainb->modes |= ed->global_modes;
+        journal_startup_listing();
     } else if (ed->set.gflags & GF_FIRST_FILE) {
-        buffer_switch(first);
-        first->modes |= ed->global_modes;
+        buffer_switch(r.first);
+        r.first->modes |= ed->global_modes;
         ed->disp.redraw_all_pending = true;
         update_display(true);
         char last[sizeof ed->disp.last_message];
@@ -172,30 +169,64 @@ int parse_command_line(int argc, char** argv) {
     } else if (mainb) {
         mainb->modes |= ed->global_modes;
     }
+}
 
-    if (goto_requested) {
-        if (search_requested) {
+// The line and position, or the search, asked for.
+void go_where_asked(const StartRequest& r) {
+    if (r.goto_requested) {
+        if (r.search_requested) {
             update_display(false);
             msg_write("%s", "[Can not search and goto at the same time!]");
         } else {
-            int s = goto_line(TRUE, goto_line_n);
-            if (s == TRUE && goto_pos > 1) s = forward_character(TRUE, goto_pos - 1);
+            int s = goto_line(TRUE, r.goto_line_n);
+            if (s == TRUE && r.goto_pos > 1) s = forward_character(TRUE, r.goto_pos - 1);
             if (s != TRUE) {
                 update_display(false);
                 msg_write("%s", "[Bogus goto argument]");
             }
         }
-    } else if (search_requested) {
+    } else if (r.search_requested) {
         if (hunt_forward(FALSE, 1) != TRUE) update_display(false);
     }
+}
+
+}  // namespace
+
+int parse_command_line(int argc, char** argv) {
+    StartRequest r;
+    for (int i = 1; i < argc; ++i) {
+        char* a = argv[i];
+        if (a[0] == '@') {
+            if (run_startup_file(a + 1) == TRUE) r.startup_done = true;
+        } else if (a[0] == '+') {
+            r.goto_requested = true;
+            r.goto_line_n = arg_number(a + 1);
+        } else if (a[0] == '-') {
+            i = take_switch(r, i, argc, argv);
+        } else {
+            add_file_buffer(r, a);
+        }
+    }
+    std::memset(r.key, 0, sizeof r.key);
+
+    if (r.error_file && run_startup_file("error.cmd") == TRUE) r.startup_done = true;
+    if (!r.startup_done) run_startup_file("");
+    show_first_buffer(r);
+    go_where_asked(r);
     return TRUE;
 }
 
-void show_first_screen_hint() {
-    if (ed->loop.startup_file_found || ed->loop.error_wait || ed->disp.message_shown) return;
-    // the screen first, since its first full redraw clears the message line
+void show_first_screen(unsigned serial_before) {
+    if (ed->loop.error_wait) return;   // the continue prompt shows the error
+    const DisplayState& D = ed->disp;
+    bool said = D.message_serial != serial_before && D.last_message[0];
+    if (!said && ed->loop.startup_file_found) return;
+    // the last start-up message, else the hint; the screen first, since
+    // its first full redraw clears the message line
+    char text[sizeof D.last_message];
+    std::snprintf(text, sizeof text, "%s", said ? D.last_message : first_screen_hint);
     update_display(true);
-    msg_write("%s", first_screen_hint);
+    msg_write("%s", text);
 }
 
 int editor_session() {
@@ -215,6 +246,9 @@ int editor_session() {
 
 [[noreturn]] static void leave(int status) {
     if (ed) unlock_all_quietly();
+    // a session that ends by the user's wish leaves no journal; one whose
+    // terminal went away keeps them for the next visit
+    if (ed && !(ed->term && ed->term->hung_up())) journal_end_clean();
 #if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
     // Once the locks are given back, the terminal is restored and no file
     // is open, freeing millions of lines one by one would only keep the
@@ -245,7 +279,8 @@ int editor_session() {
     utf8_init_from_locale();
     // pastes are marked while the editor owns the screen
     t->bracketed_paste(true);
+    unsigned serial = ed->disp.message_serial;
     parse_command_line(argc, argv);
-    show_first_screen_hint();
+    show_first_screen(serial);
     leave(editor_session());
 }

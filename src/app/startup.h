@@ -4,7 +4,9 @@
 
 int run_startup_file(const char* name);
 bool time_text_changed();   // the clock text shown on mode lines changed
-// Before the first key: with no start-up file found and no message shown,
-// the line that tells how to get help and how to leave.
-void show_first_screen_hint();
+// Before the first key: the screen, with the last message written since
+// ed->disp.message_serial was serial_before (a start-up file or switch
+// that failed, a file that could not be locked), else, with no start-up
+// file found, the line that tells how to get help and how to leave.
+void show_first_screen(unsigned serial_before);
 extern const char* const first_screen_hint;

@@ -9,6 +9,7 @@
 #include "commands/cmode.h"
 #include "commands/motion.h"
 #include "core/commands.h"
+#include "core/changes.h"
 #include "core/editor.h"
 #include "core/keytext.h"
 #include "display/interrupt.h"
@@ -19,6 +20,7 @@
 #include "terminal/keydecode.h"
 #include "terminal/terminal.h"
 #include "text/killring.h"
+#include "text/colcache.h"
 #include "text/line.h"
 #include "text/undo.h"
 #include "text/unicode.h"
@@ -68,17 +70,30 @@ bool in_view_mode() { return (ed->cur_buffer->modes & VIEW) != 0; }
 
 // ---- deleting characters ------------------------------------------------------
 
+int insert_repeated(int n, int c) {
+    constexpr int BLOCK = 1 << 20;
+    while (n > BLOCK) {
+        int s = line_insert(BLOCK, c);
+        if (s != TRUE) return s;
+        n -= BLOCK;
+        if (long_step_interrupted()) return ABORTED;
+    }
+    return line_insert(n, c);
+}
+
 static int delete_backward(int f, long n);
 
 // Bytes taken by n characters from the dot onward (a line end is one), or
 // back from it; steps past either end of the buffer count one byte each,
-// so that the deletion fails there as it would byte by byte.
+// so that the deletion fails there as it would byte by byte. -1 when the
+// abort key stopped the count.
 static long char_bytes_from_dot(long n, bool forward) {
     if (!utf8_on()) return n;
     CharPos p = dot_pos();
     TextLine* hp = ed->cur_buffer->header;
     long bytes = 0, i = 0;
     for (; i < n; ++i) {
+        if ((i & 0xFFF) == 0xFFF && long_run_interrupted()) return -1;
         int k = 1;
         if (forward) {
             if (p.line == hp) break;
@@ -104,7 +119,9 @@ static int delete_forward(int f, long n) {
     if (n < 0) return delete_backward(f, -n);
     if (in_view_mode()) return refuse_in_view();
     if (f) kill_begin();
-    return line_delete(char_bytes_from_dot(n, true), f != FALSE);
+    long bytes = char_bytes_from_dot(n, true);
+    if (bytes < 0) return ABORTED;
+    return line_delete(bytes, f != FALSE);
 }
 
 static int delete_backward(int f, long n) {
@@ -114,11 +131,15 @@ static int delete_backward(int f, long n) {
     undo_push(UNDO_CPOS, 0, nullptr);
     // A count that reaches past the start of the buffer deletes nothing.
     CharPos p = dot_pos();
-    for (long i = 0; i < n; ++i)
+    for (long i = 0; i < n; ++i) {
         if (!pos_back(p)) return FALSE;
+        if ((i & 0xFFF) == 0xFFF && long_run_interrupted()) return ABORTED;
+    }
     // Deleted backward, so that a kill reads in text order when it is
     // added to the front of a kill that a forward deletion began.
-    return line_delete(-char_bytes_from_dot(n, false), f != FALSE);
+    long bytes = char_bytes_from_dot(n, false);
+    if (bytes < 0) return ABORTED;
+    return line_delete(-bytes, f != FALSE);
 }
 
 int delete_next_character(int f, int n) { return delete_forward(f, n); }
@@ -131,15 +152,20 @@ int open_line(int, int n) {
     if (n < 0) return FALSE;
     if (n == 0) return TRUE;
     if (in_view_mode()) return refuse_in_view();
+    int status = TRUE;
     for (int i = 0; i < n; ++i) {
         int s = line_split();
         if (s != TRUE) return s;
+        if (i + 1 < n && long_run_interrupted()) {
+            n = i + 1;   // the dot goes back over the lines made
+            status = ABORTED;
+        }
     }
     CharPos p = dot_pos();
     for (int i = 0; i < n && pos_back(p); ++i) {
     }
     move_dot_to(p);
-    return TRUE;
+    return status;
 }
 
 int newline(int, int n) {
@@ -153,6 +179,7 @@ int newline(int, int n) {
     for (int i = 0; i < n; ++i) {
         int s = line_split();
         if (s != TRUE) return s;
+        if (i + 1 < n && long_run_interrupted()) return ABORTED;
     }
     return TRUE;
 }
@@ -187,6 +214,7 @@ int newline_and_indent(int, int n) {
         }
         if (line_split() != TRUE) return FALSE;
         if (insert_indentation(col) != TRUE) return FALSE;
+        if (i + 1 < n && long_step_interrupted()) return ABORTED;
     }
     return TRUE;
 }
@@ -200,7 +228,7 @@ int handle_tab(int, int n) {
     if (in_view_mode()) return refuse_in_view();
     int soft = ed->set.softtab;
     if (soft <= 0) return line_insert(1, '\t');
-    return line_insert(soft - dot_column(false) % soft, ' ');
+    return insert_repeated(soft - dot_column(false) % soft, ' ');
 }
 
 // ---- blank lines, transposing ---------------------------------------------------
@@ -243,6 +271,8 @@ int transpose_characters(int, int) {
         undo_push(UNDO_REPC, 1, &t[a + i]);
         t[a + i] = swapped[i];
     }
+    colcache_edit(lp, lp, a);
+    note_replaced(wp->buffer, lp, a, alen + blen);
     // the dot stays between the two characters, or at the line's end
     wp->dot_off = saved < len ? a + blen : saved;
     line_mark_changed(W_LINE_EDIT);
@@ -265,6 +295,7 @@ int quote_character(int, int n) {
         for (int i = 0; i < n; ++i) {
             int s = line_insert_bytes(seq, seq_len);
             if (s != TRUE) return s;
+            if (i + 1 < n && long_run_interrupted()) return ABORTED;
         }
         return TRUE;
     }
@@ -274,6 +305,7 @@ int quote_character(int, int n) {
         for (int i = 0; i < n; ++i) {
             int s = line_insert_str(name);
             if (s != TRUE) return s;
+            if (i + 1 < n && long_run_interrupted()) return ABORTED;
         }
         return TRUE;
     }
@@ -286,7 +318,7 @@ int quote_character(int, int n) {
             c ^= 0x40;
         }
     }
-    return line_insert(n, c);
+    return insert_repeated(n, c);
 }
 
 static int repeat_string(const char* prompt, int (*put)(const char*), int f, int n) {
@@ -346,7 +378,7 @@ int goto_matching_fence(int, int) {
 }
 
 int insert_space(int f, int n) {
-    int s = line_insert(n, ' ');
+    int s = insert_repeated(n, ' ');
     if (s == TRUE) s = backward_character(f, n);
     return s;
 }

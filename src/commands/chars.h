@@ -24,3 +24,7 @@ bool pos_forward(CharPos& p);
 
 // The current buffer is in VIEW mode.
 bool in_view_mode();
+
+// Inserts n copies of c at the dot (line_insert), a huge count a block at a
+// time, looking for the abort key between the blocks (ABORTED).
+int insert_repeated(int n, int c);

@@ -25,7 +25,7 @@ static bool only_blanks_before_dot() {
 
 int insert_brace(int n, int c) {
     if (in_view_mode()) return refuse_in_view();
-    if (!only_blanks_before_dot()) return line_insert(n, c);
+    if (!only_blanks_before_dot()) return insert_repeated(n, c);
 
     // find the '{' this brace closes
     const CharPos dot = dot_pos();
@@ -44,7 +44,7 @@ int insert_brace(int n, int c) {
             if (!pos_back(p)) break;
         }
     }
-    if (!found) return line_insert(n, c);
+    if (!found) return insert_repeated(n, c);
 
     // target: the column where the text of the '{' line begins
     Window* wp = ed->cur_window;
@@ -75,7 +75,7 @@ int insert_brace(int n, int c) {
         int s = line_insert(target - col, ' ');
         if (s != TRUE) return s;
     }
-    return line_insert(n, c);
+    return insert_repeated(n, c);
 }
 
 int insert_pound() {

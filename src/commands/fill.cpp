@@ -205,7 +205,7 @@ static bool take_back_since(Buffer* bp, UndoRecord* start) {
     for (UndoRecord* r = bp->undo_list; r && !found; r = r->undo_next) found = r == start;
     if (!start || !found) return false;
     while (bp->undo_list && bp->undo_list != start)
-        if (undo_one() != TRUE) return false;
+        if (undo_take_back() != TRUE) return false;
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
+#include "display/interrupt.h"
 #include "display/keyread.h"
 #include "core/report.h"
 #include "text/line.h"
@@ -149,8 +150,10 @@ int indent_region(int f, int n) {
         TextLine* lp = wp->dot_line;
         bool hash = (ed->cur_buffer->modes & CMODE) && lp != ed->cur_buffer->header &&
                     lp->used_len > 0 && lp->text()[0] == '#';
-        if (!hash && count > 0) line_insert(count, '\t');
+        if (!hash && count > 0 && insert_repeated(count, '\t') == ABORTED) return ABORTED;
         next_line(FALSE, 1);
+        // each line may take a long insertion of its own
+        if (i + 1 < lines && long_step_interrupted()) return ABORTED;
     }
     wp->dot_off = 0;
     ed->cmd_flags &= ~C_GOALCOL;

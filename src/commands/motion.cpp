@@ -7,6 +7,7 @@
 #include "text/charclass.h"
 #include "core/commands.h"
 #include "core/editor.h"
+#include "display/interrupt.h"
 #include "core/report.h"
 #include "display/message.h"
 #include "core/numbers.h"
@@ -98,6 +99,7 @@ static int step_chars(long n, bool forward, bool by_bytes) {
                 wp->dot_off = forward ? wp->dot_off + cluster_len(t, lp->used_len, wp->dot_off)
                                       : cluster_start_before(t, lp->used_len, wp->dot_off);
                 --n;
+                if ((n & 0xFFF) == 0 && long_run_interrupted()) return ABORTED;
             }
             continue;
         }
@@ -112,6 +114,7 @@ static int step_chars(long n, bool forward, bool by_bytes) {
         }
         wp->win_flags |= W_MOVED;
         --n;
+        if ((n & 0xFFF) == 0 && long_run_interrupted()) return ABORTED;
     }
     return TRUE;
 }

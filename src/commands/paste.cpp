@@ -18,9 +18,9 @@ int paste_into_buffer() {
     if (text.empty()) return TRUE;
     ed->cmd_flags = 0;
     // a group of its own: one undo takes back the paste and only it
-    undo_push(UNDO_CMND, 1, nullptr);
+    undo_boundary();
     int s = line_insert_bytes(reinterpret_cast<const unsigned char*>(text.data()), (int)text.size());
-    undo_push(UNDO_CMND, 1, nullptr);
+    undo_boundary();
     ed->prev_cmd_flags = ed->cmd_flags;
     return s;
 }

@@ -3,6 +3,7 @@
 #include "commands/selfinsert.h"
 
 #include "commands/abbrev.h"
+#include "commands/chars.h"
 #include "text/charclass.h"
 #include "commands/cmode.h"
 #include "commands/motion.h"
@@ -24,7 +25,7 @@ static int insert_typed(int c, int n) {
         if (c == '}') return insert_brace(n, c);
         if (c == '#') return insert_pound();
     }
-    return line_insert(n, c);
+    return insert_repeated(n, c);
 }
 
 // In ASAVE mode every typed character counts down to a save.
@@ -126,7 +127,7 @@ int self_insert(KeyCode c, int n) {
         else if ((bp->modes & CMODE) && c == '#')
             s = insert_pound();
         else
-            s = line_insert(n, c);
+            s = insert_repeated(n, c);
     }
     if (word_char) {
         // only what was inserted belongs to the typed word

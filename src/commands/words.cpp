@@ -7,6 +7,7 @@
 #include "commands/motion.h"
 #include "commands/words.h"
 #include "core/commands.h"
+#include "core/changes.h"
 #include "core/editor.h"
 #include "display/keyread.h"
 #include "core/report.h"
@@ -98,6 +99,7 @@ static bool case_at_dot(bool up, bool title) {
             undo_push(UNDO_REPC, 1, &c);
             *p = to;
             colcache_edit(lp, lp, wp->dot_off);
+            note_replaced(wp->buffer, lp, wp->dot_off, 1);
             line_mark_changed(W_FULL);
         }
         ++wp->dot_off;

@@ -26,6 +26,26 @@ class Terminal;
 // argument reader, the text primitives and the fatal paths need not know the
 // command loop, the message line, the files, the macro language or the
 // emergency save. A null hook does nothing.
+// Where the text primitives tell of each change to a buffer's text as it
+// happens, as a forward change (the journal keeps them): bytes inserted at
+// (line, off) with no line break among them, a break made at (line, off),
+// n bytes deleted within the line, the line joined with the next, a new line
+// of bytes made before the line (the header: after the last), an empty line
+// removed; narrowing and widening; the buffer emptied; and the commands so
+// far finished (before a key is read from the terminal).
+struct ChangeHooks {
+    void (*inserted)(Buffer* bp, TextLine* lp, int32_t off, const unsigned char* s, int32_t n) = nullptr;
+    void (*split)(Buffer* bp, TextLine* lp, int32_t off) = nullptr;
+    void (*deleted)(Buffer* bp, TextLine* lp, int32_t off, int32_t n) = nullptr;
+    void (*joined)(Buffer* bp, TextLine* lp) = nullptr;
+    void (*new_line)(Buffer* bp, TextLine* before, const unsigned char* s, int32_t n) = nullptr;
+    void (*line_dropped)(Buffer* bp, TextLine* lp) = nullptr;
+    void (*narrowed)(Buffer* bp) = nullptr;
+    void (*widened)(Buffer* bp) = nullptr;
+    void (*emptied)(Buffer* bp) = nullptr;
+    void (*commands_done)() = nullptr;
+};
+
 struct EditorHooks {
     // Runs a procedure bound to a key or hook, n times (run_hook).
     int (*run_binding)(KeyBinding* b, int f, int n) = nullptr;
@@ -45,6 +65,13 @@ struct EditorHooks {
     // Whatever the floors above keep about a buffer is dropped as the
     // buffer is freed.
     void (*buffer_freed)(const Buffer* bp) = nullptr;
+    // Whether a long loop must stop for the abort key (long_step_interrupted).
+    bool (*step_interrupted)() = nullptr;
+    // Ends the program with the emergency save of every changed buffer
+    // (a lost terminal); returns only when none is set.
+    void (*end_in_emergency)(int status) = nullptr;
+    // The changes of the text as they happen (core/changes.h).
+    ChangeHooks changes;
 };
 
 struct Editor {

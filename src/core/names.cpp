@@ -6,16 +6,22 @@
 #include "core/lookup.h"
 
 const CommandName command_table[NCOMMANDS + 1] = {
-#define COMMAND(name, fn, state) {name, fn},
+#define COMMAND(name, fn, state, purpose) {name, fn},
 #include "core/commands.def"
 #undef COMMAND
     {nullptr, nullptr},
 };
 
+const char* const command_purposes[NCOMMANDS] = {
+#define COMMAND(name, fn, state, purpose) purpose,
+#include "core/commands.def"
+#undef COMMAND
+};
+
 namespace {
 
 constexpr const char* listed_names[] = {
-#define COMMAND(name, fn, state) name,
+#define COMMAND(name, fn, state, purpose) name,
 #include "core/commands.def"
 #undef COMMAND
 };

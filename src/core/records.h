@@ -123,8 +123,15 @@ struct Buffer {
     char crypt_key[NKEYLEN];
     int32_t param_count;
     ParamNode* param_list;
+    // The change history (text/undo.h): changes that undo takes back,
+    // newest first, and changes that redo brings back, next first. Both
+    // lists are linked both ways so that the far end can be shed at once.
     UndoRecord* undo_list;
+    UndoRecord* undo_oldest;
+    UndoRecord* redo_list;
+    UndoRecord* redo_last;
     int32_t undo_count;
+    int32_t redo_count;
     int32_t last_used;
 
     // Line-number cache (text/linenum.h): lnum_line[i], when not null, is a

@@ -29,3 +29,5 @@ int refuse_restricted() {
     msg_write("%s", "[That command is RESTRICTED]");
     return FALSE;
 }
+
+bool step_interrupted() { return ed->hooks.step_interrupted && ed->hooks.step_interrupted(); }

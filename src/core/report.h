@@ -18,3 +18,8 @@ int yes_no(const char* question);
 // "[That command is RESTRICTED]"; FALSE.
 int refuse_in_view();
 int refuse_restricted();
+
+// For a long loop below the display (a yank repeated by its count): true
+// when the abort key asks it to stop, "[Aborted]" shown. Looks at the keys
+// at most every 50 ms, and at the clock on every call.
+bool step_interrupted();

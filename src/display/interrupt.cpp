@@ -41,8 +41,12 @@ bool abort_key_waiting() {
 }
 
 bool long_run_interrupted() {
+    if (++ed->loop.run_polls % CLOCK_EVERY != 0) return false;
+    return long_step_interrupted();
+}
+
+bool long_step_interrupted() {
     LoopState& L = ed->loop;
-    if (++L.run_polls % CLOCK_EVERY != 0) return false;
     if (ed->hooks.end_if_requested) ed->hooks.end_if_requested();
     long long now = now_ns();
     if (now - L.last_look_ns < LOOK_EVERY_NS) return false;

@@ -9,3 +9,6 @@ bool abort_key_waiting();
 // tenth of a second it looks for the abort key. True when the run must stop
 // ("[Aborted]" is shown).
 bool long_run_interrupted();
+// The same for a loop whose every step may itself take long (one may copy
+// a large text): looks at the clock on every call.
+bool long_step_interrupted();

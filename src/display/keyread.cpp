@@ -3,10 +3,12 @@
 // read whole.
 #include "display/keyread.h"
 
+#include "core/changes.h"
 #include "core/editor.h"
 #include "display/interrupt.h"
 #include "core/report.h"
 #include "display/redisplay.h"
+#include "terminal/keydecode.h"
 #include "terminal/terminal.h"
 #include "text/utf8.h"
 
@@ -54,11 +56,14 @@ static KeyCode input_lost(KeyRead why) {
 KeyCode read_terminal_key() {
     KeyCode k = ed->term->read_key();
     KeyRead how = ed->term->last_read();
+    if ((how == KeyRead::hung_up || how == KeyRead::signalled) && ed->hooks.end_if_requested)
+        ed->hooks.end_if_requested();
     return how == KeyRead::key ? k : input_lost(how);
 }
 
 KeyCode get_key() {
     KeyCode k;
+    ed->loop.playback_aborted = false;
     if (ed->loop.handed_back) {
         // read and recorded once already by the routine that handed it back
         k = ed->loop.handed_back;
@@ -70,10 +75,13 @@ KeyCode get_key() {
         // (and ends at a signal)
         if (long_run_interrupted()) {
             ed->loop.macro_state = MACRO_STOPPED;
+            ed->loop.playback_aborted = true;
             return ed->loop.abort_key;
         }
         return k;
     }
+    // the commands so far are done: whoever keeps their changes may write them
+    note_commands_done();
     k = ed->term->read_key();
     KeyRead how = ed->term->last_read();
     // a hangup, a lost terminal or a signal to end: the unsaved text is
@@ -81,7 +89,9 @@ KeyCode get_key() {
     if ((how == KeyRead::hung_up || how == KeyRead::signalled) && ed->hooks.end_if_requested)
         ed->hooks.end_if_requested();
     if (how != KeyRead::key) k = input_lost(how);
-    kbd_record(k);
+    // a paste is recorded as its text (read_pasted_text): its markers,
+    // played back, would wait for a paste from the terminal
+    if (k != PASTE_BEGIN && k != PASTE_END) kbd_record(k);
     return k;
 }
 

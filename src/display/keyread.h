@@ -7,7 +7,9 @@
 #include "core/records.h"
 
 // The next key: one handed back, a playing macro's, or the terminal's
-// (recorded while a macro records).
+// (recorded while a macro records; the paste markers are not). The abort
+// key typed during a long playback stops it and is given as the abort key
+// with ed->loop.playback_aborted set.
 KeyCode get_key();
 // A key straight from the terminal: never played from or recorded into a
 // keyboard macro.

@@ -182,6 +182,7 @@ void show_message(const char* fmt, va_list ap) {
     Terminal* t = ed->term;
     DisplayState& D = ed->disp;
     if (!ed->set.discmd || !fmt) return;
+    ++D.message_serial;
     t->set_fg(ed->global_fg);
     t->set_bg(ed->global_bg);
     if (!t->can_erase_eol) {
@@ -465,8 +466,12 @@ int edit_reply(char* buf, int size, KeyCode terminator) {
 
 int show_limited(const char* text, int col, int limit) {
     int row = ed->term->rows;
+    // the mark of a cut text must land on a column that is drawn: the
+    // message line leaves its last column empty
+    int most = ed->term->cols - 2;
+    if (limit > most) limit = most;
     for (const char* p = text; *p; ++p) {
-        if (col >= limit) {
+        if (col + echo_width((unsigned char)*p) > limit) {
             move_cursor(row, col);
             msg_out('$');
             ++col;
@@ -482,16 +487,6 @@ int show_limited(const char* text, int col, int limit) {
 int prompt_with_default(const char* prompt, const char* dflt, KeyCode terminator) {
     if (!ed->set.discmd) return 0;
     Terminal* t = ed->term;
-    msg_write(prompt);
-    int col = ed->disp.term_col;
-    if (dflt && *dflt) {
-        msg_out('[');
-        col = show_limited(dflt, col + 1, 64);
-        msg_out(']');
-        ++col;
-    }
-    msg_out('<');
-    ++col;
     char name[32];
     const char* kname;
     if (terminator == (CTRL | 'M'))
@@ -500,6 +495,20 @@ int prompt_with_default(const char* prompt, const char* dflt, KeyCode terminator
         kname = "META";
     else
         kname = key_to_text(terminator, name);
+    msg_write(prompt);
+    int col = ed->disp.term_col;
+    if (dflt && *dflt) {
+        msg_out('[');
+        // the default gives way to what follows it ("]<" key ">: "), so
+        // that its cut mark and the prompt's end stay in sight
+        int tail = 2 + (int)std::strlen(kname) + 3;
+        int limit = t->cols - 2 - tail;
+        col = show_limited(dflt, col + 1, limit < 64 ? limit : 64);
+        msg_out(']');
+        ++col;
+    }
+    msg_out('<');
+    ++col;
     for (const char* p = kname; *p; ++p, ++col) msg_out((unsigned char)*p);
     for (const char* p = ">: "; *p; ++p, ++col) msg_out((unsigned char)*p);
     move_cursor(t->rows, col);

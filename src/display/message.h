@@ -25,8 +25,9 @@ int edit_reply(char* buf, int size, KeyCode terminator);
 int prompt_with_default(const char* prompt, const char* dflt, KeyCode terminator);
 int echo_char(int c);
 // Shows text on the message line from column col, each character through
-// echo_char, stopping with '$' once the column reaches limit while text
-// remains; returns the column reached.
+// echo_char, stopping with '$' (on column limit at most) where the next
+// character would pass limit; a limit past the last drawn column (cols - 2)
+// is taken as that column. Returns the column reached.
 int show_limited(const char* text, int col, int limit);
 
 // Marks a prompt waiting for its answer while it lives: a change of the

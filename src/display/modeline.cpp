@@ -71,6 +71,11 @@ void mode_line(Window* w) {
     if (ed->set.dispundo && current) {
         vs_put('{');
         put_number(b->undo_count);
+        // and what redo could bring back, once there is any
+        if (b->redo_count > 0) {
+            vs_put('/');
+            put_number(b->redo_count);
+        }
         put_text("} ");
     }
     if (w->first_col > 0) {

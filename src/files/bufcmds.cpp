@@ -81,9 +81,16 @@ int name_buffer(int, int) {
     char name[NBUFN];
     for (;;) {
         int s = get_reply("Change buffer name to: ", name, sizeof name);
-        if (s != TRUE) return FALSE;
+        // an emptied reply (^K) names nothing, as an empty one does
+        if (s != TRUE || !name[0]) return FALSE;
         Buffer* other = buffer_find(name, false, 0);
         if (!other || other == ed->cur_buffer) break;
+        // a command line has no other answer to give: asking again would
+        // take the same one for ever
+        if (ed->macro.executing_line) {
+            msg_write("%%Buffer name in use");
+            return FALSE;
+        }
     }
     std::strcpy(ed->cur_buffer->buf_name, name);
     mark_all_modelines();
@@ -138,6 +145,7 @@ static std::string buffer_list_line(const Buffer* bp) {
         pad_to(s, 50);
         append_number(s, bp->last_used, 5);
         append_number(s, bp->undo_count, 7);
+        append_number(s, bp->redo_count, 7);
     }
     return s;
 }

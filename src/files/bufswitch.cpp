@@ -5,6 +5,7 @@
 #include "core/editor.h"
 #include "files/diskstate.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "text/buffer.h"
 
 int buffer_switch(Buffer* bp) {
@@ -41,7 +42,7 @@ int buffer_switch(Buffer* bp) {
         file_read_into(bp, bp->file_name, !(bp->modes & VIEW));
         bp->saved.dot_line = bp->header->succ;
         bp->saved.dot_off = 0;
-        show_recovery_hint(bp->file_name);
+        if (!journal_offer_recovery(bp)) show_recovery_hint(bp->file_name);
     } else {
         warn_if_changed_on_disk(bp);
     }

@@ -6,8 +6,11 @@
 
 #include "core/records.h"
 
-// Notes what path is now (after bp's file was read or saved).
+// Notes what path is now (after bp's file was read or saved), and whether
+// bp's file name is a symbolic link.
 void remember_disk_state(const Buffer* bp, const char* path);
+// Notes that bp's file is not there (a new file).
+void remember_no_file(const Buffer* bp);
 void forget_disk_state(const Buffer* bp);
 // Before bp is saved over its file: TRUE when the file is as it was read,
 // or when the user says to write anyway.

@@ -13,6 +13,7 @@
 #include "display/window.h"
 #include "files/diskstate.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "files/nameprompt.h"
 #include "files/dirlist.h"
 #include "text/buffer.h"
@@ -33,13 +34,22 @@ static bool confirm_write(const char* question) {
 
 constexpr const char* NARROWED_QUESTION = "Narrowed Buffer..write it out";
 
+// Whether writing bp to name would replace another file than its own: name
+// exists and is not the file bp is bound to (under any of its names).
+static bool replaces_another_file(const Buffer* bp, const char* name) {
+    struct stat there, own;
+    if (stat(name, &there) != 0) return false;
+    if (!bp->file_name[0] || stat(bp->file_name, &own) != 0) return true;
+    return there.st_dev != own.st_dev || there.st_ino != own.st_ino;
+}
+
 int read_file(int, int) {
     if (ed->loop.restricted_mode) return refuse_restricted();
     char name[NFILEN];
     int s = ask_file("Read file", name);
     if (s != TRUE) return s == ABORTED ? ABORTED : FALSE;
     s = file_read_into(ed->cur_buffer, name, true);
-    show_recovery_hint(name);
+    if (!journal_offer_recovery(ed->cur_buffer)) show_recovery_hint(name);
     return s;
 }
 
@@ -92,10 +102,16 @@ int write_file(int, int) {
     // the hidden lines would be missing from the file the buffer is then
     // bound to, with nothing left marked changed
     if ((bp->buf_flags & B_NARROWED) && !confirm_write(NARROWED_QUESTION)) return FALSE;
+    // a name mistyped at the prompt must not replace a file unasked; a
+    // command line writes where it says
+    if (!ed->macro.executing_line && replaces_another_file(bp, name) &&
+        !confirm_write("File exists, overwrite"))
+        return FALSE;
     s = file_write(name, "w");
     if (s == TRUE) {
         std::strcpy(bp->file_name, name);
         remember_disk_state(bp, name);
+        journal_saved(bp, name, ed->files.written_hash);
         bp->buf_flags &= ~B_CHANGED;
         mark_all_modelines();
     }

@@ -1,6 +1,7 @@
 // The file layer and reading files into buffers: read-in, visiting and
 // inserting.
 #include "files/fileio.h"
+#include "files/journal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -263,19 +264,119 @@ static unsigned break_bits(__m128i v) {
 
 static bool is_break(unsigned char c) { return c == '\n' || c == '\r'; }
 
-// The first line feed or carriage return at or after the block position,
-// or the block end.
-static int next_break() {
-    FilesState& fs = ed->files;
-    const unsigned char* p = fs.block + fs.block_pos;
-    const unsigned char* end = fs.block + fs.block_end;
+// The first line feed or carriage return in [p, end), or end.
+static const unsigned char* find_cr_or_lf(const unsigned char* p, const unsigned char* end) {
 #if defined(__SSE2__)
     for (; end - p >= 16; p += 16)
         if (unsigned m = break_bits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))))
-            return static_cast<int>(p - fs.block) + __builtin_ctz(m);
+            return p + __builtin_ctz(m);
 #endif
     while (p < end && !is_break(*p)) ++p;
-    return static_cast<int>(p - fs.block);
+    return p;
+}
+
+// Whether the bytes [p, end) keep to line ends of kind (CR LF or CR):
+// with CR LF no lone CR or LF, with CR no LF. cr_before says that the byte
+// before p was a CR (of a CR LF), and is left saying it of end.
+static bool keeps_line_ends(const unsigned char* p, const unsigned char* end, int kind,
+                            bool* cr_before) {
+    if (kind == LINE_END_CR) return std::memchr(p, '\n', (size_t)(end - p)) == nullptr;
+    const unsigned char* q = p;
+    if (q < end) {
+        if (*cr_before != (*q == '\n')) return false;
+        if (*cr_before) ++q;   // the LF of that CR LF
+    }
+    *cr_before = false;
+    for (q = find_cr_or_lf(q, end); q < end; q = find_cr_or_lf(q + 1, end)) {
+        if (*q == '\n') {
+            if (q == p || q[-1] != '\r') return false;
+            continue;
+        }
+        if (q + 1 == end) {
+            *cr_before = true;
+            break;
+        }
+        if (q[1] != '\n') return false;
+    }
+    return true;
+}
+
+// The line ends of the file being read, decided at its first CR or LF
+// (at h in the block, with the byte after it there or the file ended): a
+// file whose every line end is CR LF is read by CR LF, one whose every line
+// end is CR by CR, and every other by LF, its CRs kept in the text. Every
+// file then comes back byte for byte when its lines are written back
+// unedited with the line ends it was read with. The rest of the file is
+// looked at only when the first line end holds a CR; whatever cannot be
+// looked at leaves the file read by LF, the one way that loses nothing.
+static void decide_line_ends(int h) {
+    FilesState& fs = ed->files;
+    fs.read_line_end = LINE_END_LF;
+    if (fs.block[h] != '\r') return;
+    int kind = h + 1 < fs.block_end && fs.block[h + 1] == '\n' ? LINE_END_CRLF : LINE_END_CR;
+    bool cr_before = false;
+    if (!keeps_line_ends(fs.block + h, fs.block + fs.block_end, kind, &cr_before)) return;
+    if (!fs.stream_done) {
+        // the rest of the file, read beside the stream
+        long at = std::ftell(fs.stream);
+        if (at < 0) return;
+        constexpr size_t PIECE = 1 << 18;
+        auto* piece = static_cast<unsigned char*>(mem_get(PIECE));
+        if (!piece) return;
+        int fd = fileno(fs.stream);
+        bool kept = true;
+        for (off_t off = at; kept;) {
+            ssize_t got = pread(fd, piece, PIECE, off);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) kept = false;
+            if (got <= 0) break;
+            kept = keeps_line_ends(piece, piece + got, kind, &cr_before);
+            off += got;
+        }
+        mem_free(piece);
+        if (!kept) return;
+    }
+    if (kind == LINE_END_CRLF && cr_before) return;   // a lone CR at the end
+    fs.read_line_end = kind;
+}
+
+// The next line end at or after from and before end (or end) by the file's
+// line ends; a CR that ends the read-ahead is given back while what follows
+// it is still to be read and may decide.
+static int find_line_end(int from, int end) {
+    FilesState& fs = ed->files;
+    const unsigned char* b = fs.block;
+    for (int h = from;; ++h) {
+        h = static_cast<int>(find_cr_or_lf(b + h, b + end) - b);
+        if (h == end) return end;
+        bool cr = b[h] == '\r';
+        bool last = h + 1 == fs.block_end;
+        if (fs.read_line_end < 0) {
+            if (cr && last && !fs.stream_done) return h;
+            decide_line_ends(h);
+        }
+        switch (fs.read_line_end) {
+        case LINE_END_LF:
+            if (!cr) return h;
+            break;
+        case LINE_END_CR:
+            if (cr) return h;
+            break;
+        default:
+            if (cr && (last ? !fs.stream_done : b[h + 1] == '\n')) return h;
+            break;
+        }
+    }
+}
+
+// The next line end from the block position, or the block end.
+static int next_break() { return find_line_end(ed->files.block_pos, ed->files.block_end); }
+
+// A CR at t ends the read-ahead: the byte after it is read first.
+static bool cr_at_block_end(int t) {
+    const FilesState& fs = ed->files;
+    return fs.block[t] == '\r' && t + 1 == fs.block_end && !fs.stream_done &&
+           fs.read_line_end != LINE_END_CR;
 }
 
 // Moves the untaken bytes to the front of the block and reads more after
@@ -292,27 +393,15 @@ static void refill() {
     }
     size_t want = (size_t)(BLOCK - fs.block_end);
     size_t got = want ? std::fread(fs.block + fs.block_end, 1, want, fs.stream) : 0;
+    if (fs.read_hash && got) fs.read_hash->add(fs.block + fs.block_end, got);
     fs.block_end += (int)got;
     if (got < want) fs.stream_done = true;
 }
 
-// Takes the terminator at t (a line feed, a carriage return, or both) and
-// notes the first kind seen.
+// Takes the line end at t (found by find_line_end).
 static void take_terminator(int t) {
     FilesState& fs = ed->files;
-    int kind = LINE_END_LF;
-    int next = t + 1;
-    if (fs.block[t] == '\r') {
-        // CR LF ends one line, as does a lone CR
-        if (next < fs.block_end && fs.block[next] == '\n') {
-            kind = LINE_END_CRLF;
-            ++next;
-        } else {
-            kind = LINE_END_CR;
-        }
-    }
-    if (fs.read_line_end < 0) fs.read_line_end = kind;
-    fs.block_pos = next;
+    fs.block_pos = t + (fs.read_line_end == LINE_END_CRLF ? 2 : 1);
 }
 
 // The end of the data reached within a line of n bytes so far.
@@ -352,7 +441,7 @@ static int long_line(unsigned char** line, int* len) {
         fs.block_pos = t;
         if (t < fs.block_end) {
             // whether a line feed follows is in the next block
-            if (fs.block[t] == '\r' && t + 1 == fs.block_end && !fs.stream_done) {
+            if (cr_at_block_end(t)) {
                 refill();
                 continue;
             }
@@ -385,7 +474,7 @@ int fio_get_line(unsigned char** line, int* len) {
         int t = next_break();
         bool full = fs.block_pos == 0 && fs.block_end == BLOCK;
         if (t < fs.block_end) {
-            if (fs.block[t] == '\r' && t + 1 == fs.block_end && !fs.stream_done) {
+            if (cr_at_block_end(t)) {
                 // whether a line feed follows is in the next block
                 if (full) return long_line(line, len);
                 refill();
@@ -416,29 +505,12 @@ int fio_copy_line(unsigned char* dst, size_t room) {
     const unsigned char* src = fs.block + pos;
     size_t avail = fs.block_end > pos ? (size_t)(fs.block_end - pos) : 0;
     size_t lim = avail < room ? avail : room;
-    size_t i = 0;
-    // each stretch is copied as it is searched: the text is read once
-#if defined(__SSE2__)
-    for (; i + 16 <= lim; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-        if (unsigned m = break_bits(v)) {
-            i += __builtin_ctz(m);
-            goto found;
-        }
-    }
-#endif
-    for (; i < lim; ++i) {
-        dst[i] = src[i];
-        if (is_break(src[i])) goto found;
-    }
-    return -1;
-found:
-    int t = pos + (int)i;
-    // whether a line feed follows is in the next block
-    if (fs.block[t] == '\r' && t + 1 == fs.block_end && !fs.stream_done) return -1;
+    int t = find_line_end(pos, pos + (int)lim);
+    // none in reach, or whether a line feed follows is in the next block
+    if (t == pos + (int)lim || cr_at_block_end(t)) return -1;
+    std::memcpy(dst, src, (size_t)(t - pos));
     take_terminator(t);
-    return (int)i;
+    return t - pos;
 }
 
 void fio_buffer_writes() {
@@ -615,7 +687,7 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         int s;
         {
             BufferScope on(bp);
-            s = reset_file_cipher();
+            s = reset_file_cipher(fio_exists(name));
         }
         if (s != TRUE) {
             // a buffer already named for the file (from the command line)
@@ -650,7 +722,8 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         new_file = true;
         msg_write("%s", "[New file]");
         remember_line_end(bp, LINE_END_LF);
-        forget_disk_state(bp);
+        remember_no_file(bp);
+        journal_read(bp, name, false, 0);
     } else if (status == FIO_ERROR) {
         // nothing was read: saving this empty buffer asks first
         bp->buf_flags |= B_TRUNCATED;
@@ -662,8 +735,13 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         lnum_forget(bp);
         bool empty = last == bp->header;
         char_index_start(bp);
+        StreamHash hash;
+        ed->files.read_hash = &hash;
         status = read_lines_after(&last, &count, &chars, empty ? bp : nullptr);
+        ed->files.read_hash = nullptr;
         char_index_finish();
+        // the journal starts from this text only when it was read whole
+        if (status == FIO_EOF) journal_read(bp, name, true, hash.value());
         remember_line_end(bp, ed->files.read_line_end);
         fio_close();
         remember_disk_state(bp, name);
@@ -675,6 +753,9 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         if (status == FIO_ERROR || status == FIO_MEMORY) bp->buf_flags |= B_TRUNCATED;
         update_display(true);
     }
+    // a file that could not be locked: why, and how to edit it anyway
+    if (to_view && ed->files.locks.refused[0])
+        msg_write("%s; VIEW mode (^X^M VIEW to edit)", ed->files.locks.refused);
     kbd_open();
 
     TextLine* first = bp->header->succ;
@@ -756,7 +837,7 @@ int file_visit(const char* fname, bool lock) {
     }
     buffer_switch(bp);
     int s = file_read_into(bp, fname, lock);
-    show_recovery_hint(fname);
+    if (!journal_offer_recovery(bp)) show_recovery_hint(fname);
     return s;
 }
 
@@ -775,7 +856,7 @@ int file_insert(const char* fname) {
     }
     if (opened != FIO_OK) return FALSE;
     msg_write("%s", "[Inserting file]");
-    int s = reset_file_cipher();
+    int s = reset_file_cipher(true);
     if (s != TRUE) {
         fio_close();
         return s;
@@ -791,6 +872,7 @@ int file_insert(const char* fname) {
     fio_close();
     lnum_forget(bp);
     line_count_add(bp, count);
+    if (count > 0) journal_lines_linked(bp, before->succ, at);
 
     count_message("Inserted", status, count);
     if (status == FIO_ERROR || status == FIO_MEMORY) bp->buf_flags |= B_TRUNCATED;

@@ -51,9 +51,10 @@ bool fio_exists(const char* fname);
 
 // ---- reading and writing buffers ----------------------------------------------
 // Prepares the cipher for one file operation on the current buffer, asking
-// for the key of a CRYPT buffer that has none (files/cipher.cpp). Any
-// status but TRUE ends the operation.
-int reset_file_cipher();
+// for the key of a CRYPT buffer that has none (files/cipher.cpp): once when
+// reading an existing file with it, else twice (the key will encipher a
+// file). Any status but TRUE ends the operation.
+int reset_file_cipher(bool reading = false);
 // Clears bp (the current buffer) and reads file fname into it. lock: take a
 // lock first.
 int file_read_into(Buffer* bp, const char* fname, bool lock);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "display/keyread.h"
 #include "core/report.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "files/diskstate.h"
 #include "files/sysio.h"
 #include "terminal/terminal.h"
@@ -105,12 +107,46 @@ void copy_attributes(int fd, const struct stat& st) {
     }
 }
 
+// The kernel's rule for symbolic links in a shared folder (sticky and
+// writable by all, as /tmp): such a link is followed only for its owner or
+// the folder's owner, so that nobody can point another user's save at a
+// file of their choosing. Resolving the link by hand and renaming in the
+// folder it names would go around that check: each link on the way from
+// path is looked at here. False, with the link in *bad, when one may not
+// be followed.
+bool links_may_be_followed(const std::string& path, std::string* bad) {
+    std::string at = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat lst, dst;
+        if (lstat(at.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return true;
+        std::string folder = folder_of(at);
+        if (stat(folder.empty() ? "." : folder.c_str(), &dst) != 0) return true;
+        if ((dst.st_mode & S_ISVTX) && (dst.st_mode & S_IWOTH) && lst.st_uid != geteuid() &&
+            lst.st_uid != dst.st_uid) {
+            *bad = at;
+            return false;
+        }
+        char to[PATH_MAX];
+        ssize_t n = readlink(at.c_str(), to, sizeof to - 1);
+        if (n < 0) return true;
+        to[n] = 0;
+        at = to[0] == '/' ? std::string(to) : folder + to;
+    }
+    return true;
+}
+
 // Picks the way of saving and opens what is written first: the descriptor,
 // or -1 after the message.
 int open_save(Save& sv, const char* mode) {
     struct stat lst;
     bool exists = false;
     if (lstat(sv.target.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        std::string bad;
+        if (!links_may_be_followed(sv.target, &bad)) {
+            msg_write("%%Cannot write %s: %s is another user's link in a shared folder",
+                      sv.shown.c_str(), base_of(bad).c_str());
+            return -1;
+        }
         // a symbolic link is saved through: the file it names is replaced
         // and the link stays a link
         if (char* real = realpath(sv.target.c_str(), nullptr)) {
@@ -157,9 +193,8 @@ int open_save(Save& sv, const char* mode) {
                 }
                 sv.way = Way::in_place;
             }
-        } else {
-            errno = EACCES;
         }
+        // else errno says why the file cannot be written (EACCES, EROFS)
     }
     if (fd < 0) {
         fail(sv, "Cannot open", " for writing", errno);
@@ -182,10 +217,15 @@ int open_save(Save& sv, const char* mode) {
 bool write_lines(Buffer* bp, Save& sv) {
     sv.lines = 0;
     fio_buffer_writes();
+    StreamHash hash;
+    size_t term_len = std::strlen(ed->files.write_term);
     for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
         if (fio_put_line(lp->text(), lp->used_len) != FIO_OK) return false;
+        hash.add(lp->text(), (size_t)lp->used_len);
+        hash.add(ed->files.write_term, term_len);
         ++sv.lines;
     }
+    ed->files.written_hash = hash.value();
     return true;
 }
 
@@ -236,6 +276,17 @@ bool save_by_rename(Buffer* bp, Save& sv, int fd) {
         int e = errno;
         unlink(sv.temp.c_str());
         return fail(sv, "Cannot replace", "", e);
+    }
+    // the new name is durable only once the folder is on the disk too; the
+    // file is in place by now whatever this says, so it is not a failure
+    // of the save
+    std::string folder = folder_of(sv.target);
+    int dfd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        if (fsync(dfd) != 0) {
+            // a file system that cannot sync a folder has nothing to sync
+        }
+        close(dfd);
     }
     return true;
 }
@@ -312,7 +363,10 @@ int file_write(const char* fname, const char* mode) {
 
     // what the buffer's own file now is (write-file notes it once the
     // buffer is bound to the new name)
-    if (mode[0] == 'w' && std::strcmp(fname, bp->file_name) == 0) remember_disk_state(bp, sv.target.c_str());
+    if (mode[0] == 'w' && std::strcmp(fname, bp->file_name) == 0) {
+        remember_disk_state(bp, sv.target.c_str());
+        journal_saved(bp, sv.target.c_str(), ed->files.written_hash);
+    }
     msg_write("[Wrote %D line%s]", sv.lines, sv.lines > 1 ? "s" : "");
     return TRUE;
 }

@@ -2,12 +2,14 @@
 #include "files/lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -152,13 +154,22 @@ std::string first_line(std::string s) {
     return s;
 }
 
-std::string lock_contents() {
+// The user a lock names: USER, else the password database's name of this
+// process's user.
+std::string lock_user() {
     const char* user = std::getenv("USER");
+    if (user && *user) return user;
+    if (const struct passwd* pw = getpwuid(geteuid()))
+        if (pw->pw_name && *pw->pw_name) return pw->pw_name;
+    return "<unknown>";
+}
+
+std::string lock_contents() {
     std::time_t now = std::time(nullptr);
     char tbuf[32] = "";
     if (!ctime_r(&now, tbuf)) tbuf[0] = 0;
     tbuf[24] = 0;
-    return std::to_string((unsigned)getpid()) + "\n" + first_line(user ? user : "<unknown>") +
+    return std::to_string((unsigned)getpid()) + "\n" + first_line(lock_user()) +
            "\n" + first_line(lock_host()) + "\n" + tbuf + "\n";
 }
 
@@ -318,14 +329,22 @@ std::string remove_lock_file(const char* path, int* error) {
     return "";
 }
 
+// Keeps why a lock could not be made, for the note the file reader shows
+// with its VIEW fallback; the result is ABORTED.
+static int refused(const std::string& why) {
+    std::snprintf(ed->files.locks.refused, sizeof ed->files.locks.refused, "%s", why.c_str());
+    return ABORTED;
+}
+
 int lock_file_for(const char* path) {
     LockState& L = ed->files.locks;
+    L.refused[0] = 0;
     std::string key = table_form(path);
     for (int i = 0; i < L.lock_count; ++i)
         if (key == L.lock_table[i]) return TRUE;
     if (L.lock_count >= LOCK_TABLE_SIZE) {
         msg_write("%s", "LOCK ERROR: Lock table full");
-        return ABORTED;
+        return refused("Lock table full");
     }
     LockResult r = check_or_create_lock(path);
     if (r.kind == LOCK_TAKEN) {
@@ -334,7 +353,7 @@ int lock_file_for(const char* path) {
             int err;
             remove_lock_file(key.c_str(), &err);
             msg_write("%s", "Cannot lock, out of memory");
-            return ABORTED;
+            return refused("Cannot lock, out of memory");
         }
         std::memcpy(copy, key.c_str(), key.size() + 1);
         L.lock_table[L.lock_count++] = copy;
@@ -342,7 +361,10 @@ int lock_file_for(const char* path) {
     }
     if (r.kind == LOCK_ERROR) {
         report_lock_error(r.text, r.error);
-        return ABORTED;
+        // the text without its "LOCK ERROR -- ", and the system's reason
+        std::string why = r.text.compare(0, 14, "LOCK ERROR -- ") == 0 ? r.text.substr(14) : r.text;
+        if (why.empty()) why = "Cannot lock";
+        return refused(why + ": " + std::strerror(r.error));
     }
     std::string question = "File in use by " + r.text + ", overide?";
     return yes_no(question.c_str()) == TRUE ? TRUE : ABORTED;

@@ -7,8 +7,8 @@
 
 // Reads the next token of the command line being executed into buf (size
 // bytes, always terminated), evaluated; FALSE when it gives no value (buf
-// then holds the raw token); a token longer than a token buffer holds is
-// refused ("%Argument too long", FALSE, ed->macro.arg_cut set) rather than
+// then holds the raw token); a token longer than buf holds (or than a
+// token buffer, NSTRING, when buf is smaller) is refused ("%Argument too long", FALSE, ed->macro.arg_cut set) rather than
 // used cut. A value longer than buf holds is cut and ed->macro.arg_cut is
 // set, so that readers of names can refuse it.
 int command_line_argument(char* buf, int size);

@@ -6,6 +6,7 @@
 
 #include "core/commands.h"
 #include "core/editor.h"
+#include "text/undo.h"
 #include "core/report.h"
 #include "display/message.h"
 #include "macro/evaluate.h"
@@ -27,9 +28,12 @@ bool procedure_buffer_name(char* out, const char* name) {
 
 // The report and the text of the failing line, for the continue prompt,
 // which shows both whatever is drawn meanwhile.
-static void keep_error_report(const char* report, Buffer* bp, int line_number) {
+static void keep_error_report(const char* report, Buffer* bp, int line_number, const char* reason) {
     LoopState& L = ed->loop;
-    std::snprintf(L.error_report, sizeof L.error_report, "%s", report);
+    if (reason && *reason)
+        std::snprintf(L.error_report, sizeof L.error_report, "%s: %s", report, reason);
+    else
+        std::snprintf(L.error_report, sizeof L.error_report, "%s", report);
     L.error_line[0] = 0;
     if (!bp || line_number < 1) return;
     TextLine* lp = bp->header->succ;
@@ -40,7 +44,7 @@ static void keep_error_report(const char* report, Buffer* bp, int line_number) {
     L.error_line[len] = 0;
 }
 
-void macro_error(const char* message, Buffer* bp, int line_number) {
+void macro_error(const char* message, Buffer* bp, int line_number, const char* reason) {
     char text[NSTRING * 3];
     size_t k = 0;
     text[k++] = '\n';
@@ -53,7 +57,7 @@ void macro_error(const char* message, Buffer* bp, int line_number) {
     std::snprintf(text + k, sizeof text - k, " in < %s> at line %d", bp ? bp->buf_name : "",
                   line_number);
     ed->loop.error_wait = true;
-    keep_error_report(text + 1, bp, line_number);
+    keep_error_report(text + 1, bp, line_number, reason);
     msg_force(text);
 }
 
@@ -95,6 +99,8 @@ int run_command_line(const char* text) {
 
     bool saved_exec = m.executing_line;
     if (CommandFn fn = find_command(word)) {
+        // inside an undo group each command is a step an undo in it takes back
+        if (ed->undo.group_depth > 0) undo_boundary();
         m.executing_line = true;
         s = fn(f, n);
         m.executing_line = saved_exec;

@@ -14,5 +14,6 @@ bool procedure_buffer_name(char* out, const char* name);
 
 // Reports a procedure error: the message (a message text whose "%%" shows
 // as "%"), the buffer and the 1-based line number, forced onto the message
-// line; the command loop then waits for a key before redrawing.
-void macro_error(const char* message, Buffer* bp, int line_number);
+// line; the command loop then waits for a key before redrawing. A reason
+// (what the failing line said) follows the report the waiting shows.
+void macro_error(const char* message, Buffer* bp, int line_number, const char* reason = nullptr);

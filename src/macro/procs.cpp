@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/commands.h"
 #include "core/editor.h"
@@ -144,7 +145,8 @@ TextLine* line_number_in(Buffer* bp, int index) {
     return lp;
 }
 
-void show_failing_line(Execution& x, int line) {
+// reason: what the failing line said, or null.
+void show_failing_line(Execution& x, int line, const char* reason) {
     Buffer* bp = x.bp;
     TextLine* lp = line_number_in(bp, line);
     for (Window* wp = ed->window_list; wp; wp = wp->win_next) {
@@ -155,7 +157,7 @@ void show_failing_line(Execution& x, int line) {
     }
     bp->saved.dot_line = lp;
     bp->saved.dot_off = 0;
-    macro_error("%%Macro Failed", bp, line + 1);
+    macro_error("%%Macro Failed", bp, line + 1, reason);
 }
 
 int run_lines(Execution& x) {
@@ -220,10 +222,13 @@ int run_lines(Execution& x) {
                 break;
             }
         } else {
+            unsigned said = ed->disp.message_serial;
             int s = run_command_line(p);
             if (s != TRUE) {
-                // a run being unwound has said why already
-                if (!m.unwinding) show_failing_line(x, i);
+                // a run being unwound has said why already; else the
+                // report keeps what the line said, if it said anything
+                std::string why = said != ed->disp.message_serial ? ed->disp.last_message : "";
+                if (!m.unwinding) show_failing_line(x, i, why.c_str());
                 status = s;
                 break;
             }

@@ -25,6 +25,10 @@ namespace {
 // ones too long to be a variable.
 constexpr int NAME_BUF = NSTRING;
 
+// Room for a value given to set: a variable holds text of any length, so
+// this is only the longest reply or command-line token set takes.
+constexpr int VALUE_BUF = 1024;
+
 // The variable name: on a command line the next token as written (not
 // evaluated), interactively a reply to the prompt.
 int read_name(const char* prompt, char* name) {
@@ -103,7 +107,7 @@ int set(int f, int n) {
     VarRef ref = locate_variable(name, sizeof name, SCOPE_GLOBAL);
     if (ref.kind == VAR_NONE) return no_such_variable(name);
 
-    char value[NSTRING];
+    char value[VALUE_BUF];
     if (f) {
         copy_cut(value, sizeof value, int_to_text(n));
     } else {
@@ -115,7 +119,7 @@ int set(int f, int n) {
     s = assign_variable(ref, value);
 
     if (ed->set.debug && std::strcmp(name, "%track") != 0) {
-        char text[2 * NSTRING + 16];
+        char text[NAME_BUF + VALUE_BUF + 16];
         std::snprintf(text, sizeof text, "(((%s <- %s)))", name, value);
         if (debug_echo(text) != TRUE) return FALSE;
     }

@@ -126,11 +126,14 @@ int raw_answer() {
 
 void ask(const std::string& with_elements) {
     SearchState& s = ed->search;
-    int last = ed->term->cols - 1;
+    // each text gives way to what follows it, so that a cut mark and the
+    // question's end ("'?") stay on the drawn columns (the last is empty)
+    int limit = ed->term->cols - 4;
+    if (limit > 120) limit = 120;
+    int match_limit = limit - 9;   // "' with '" and one column of the replacement
     msg_write("%s", "Replace '");
-    int col = show_limited(match_text(), 9, last < 64 ? last : 64);
+    int col = show_limited(match_text(), 9, match_limit < 64 ? match_limit : 64);
     for (const char* p = "' with '"; *p; ++p, ++col) msg_out((unsigned char)*p);
-    int limit = last < 120 ? last : 120;
     if ((ed->cur_buffer->modes & MAGIC) && s.replace_is_magic)
         col = show_limited(with_elements.c_str(), col, limit);
     else
@@ -287,7 +290,7 @@ int replaces(bool query, int f, int n) {
     for (;;) {
         if (f && found >= n) break;
         if (ends_with_break && last_on_last_line) break;
-        if (asking) undo_push(UNDO_CMND, 0, nullptr);
+        if (asking) undo_boundary();
         const PatternElement* list = search_list(false);
         st = scan(list, false, false, 1);
         if (st != TRUE) break;

@@ -1,5 +1,6 @@
 // The buffer text going out to a command and coming back.
 #include "system/filter.h"
+#include "files/journal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -297,6 +298,7 @@ void replace_buffer_text(Buffer* bp, LineCollector& lines) {
     bp->saved.start_at(first);
 
     char_index_note_change();  // the lines are replaced by hand
+    journal_ring_replacing(bp, lines.first());
     linepool_free_chain(hp->succ, hp);
     if (lines.first()) {
         hp->succ = lines.first();

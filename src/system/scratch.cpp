@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/records.h"
+#include "core/editor.h"
 #include "core/report.h"
 
 // Room left in a file-name field (NFILEN) for "/ormle-fltout-XXXXXX".
@@ -53,7 +54,14 @@ int ScratchFile::create(const char* tag) {
         return FALSE;
     }
     fd_ = fd;
+    if (ed) ed->sys.scratch_live.push_back(path_);
     return TRUE;
+}
+
+void remove_scratch_files() {
+    if (!ed) return;
+    for (const std::string& p : ed->sys.scratch_live) unlink(p.c_str());
+    ed->sys.scratch_live.clear();
 }
 
 void ScratchFile::close_fd() {
@@ -70,7 +78,15 @@ bool ScratchFile::finish_writing() {
 
 void ScratchFile::remove() {
     close_fd();
-    if (!path_.empty()) unlink(path_.c_str());
+    if (!path_.empty()) {
+        unlink(path_.c_str());
+        if (ed)
+            for (size_t i = 0; i < ed->sys.scratch_live.size(); ++i)
+                if (ed->sys.scratch_live[i] == path_) {
+                    ed->sys.scratch_live.erase(ed->sys.scratch_live.begin() + (long)i);
+                    break;
+                }
+    }
     path_.clear();
 }
 

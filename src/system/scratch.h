@@ -34,6 +34,9 @@ private:
 // the editor, else "/tmp".
 std::string scratch_directory();
 
+// Removes every scratch file that exists now (the editor ends at once).
+void remove_scratch_files();
+
 // text quoted for the shell as one word, whatever it holds.
 std::string shell_quote(const std::string& text);
 

@@ -41,12 +41,15 @@ void honour_size_change(int old_rows, int old_cols) {
 }
 
 [[noreturn]] void lost_terminal() {
-    // the line is in its start-up settings already; locks must not outlive us
+    // the line is in its start-up settings already: the unsaved text is
+    // saved, the scratch files and locks go, and the editor ends
     ed->term->kbd_close();
     ed->term->restore_line_settings();
-    unlock_all_quietly();
     std::fputs("** Error reopening terminal device **\n", stdout);
     std::fflush(stdout);
+    if (ed->hooks.end_if_requested) ed->hooks.end_if_requested();
+    if (ed->hooks.end_in_emergency) ed->hooks.end_in_emergency(1);
+    unlock_all_quietly();
     std::exit(1);
 }
 
@@ -109,12 +112,16 @@ int shell_command(int, int) {
     char line[NSHELL_REPLY];
     int s = ask_line("!", line);
     if (s != TRUE) return s;
+    bool waits = !ed->macro.executing_line;
+    // the output is read on the terminal's own screen, below it "[End]"
+    if (waits) ed->term->own_screen(false);
     s = run_shell_command(line);
-    if (!ed->macro.executing_line) {
+    if (waits) {
         msg_write("%s", "[End]");
         ed->term->flush();
         // straight from the terminal: neither run nor recorded
         read_terminal_key();
+        ed->term->own_screen(true);
     }
     return s;
 }

@@ -79,7 +79,9 @@ struct RestorePoint {
     int fd;
     int out_fd;
     struct termios saved;
-    volatile sig_atomic_t paste_on;
+    // the bytes that leave the terminal modes in force (see modes_)
+    char modes_off[256];
+    volatile sig_atomic_t modes_off_len;
 };
 RestorePoint restore_point;
 volatile sig_atomic_t restore_armed = 0;
@@ -133,8 +135,10 @@ volatile sig_atomic_t line_handed_back = 0;
 
 void on_end_signal(int sig) {
     if (line_handed_back && (sig == SIGINT || sig == SIGQUIT)) return;
-    // the hangup that follows a lost terminal's save is its first signal:
-    // only a second one cuts the save short
+    // the hangup that follows a lost terminal's save is its first signal,
+    // and a hangup repeated (a shell passing on its own) never cuts the
+    // save short; another signal does, and the file it cut says so
+    if (end_saving && sig == SIGHUP) return;
     if (end_saving && end_signal) {
         termcap_emergency_restore();
         _exit(128 + sig);
@@ -170,6 +174,21 @@ TermcapTerminal* tputs_driver = nullptr;
 int tputs_out(int c) {
     if (tputs_driver) tputs_driver->put_char(c);
     return c;
+}
+
+// A capability as the bytes tputs sends for it (no padding left in it).
+std::string* cap_capture = nullptr;
+int capture_out(int c) {
+    if (cap_capture) cap_capture->push_back((char)c);
+    return c;
+}
+std::string cap_bytes(const std::string& cap) {
+    std::string out;
+    if (cap.empty()) return out;
+    cap_capture = &out;
+    tputs(cap.c_str(), 1, capture_out);
+    cap_capture = nullptr;
+    return out;
 }
 
 std::string get_cap(const char* id) {
@@ -208,8 +227,8 @@ Terminal* make_termcap_terminal() { return new TermcapTerminal(0, 1); }
 void termcap_emergency_restore() {
     if (restore_armed) {
         restore_armed = 0;
-        if (restore_point.paste_on) {
-            ssize_t r = write(restore_point.out_fd, paste_off_seq, sizeof paste_off_seq - 1);
+        if (restore_point.modes_off_len > 0) {
+            ssize_t r = write(restore_point.out_fd, restore_point.modes_off, (size_t)restore_point.modes_off_len);
             (void)r;
         }
         tcsetattr(restore_point.fd, TCSANOW, &restore_point.saved);
@@ -272,6 +291,11 @@ int TermcapTerminal::open() {
     set_geometry(lines, columns);
 
     is_ = get_cap("is");
+    modes_[MODE_ALT_SCREEN] = Mode{cap_bytes(get_cap("ti")), cap_bytes(get_cap("te")), false};
+    modes_[MODE_ALT_SCREEN].wanted = !modes_[MODE_ALT_SCREEN].on.empty();
+    modes_[MODE_PASTE].on = paste_on_seq;
+    modes_[MODE_PASTE].off = paste_off_seq;
+    note_modes_for_signals();
     std::string pc = get_cap("pc");
     PC = pc.empty() ? 0 : pc[0];
     up_ = get_cap("up");
@@ -321,6 +345,7 @@ int TermcapTerminal::open() {
     cur_fg_ = cur_bg_ = -1;
     out_gone_ = in_gone_ = false;
     opened_ = true;
+    enter_modes();
     send(is_);
     send(ks_);
     kbd_open();
@@ -379,9 +404,8 @@ int TermcapTerminal::install_raw_settings() {
     restore_point.saved = *saved_;
     restore_armed = 1;
     if (opened_ && !opening_) note_size_change();
-    // the paste mode comes back with the line settings
-    if (paste_mode_ && opened_ && !out_gone_)
-        write_direct((const unsigned char*)paste_on_seq, sizeof paste_on_seq - 1);
+    // the terminal modes come back with the line settings
+    if (opened_ && !out_gone_) enter_modes();
     return TRUE;
 }
 
@@ -398,9 +422,9 @@ void TermcapTerminal::note_size_change() {
 int TermcapTerminal::restore_line_settings() {
     if (!raw_in_force_) return TRUE;
     flush();
-    // a shell or the program after this one gets its pastes unmarked
-    if (paste_mode_ && !out_gone_)
-        write_direct((const unsigned char*)paste_off_seq, sizeof paste_off_seq - 1);
+    // a shell or the program after this one gets the terminal as it was:
+    // its own screen, its pastes unmarked
+    if (!out_gone_) leave_modes();
     if (!out_gone_) write_direct((const unsigned char*)is_.data(), is_.size());
     // from here the keyboard can send signals
     line_handed_back = 1;
@@ -790,13 +814,50 @@ KeyCode TermcapTerminal::read_key() {
     return v;
 }
 
-void TermcapTerminal::bracketed_paste(bool on) {
-    paste_mode_ = on;
-    restore_point.paste_on = on;
+void TermcapTerminal::bracketed_paste(bool on) { set_mode(MODE_PASTE, on); }
+
+void TermcapTerminal::own_screen(bool on) {
+    // only a terminal that has a screen of its own to give
+    if (on && modes_[MODE_ALT_SCREEN].on.empty()) return;
+    set_mode(MODE_ALT_SCREEN, on);
+}
+
+// ---- terminal modes -----------------------------------------------------------------
+
+void TermcapTerminal::set_mode(int m, bool on) {
+    Mode& mode = modes_[m];
+    if (mode.wanted == on) return;
+    mode.wanted = on;
+    note_modes_for_signals();
     if (!opened_ || out_gone_ || !raw_in_force_) return;
-    const char* seq = on ? paste_on_seq : paste_off_seq;
-    for (const char* p = seq; *p; ++p) put_char((unsigned char)*p);
+    const std::string& seq = on ? mode.on : mode.off;
+    for (char c : seq) put_char((unsigned char)c);
     flush();
+}
+
+void TermcapTerminal::enter_modes() {
+    for (const Mode& m : modes_)
+        if (m.wanted && !m.on.empty()) write_direct((const unsigned char*)m.on.data(), m.on.size());
+}
+
+void TermcapTerminal::leave_modes() {
+    for (int i = NMODES - 1; i >= 0; --i)
+        if (modes_[i].wanted && !modes_[i].off.empty())
+            write_direct((const unsigned char*)modes_[i].off.data(), modes_[i].off.size());
+}
+
+// The signal path's copy of the leaving bytes, in leaving order; a mode
+// whose bytes would not fit is left out whole.
+void TermcapTerminal::note_modes_for_signals() {
+    restore_point.modes_off_len = 0;
+    size_t len = 0;
+    for (int i = NMODES - 1; i >= 0; --i) {
+        const Mode& m = modes_[i];
+        if (!m.wanted || m.off.size() > sizeof restore_point.modes_off - len) continue;
+        std::memcpy(restore_point.modes_off + len, m.off.data(), m.off.size());
+        len += m.off.size();
+    }
+    restore_point.modes_off_len = (sig_atomic_t)len;
 }
 
 // Bytes straight from the terminal, waiting at most timeout_ms for the

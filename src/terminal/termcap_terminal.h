@@ -52,6 +52,7 @@ public:
     int install_raw_settings() override;
     bool job_control() const override { return true; }
     void bracketed_paste(bool on) override;
+    void own_screen(bool on) override;
     int read_paste(unsigned char* buf, int size) override;
     bool take_resize() override;
     void apply_new_size() override;
@@ -93,6 +94,23 @@ private:
     void set_geometry(int lines, int columns);
     void note_size_change();
 
+    // The terminal modes the editor sets while it holds the line in raw
+    // settings, one entry each: the bytes that enter and leave it, and
+    // whether it is asked for. They are entered in this order when the
+    // line goes raw (or the mode is asked for), left in the reverse order
+    // when the line is handed back (exit, suspension, shell commands), and
+    // left by the signal path too.
+    enum { MODE_ALT_SCREEN, MODE_PASTE, NMODES };
+    struct Mode {
+        std::string on, off;
+        bool wanted = false;
+    };
+    Mode modes_[NMODES];
+    void set_mode(int m, bool on);
+    void enter_modes();
+    void leave_modes();
+    void note_modes_for_signals();
+
     int in_fd_, out_fd_;
     // capability strings: an empty string is an absent capability
     std::string cl_, cm_, ce_, se_, so_, is_, ks_, ke_, vb_, ho_, up_;
@@ -127,11 +145,10 @@ private:
     KeyCode pushed_[NPUSHED] = {};
     int pushed_head_ = 0, pushed_count_ = 0;
 
-    // bracketed paste: asked for; bytes read raw and not handed out yet (the
+    // bracketed paste: bytes read raw and not handed out yet (the
     // byte readers take those after a paste first); how
     // much of the end marker the last bytes matched; bytes held back while
     // they might have begun it
-    bool paste_mode_ = false;
     unsigned char paste_chunk_[4096];
     int chunk_pos_ = 0, chunk_len_ = 0;
     int marker_matched_ = 0;

@@ -95,6 +95,11 @@ public:
     // bytes, and PASTE_END; line settings lifted and put back take the mode
     // with them.
     virtual void bracketed_paste(bool) {}
+    // Asks the terminal to draw on a screen of its own (the alternate
+    // screen), so that the one it had comes back when the line is handed
+    // back, or to draw on that one: asked for at opening where the
+    // terminal has one. A shell command's output is read there.
+    virtual void own_screen(bool) {}
     // After PASTE_BEGIN: up to size bytes of the pasted text, as they came;
     // 0 when they are all read (the end marker came, or none will come).
     // This one takes them as keys; a driver reads them raw.

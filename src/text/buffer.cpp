@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/bindings.h"
+#include "core/changes.h"
 #include "core/editor.h"
 #include "text/charindex.h"
 #include "core/report.h"
@@ -68,6 +69,7 @@ int buffer_clear(Buffer* bp) {
     bp->saved = Positions{};
     bp->saved.dot_line = hp;
     undo_free_all(bp);
+    note_emptied(bp);
     return TRUE;
 }
 

@@ -38,6 +38,7 @@ int yank(int, int n) {
         long done = 0;
         status = line_insert_bytes(text, static_cast<int>(len), &done);
         k.yanked_count = done;   // counts only what is really in the text
+        if (status == TRUE && rep + 1 < n && step_interrupted()) status = ABORTED;
     }
     mem_free(text);
 

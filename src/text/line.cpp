@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/editor.h"
+#include "core/changes.h"
 #include "core/report.h"
 #include "text/charindex.h"
 #include "text/colcache.h"
@@ -41,6 +42,7 @@ int32_t grown_size(int64_t alloc, int64_t need) {
 }
 
 int out_of_memory() {
+    ++ed->mem.out_of_memory_reports;
     msg_write("%%Out of memory");
     return FALSE;
 }
@@ -124,6 +126,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
         lnum_rename(bp, L, N);
         wp->dot_line = N;
         wp->dot_off = n;
+        note_new_line(bp, N, N->text(), n);
         return TRUE;
     }
 
@@ -149,6 +152,7 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
     colcache_edit(L, N, d);
     if (src) std::memcpy(N->text() + d, src, n);
     else std::memset(N->text() + d, c, n);
+    note_inserted(bp, N, d, N->text() + d, n);
 
     each_position([&](TextLine*& ln, int32_t* off, Pos kind) {
         if (ln != L) return;
@@ -183,6 +187,8 @@ int split_raw() {
     else lnum_forget(bp);
     link_kept(P, L);
     line_count_add(bp, 1);
+    if (L == bp->header) note_new_line(bp, P, nullptr, 0);
+    else note_split(bp, P, d);
 
     each_position([&](TextLine*& ln, int32_t* off, Pos) {
         if (ln != L) return;
@@ -195,6 +201,7 @@ int split_raw() {
 
 // Removes k bytes at offset a of line L and repairs the positions on it.
 void remove_stretch(TextLine* L, int32_t a, int32_t k) {
+    note_deleted(ed->cur_buffer, L, a, k);
     std::memmove(L->text() + a, L->text() + a + k, L->used_len - a - k);
     L->used_len -= k;
     char_index_line_resized(L, L, -int64_t{k});
@@ -221,10 +228,12 @@ int join_raw(bool* joined) {
 
     if (M == hp) {
         if (lu != 0) return TRUE;
+        note_line_dropped(bp, L);
         line_free(L);  // a trailing empty line goes
     } else {
         int32_t mu = M->used_len;
         if (int64_t{lu} + mu > MAX_LINE) return out_of_memory();
+        note_joined(bp, L);
         TextLine* J = L;
         if (line_capacity(L) - lu < mu) {
             J = line_alloc(lu + mu);
@@ -436,6 +445,7 @@ int line_insert_bytes(const unsigned char* s, int len, long* inserted) {
 
     bool was_replaying = ed->undo.undo_replaying;
     ed->undo.undo_replaying = true;
+    long reports = ed->mem.out_of_memory_reports;
     int st = TRUE;
     long done = 0;
     bool split = false;
@@ -458,7 +468,8 @@ int line_insert_bytes(const unsigned char* s, int len, long* inserted) {
     ed->undo.undo_replaying = was_replaying;
     if (inserted) *inserted = done;
     if (done > 0) line_mark_changed(split ? W_FULL : W_LINE_EDIT);
-    if (st != TRUE) msg_write("%%Can not insert string");
+    // want of memory says so, and stays the message
+    if (st != TRUE && ed->mem.out_of_memory_reports == reports) msg_write("%%Can not insert string");
     if (rec && done > 0) {
         // text typed at the end of the buffer left it on a new line
         if (at_end && wp->dot_line != bp->header) ++done;
@@ -633,6 +644,7 @@ int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigne
     bool rec = undo_recording();
     int32_t lnum = rec ? line_number(bp, L) : 0;
     if (rec && b > a) undo_push_at(UNDO_DSTR, b - a, L->text() + a, lnum, a);
+    note_deleted(bp, L, a, b - a);
 
     if (N != L) {
         std::memcpy(N->text(), L->text(), a);
@@ -645,6 +657,7 @@ int line_replace_pieces(TextLine* L, const LineEdit* edits, int n, const unsigne
     N->used_len = static_cast<int32_t>(need);
     char_index_line_resized(L, N, need - used);
     colcache_edit(L, N, a);
+    note_inserted(bp, N, a, N->text() + a, static_cast<int32_t>(text_len));
 
     // where an old offset goes: through every piece before it; an offset
     // inside a piece (or at its end) goes to the piece's start, except the

@@ -1,6 +1,8 @@
-// Allocation wrappers. When the system allocator fails, the oldest undo
-// records of the least recently selected buffer are given up one by one
-// until the request succeeds or no buffer may give up anything more.
+// Allocation wrappers. When the system allocator fails, history is given
+// up until the request succeeds or no buffer may give up anything more:
+// first what redo could bring back (every buffer's), then the oldest undo
+// records of the least recently selected buffer, one before each new
+// attempt; each record is freed in O(1).
 #include "text/mem.h"
 
 #include <cstdlib>
@@ -45,10 +47,12 @@ Buffer* history_donor() {
     }
 }
 
-bool give_up_history() {
+bool give_up_history(size_t want) {
     if (!ed) return false;
+    for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next)
+        if (bp->redo_list) return undo_shed(bp, want) > 0;
     Buffer* bp = history_donor();
-    return bp && undo_free_oldest(bp);
+    return bp && undo_shed(bp, want) > 0;
 }
 
 }  // namespace
@@ -61,7 +65,7 @@ void* mem_plain_alloc(size_t size) {
 void* mem_get(size_t size) {
     for (;;) {
         if (void* p = mem_plain_alloc(size)) return p;
-        if (!give_up_history()) return nullptr;
+        if (!give_up_history(1)) return nullptr;
     }
 }
 
@@ -79,7 +83,7 @@ void* mem_resize(void* p, size_t size) {
     }
     for (;;) {
         if (void* q = sys_realloc(p, size)) return q;
-        if (!give_up_history()) return nullptr;
+        if (!give_up_history(1)) return nullptr;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "text/charclass.h"
+#include "core/changes.h"
 #include "core/commands.h"
 #include "core/editor.h"
 #include "core/report.h"
@@ -84,6 +85,7 @@ static int case_region(bool upper) {
                 if (rec) undo_push_at(UNDO_DSTR, new_len, t + from, lnum, from);
                 std::memcpy(t + from, mapped.data() + head, (size_t)new_len);
                 colcache_edit(lp, lp, from);
+                note_replaced(bp, lp, from, new_len);
                 if (rec) undo_push_at(UNDO_ISTR, new_len, nullptr, lnum, from);
             } else {
                 LineEdit e{from, old_end, new_len};
@@ -105,6 +107,7 @@ static int case_region(bool upper) {
         if (rec) undo_push_at(UNDO_DSTR, span, t + first, lnum, first);
         for (int32_t i = first; i <= last; ++i) t[i] = upper ? to_upper(t[i]) : to_lower(t[i]);
         colcache_edit(lp, lp, first);
+        note_replaced(bp, lp, first, span);
         if (rec) undo_push_at(UNDO_ISTR, span, nullptr, lnum, first);
     }
     return TRUE;
@@ -178,6 +181,7 @@ int narrow_to_region(int, int) {
             w->win_flags |= W_FULL | W_MODELINE;
         }
     bp->buf_flags |= B_NARROWED;
+    note_narrowed(bp);
     msg_write("%s", "[Buffer is narrowed]");
     return TRUE;
 }
@@ -224,6 +228,7 @@ int widen_from_region(int, int) {
     }
     flag_windows_of(bp, W_FULL | W_MODELINE);
     bp->buf_flags &= ~B_NARROWED;
+    note_widened(bp);
     msg_write("%s", "[Buffer is widened]");
     return TRUE;
 }

@@ -1,5 +1,9 @@
-// The undo store: a stack of records per buffer, newest first, replayed
-// one command's worth at a time.
+// The change history: per buffer, a list of records to take back (newest
+// first) and a list of records to bring back (next first). A replay runs
+// through the line primitives like any change, and the records they push
+// go to the other list: undoing a change leaves on the redo list exactly
+// what brings it back, and redoing leaves on the undo list what takes it
+// back again.
 #include "text/undo.h"
 
 #include <climits>
@@ -11,6 +15,75 @@
 #include "text/mem.h"
 
 namespace {
+
+// The sides of ed->undo.side.
+constexpr int SIDE_NEW = 0, SIDE_UNDOING = 1, SIDE_REDOING = 2;
+
+// A boundary's positions: the dot's line and offset, then for each set
+// mark its number, line and offset.
+constexpr int POS_MAX_WORDS = 2 + 3 * NMARKS;
+
+// One of the two lists of a buffer.
+struct Stack {
+    UndoRecord*& newest;
+    UndoRecord*& oldest;
+    int32_t& count;
+};
+
+Stack undo_stack(Buffer* bp) { return {bp->undo_list, bp->undo_oldest, bp->undo_count}; }
+Stack redo_stack(Buffer* bp) { return {bp->redo_list, bp->redo_last, bp->redo_count}; }
+
+void link_newest(Stack s, UndoRecord* r) {
+    r->undo_prev = nullptr;
+    r->undo_next = s.newest;
+    if (s.newest) s.newest->undo_prev = r;
+    else s.oldest = r;
+    s.newest = r;
+    ++s.count;
+}
+
+UndoRecord* unlink_newest(Stack s) {
+    UndoRecord* r = s.newest;
+    if (!r) return nullptr;
+    s.newest = r->undo_next;
+    if (s.newest) s.newest->undo_prev = nullptr;
+    else s.oldest = nullptr;
+    --s.count;
+    return r;
+}
+
+bool is_boundary(int type) { return type == UNDO_CMND || type == UNDO_STEP; }
+
+// The bytes a record asked for.
+size_t record_bytes(const UndoRecord* r) {
+    size_t extra = 0;
+    if (r->undo_type == UNDO_DSTR) extra = static_cast<size_t>(r->undo_span) + 1;
+    else if (undo_stores_char(r->undo_type)) extra = 2;
+    else if (undo_holds_positions(r)) extra = static_cast<size_t>(r->undo_span) * sizeof(int32_t);
+    return sizeof(UndoRecord) + extra;
+}
+
+// Frees the oldest record of s: O(1). Returns its bytes, 0 when s is empty.
+size_t free_oldest(Stack s) {
+    UndoRecord* r = s.oldest;
+    if (!r) return 0;
+    s.oldest = r->undo_prev;
+    if (s.oldest) s.oldest->undo_next = nullptr;
+    else s.newest = nullptr;
+    --s.count;
+    size_t bytes = record_bytes(r);
+    mem_free(r);
+    return bytes;
+}
+
+size_t free_stack(Stack s) {
+    size_t bytes = 0;
+    while (UndoRecord* r = unlink_newest(s)) {
+        bytes += record_bytes(r);
+        mem_free(r);
+    }
+    return bytes;
+}
 
 // Moves the dot to a recorded position, kept inside the text as it is now.
 void move_dot_to(int32_t line, int32_t off) {
@@ -27,9 +100,10 @@ int replay(const UndoRecord* r) {
     switch (r->undo_type) {
     case UNDO_CMND:
     case UNDO_CPOS:
+    case UNDO_STEP:
         return TRUE;
     case UNDO_DELC: {
-        unsigned char c = r->undo_data[0];
+        unsigned char c = r->data()[0];
         if (c != '\r') return line_insert(r->undo_span, c);
         if (r->undo_span == 0) return FALSE;
         int s = TRUE;
@@ -39,21 +113,43 @@ int replay(const UndoRecord* r) {
     case UNDO_INSC:
     case UNDO_ISTR:
         return line_delete(r->undo_span, false);
-    case UNDO_DSTR:
-        // the bytes of one line, put back as they were
-        return line_insert_run(r->undo_data, r->undo_span);
+    case UNDO_DSTR: {
+        // the bytes of one line, put back as they were (a CR byte in them
+        // is text, not a break)
+        int s = line_insert_run(r->data(), r->undo_span);
+        if (s == TRUE) undo_push_at(UNDO_ISTR, r->undo_span, nullptr, r->undo_line, r->undo_off);
+        return s;
+    }
     case UNDO_REPC: {
         int s = line_delete(1, false);
-        return s == TRUE ? line_insert(r->undo_span, r->undo_data[0]) : s;
+        return s == TRUE ? line_insert(r->undo_span, r->data()[0]) : s;
     }
     default:
         return FALSE;
     }
 }
 
+// Replays the newest record of from, its records going to side.
+int replay_newest(Stack from, int side) {
+    UndoRecord* r = unlink_newest(from);
+    if (!r) return FALSE;
+    // Unlinked first: memory shortage during the replay may shed history.
+    int was = ed->undo.side;
+    ed->undo.side = side;
+    move_dot_to(r->undo_line, r->undo_off);
+    int s = replay(r);
+    ed->undo.side = was;
+    mem_free(r);
+    return s;
+}
+
 void free_every_history() {
     for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next) undo_free_all(bp);
 }
+
+bool in_group() { return ed->undo.group_depth > 0 || ed->loop.macro_state == MACRO_PLAYING; }
+
+bool is_change(int type) { return type >= UNDO_DELC && type <= UNDO_REPC; }
 
 }  // namespace
 
@@ -72,10 +168,24 @@ void undo_push(int type, long count, const unsigned char* data) {
 void undo_push_at(int type, long count, const unsigned char* data, int32_t line, int32_t off) {
     if (!undo_recording()) return;
     Buffer* bp = ed->cur_buffer;
-    UndoRecord* top = bp->undo_list;
-    if (type == UNDO_CMND && top && top->undo_type == UNDO_CMND) return;  // no empty groups
+    int side = ed->undo.side;
+    if (side == SIDE_UNDOING && ed->undo.redo_lost) return;
+    Stack st = side == SIDE_UNDOING ? redo_stack(bp) : undo_stack(bp);
+    // a new change ends what redo could bring back
+    if (side == SIDE_NEW && is_change(type) && bp->redo_list) redo_free_all(bp);
+    UndoRecord* top = st.newest;
+    if (is_boundary(type) && top && is_boundary(top->undo_type)) {
+        // no empty groups; a command boundary outranks an inner one
+        if (type == UNDO_CMND) top->undo_type = UNDO_CMND;
+        return;
+    }
+    auto lose = [&] {
+        // a hole would make older records replay at wrong places
+        free_stack(st);
+        if (side == SIDE_UNDOING) ed->undo.redo_lost = true;
+    };
     if (count < 0 || count > INT32_MAX || (type == UNDO_DSTR && count > 0 && !data)) {
-        undo_free_all(bp);  // cannot be stored: older history would replay wrongly
+        lose();
         return;
     }
     // Typing continues a record only where its insertion ended.
@@ -87,66 +197,172 @@ void undo_push_at(int type, long count, const unsigned char* data, int32_t line,
     size_t extra = type == UNDO_DSTR ? static_cast<size_t>(count) + 1 : undo_stores_char(type) ? 2 : 0;
     auto* r = static_cast<UndoRecord*>(mem_plain_alloc(sizeof(UndoRecord) + extra));
     if (!r) {
-        // a hole in the history would make older records replay at wrong places
-        undo_free_all(bp);
+        lose();
         return;
     }
     r->undo_type = type;
     r->undo_line = line;
     r->undo_off = off;
     r->undo_span = static_cast<int32_t>(count);
-    r->undo_data = nullptr;
-    if (extra) {
-        r->undo_data = reinterpret_cast<unsigned char*>(r + 1);
-        if (type == UNDO_DSTR) {
-            if (count) std::memcpy(r->undo_data, data, static_cast<size_t>(count));
-            r->undo_data[count] = 0;
-        } else {
-            r->undo_data[0] = data ? data[0] : 0;
-            r->undo_data[1] = 0;
-        }
+    if (type == UNDO_DSTR) {
+        if (count) std::memcpy(r->data(), data, static_cast<size_t>(count));
+        r->data()[count] = 0;
+    } else if (extra) {
+        r->data()[0] = data ? data[0] : 0;
+        r->data()[1] = 0;
     }
-    r->undo_next = top;
-    bp->undo_list = r;
-    ++bp->undo_count;
+    link_newest(st, r);
+}
+
+void undo_boundary() {
+    // a command boundary ends the inner ones: redo's list is not affected
+    undo_push(in_group() ? UNDO_STEP : UNDO_CMND, 1, nullptr);
+}
+
+bool undo_ends_step(const UndoRecord* r) {
+    return r && (r->undo_type == UNDO_CMND || (r->undo_type == UNDO_STEP && in_group()));
+}
+
+namespace {
+
+// A boundary of type on st holding the current window's dot and marks.
+bool push_positions(Stack st, int type) {
+    Buffer* bp = ed->cur_buffer;
+    Window* wp = ed->cur_window;
+    int32_t pos[POS_MAX_WORDS];
+    int words = 0;
+    pos[words++] = line_number(bp, wp->dot_line);
+    pos[words++] = wp->dot_off;
+    for (int m = 0; m < NMARKS; ++m)
+        if (wp->mark_line[m]) {
+            pos[words++] = m;
+            pos[words++] = line_number(bp, wp->mark_line[m]);
+            pos[words++] = wp->mark_off[m];
+        }
+    size_t bytes = static_cast<size_t>(words) * sizeof(int32_t);
+    auto* r = static_cast<UndoRecord*>(mem_plain_alloc(sizeof(UndoRecord) + bytes));
+    if (!r) return false;
+    std::memcpy(r->data(), pos, bytes);
+    r->undo_type = type;
+    r->undo_line = pos[0];
+    r->undo_off = pos[1];
+    r->undo_span = words;
+    link_newest(st, r);
+    return true;
+}
+
+}  // namespace
+
+void redo_push_positions() {
+    if (!ed->set.undoflag || ed->undo.redo_lost) return;
+    Buffer* bp = ed->cur_buffer;
+    if (!push_positions(redo_stack(bp), UNDO_CMND)) {
+        free_stack(redo_stack(bp));
+        ed->undo.redo_lost = true;
+    }
+}
+
+void undo_push_positions() {
+    if (!undo_recording()) return;
+    Buffer* bp = ed->cur_buffer;
+    // it stands for the boundary already there, a command boundary staying one
+    int type = in_group() ? UNDO_STEP : UNDO_CMND;
+    if (bp->undo_list && is_boundary(bp->undo_list->undo_type)) {
+        if (bp->undo_list->undo_type == UNDO_CMND) type = UNDO_CMND;
+        mem_free(unlink_newest(undo_stack(bp)));
+    }
+    // without it the step still undoes, only the dot is not brought back
+    if (!push_positions(undo_stack(bp), type)) undo_push(type, 1, nullptr);
+}
+
+bool undo_holds_positions(const UndoRecord* r) {
+    // a plain boundary has a count of 1
+    return r && is_boundary(r->undo_type) && r->undo_span >= 2 && r->undo_span <= POS_MAX_WORDS &&
+           (r->undo_span - 2) % 3 == 0;
+}
+
+void undo_restore_positions(const UndoRecord* r) {
+    if (!undo_holds_positions(r)) return;
+    Buffer* bp = ed->cur_buffer;
+    Window* wp = ed->cur_window;
+    int32_t pos[POS_MAX_WORDS];
+    std::memcpy(pos, r->data(), static_cast<size_t>(r->undo_span) * sizeof(int32_t));
+    auto place = [bp](int32_t line, int32_t off, TextLine** lp, int32_t* op) {
+        TextLine* l = line_by_number(bp, line);
+        *lp = l;
+        *op = off < 0 ? 0 : off > l->used_len ? l->used_len : off;
+    };
+    place(pos[0], pos[1], &wp->dot_line, &wp->dot_off);
+    for (int m = 0; m < NMARKS; ++m) {
+        wp->mark_line[m] = nullptr;
+        wp->mark_off[m] = 0;
+    }
+    for (int i = 2; i + 2 < r->undo_span; i += 3) {
+        int m = pos[i];
+        if (m >= 0 && m < NMARKS) place(pos[i + 1], pos[i + 2], &wp->mark_line[m], &wp->mark_off[m]);
+    }
+    wp->win_flags |= W_MOVED;
 }
 
 int undo_one() {
     if (!ed->set.undoflag) return FALSE;
-    Buffer* bp = ed->cur_buffer;
-    UndoRecord* r = bp->undo_list;
-    if (!r) return FALSE;
-    // Unlinked first: memory shortage during the replay may shed history.
-    bp->undo_list = r->undo_next;
-    --bp->undo_count;
-    bool was_replaying = ed->undo.undo_replaying;
+    return replay_newest(undo_stack(ed->cur_buffer), SIDE_UNDOING);
+}
+
+int redo_one() {
+    if (!ed->set.undoflag) return FALSE;
+    return replay_newest(redo_stack(ed->cur_buffer), SIDE_REDOING);
+}
+
+int undo_take_back() {
+    if (!ed->set.undoflag) return FALSE;
+    bool was = ed->undo.undo_replaying;
     ed->undo.undo_replaying = true;
-    move_dot_to(r->undo_line, r->undo_off);
-    int s = replay(r);
-    ed->undo.undo_replaying = was_replaying;
-    mem_free(r);
+    int s = replay_newest(undo_stack(ed->cur_buffer), SIDE_NEW);
+    ed->undo.undo_replaying = was;
     return s;
 }
 
 void undo_free_all(Buffer* bp) {
-    while (UndoRecord* r = bp->undo_list) {
-        bp->undo_list = r->undo_next;
-        mem_free(r);
-    }
-    bp->undo_count = 0;
+    free_stack(undo_stack(bp));
+    redo_free_all(bp);
 }
 
-bool undo_free_oldest(Buffer* bp) {
-    UndoRecord** pp = &bp->undo_list;
-    if (!*pp) return false;
-    while ((*pp)->undo_next) pp = &(*pp)->undo_next;
-    mem_free(*pp);
-    *pp = nullptr;
-    --bp->undo_count;
-    return true;
+void redo_free_all(Buffer* bp) {
+    free_stack(redo_stack(bp));
+    if (bp == ed->cur_buffer && ed->undo.side == SIDE_UNDOING) ed->undo.redo_lost = true;
+}
+
+void redo_drop_newest(Buffer* bp) { mem_free(unlink_newest(redo_stack(bp))); }
+
+bool undo_free_oldest(Buffer* bp) { return free_oldest(undo_stack(bp)) > 0; }
+
+size_t undo_shed(Buffer* bp, size_t want) {
+    if (bp->redo_list) {
+        size_t bytes = free_stack(redo_stack(bp));
+        if (bp == ed->cur_buffer && ed->undo.side == SIDE_UNDOING) ed->undo.redo_lost = true;
+        return bytes;
+    }
+    size_t bytes = 0;
+    while (bytes < want && bp->undo_oldest) bytes += free_oldest(undo_stack(bp));
+    return bytes;
+}
+
+size_t undo_history_bytes(const Buffer* bp) {
+    size_t bytes = 0;
+    for (const UndoRecord* r = bp->undo_list; r; r = r->undo_next) bytes += record_bytes(r);
+    for (const UndoRecord* r = bp->redo_list; r; r = r->undo_next) bytes += record_bytes(r);
+    return bytes;
 }
 
 void undo_set_flag(int on) {
     if ((on != 0) != (ed->set.undoflag != 0)) free_every_history();
     ed->set.undoflag = on != 0 ? TRUE : FALSE;
 }
+
+UndoGroup::UndoGroup() {
+    undo_boundary();
+    ++ed->undo.group_depth;
+}
+
+UndoGroup::~UndoGroup() { --ed->undo.group_depth; }

@@ -122,7 +122,17 @@ int cluster_start_before(const unsigned char* t, int len, int off) {
     if (t[off - 1] < 0x80 && (off == 1 || t[off - 2] < 0x80)) return off - 1;
     // back to a place where a cluster surely starts, then forward over
     // clusters to the one that holds the byte before off
-    int anchor = char_start_before(t, len, off);
+    int anchor = off - 1;
+    for (int k = 1; k <= 3 && anchor - k >= 0; ++k) {
+        // the lead byte of a sequence that holds the byte before off
+        if ((t[off - 1 - k + 1] & 0xC0) != 0x80) break;
+        uint32_t cp;
+        int n = utf8_decode(t + off - 1 - k, len - (off - 1 - k), &cp);
+        if (n > k) {
+            anchor = off - 1 - k;
+            break;
+        }
+    }
     for (int steps = 0; anchor > 0 && steps < 4 * CLUSTER_MAX_CPS; ++steps) {
         int before = char_start_before(t, len, anchor);
         uint32_t b, c;

@@ -91,6 +91,25 @@ TEST(Loop, AbortStopsRecording) {
     EXPECT_EQ(t.message(), "[Aborted]");
 }
 
+// The abort key stops a long playback once: the key is used up, and no
+// prefix of the macro's keys is left waiting for the key after it.
+TEST(Loop, AbortEndsALongPlaybackCleanly) {
+    for (const char* macro : {"a", "a^X="}) {
+        TestEditor t;
+        t.keys(std::string("^X(") + macro + "^X)^U10000000^XE");
+        t.keys("^G");
+        t.run();
+        EXPECT_EQ(t.editor().loop.macro_state, MACRO_STOPPED) << macro;
+        EXPECT_EQ(t.message(), "[Aborted]") << macro;
+        EXPECT_EQ(t.term().beeps(), 1) << macro;
+        EXPECT_EQ(t.editor().loop.prefix_pending, 0) << macro;
+        size_t before = t.text(false).size();
+        t.type("z");
+        EXPECT_EQ(t.text(false).size(), before + 1) << macro;
+        EXPECT_EQ(t.message(), "[Aborted]") << macro;
+    }
+}
+
 TEST(Loop, MacroErrors) {
     TestEditor t;
     t.type("^X)");

@@ -13,6 +13,8 @@
 #include "display/keyread.h"
 #include "display/message.h"
 #include "files/cipher.h"
+#include "macro/cmdline.h"
+#include "macro/variables.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
 #include "text/buffer.h"
@@ -146,4 +148,26 @@ TEST_F(CommandLine, SearchSwitchFindsTheStringAfterStartUp) {
     std::ofstream("b.txt") << "one\n";
     parse({"-s", "b.txt"});
     EXPECT_EQ(t.message(), "No pattern set");
+}
+
+// The example start-up file shipped in docs/ does what its comments say.
+TEST_F(CommandLine, TheExampleStartUpFileWorks) {
+    std::ifstream example(ORMLE_SOURCE_DIR "/docs/ormlerc.example");
+    ASSERT_TRUE(example.good());
+    std::ofstream(".ormlerc") << example.rdbuf();
+    std::ofstream("prog.c") << "int x;\n";
+    std::ofstream("notes.txt") << "text\n";
+    parse({"prog.c"});
+    EXPECT_FALSE(t.editor().loop.error_wait) << t.message();
+    EXPECT_TRUE(t.editor().set.posflag);
+    EXPECT_EQ(t.editor().set.fillcol, 66);
+    EXPECT_TRUE(t.editor().cur_buffer->modes & CMODE);
+    EXPECT_EQ(run_command_line("find-file notes.txt"), TRUE);
+    EXPECT_FALSE(t.editor().cur_buffer->modes & CMODE);
+    EXPECT_EQ(run_command_line("set %g &bind ^X^G"), TRUE);
+    EXPECT_EQ(std::string(user_value("g")), "goto-line");
+    t.editor().cur_buffer->buf_flags |= B_CHANGED;
+    t.type("^X^Y");
+    EXPECT_EQ(t.message(), "[Saved, and told]");
+    EXPECT_FALSE(t.editor().cur_buffer->buf_flags & B_CHANGED);
 }

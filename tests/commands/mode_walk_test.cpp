@@ -162,7 +162,8 @@ TEST(ModeWalk, CryptWritesEncipheredAndAGlobalCryptReadsItBack) {
     {
         TestEditor t;
         t.set_text(S("secret text@\n"));
-        t.type(std::string("^XMcrypt^M^X^W") + path + "^Mmy key^M");
+        // the file exists (made empty above): asked first; a new key twice
+        t.type(std::string("^XMcrypt^M^X^W") + path + "^Mymy key^Mmy key^M");
         EXPECT_EQ(ed->cur_buffer->modes, CRYPT);
     }
     std::string stored = file_text(path);

@@ -89,8 +89,13 @@ TEST(Paste, ViewRefusesItAndAMacroRecordsItAsTyped) {
     t.keys("^X)");
     t.run();
     EXPECT_EQ(t.text(), S("ab\ncd@x\n"));
-    t.type("^Xe");
-    EXPECT_EQ(t.text(), S("ab\ncdab\ncd@x\n"));
+    for (int i = 0; i < t.editor().loop.macro_end; ++i) {
+        EXPECT_NE(t.editor().loop.macro_keys[i], PASTE_BEGIN);
+        EXPECT_NE(t.editor().loop.macro_keys[i], PASTE_END);
+    }
+    // played back it waits for nothing: the keys after it are read as keys
+    t.type("^XeZ");
+    EXPECT_EQ(t.text(), S("ab\ncdab\ncdZ@x\n"));
 }
 
 TEST(Paste, AQuestionAnArgumentAQuoteOrAKeyPromptNeverTakesItAsKeys) {

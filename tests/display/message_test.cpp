@@ -274,6 +274,22 @@ TEST_F(Message, PromptWithDefault) {
     EXPECT_EQ(t.row(MSG_ROW), "kept");
 }
 
+// On a narrow screen the default gives way: its '$' and the prompt's end
+// stay on the drawn columns.
+TEST(MessageNarrow, PromptWithALongDefault) {
+    for (int cols : {40, 30, 80}) {
+        TestEditor t(10, cols);
+        std::string d(100, 'f');
+        int col = prompt_with_default("ISearch: ", d.c_str(), CTRL | '[');
+        std::string row = t.row(9);
+        EXPECT_NE(row.find("$]<META>:"), std::string::npos) << cols << ": " << row;
+        EXPECT_LE(col, cols - 1) << row;
+        // a control character never straddles the mark's column
+        prompt_with_default("S", (std::string(cols, 'x') + "\x01").c_str(), CTRL | 'M');
+        EXPECT_NE(t.row(9).find("$]<NL>:"), std::string::npos) << t.row(9);
+    }
+}
+
 TEST_F(Message, EchoCharWidths) {
     move_cursor(MSG_ROW, 0);
     EXPECT_EQ(echo_char('\r'), 4);

@@ -75,6 +75,11 @@ TEST_F(Redisplay, ModeLineOptionalParts) {
     e().cur_buffer->undo_count = 7;
     show();
     EXPECT_EQ(t.row(MODE_ROW), fill_to("==== Quorvane 4.04 {7} L:2 C:2 () == main ==", '='));
+    e().cur_buffer->redo_count = 3;  // the count only: no record is read
+    w()->win_flags |= W_MODELINE;
+    show();
+    EXPECT_EQ(t.row(MODE_ROW), fill_to("==== Quorvane 4.04 {7/3} L:2 C:2 () == main ==", '='));
+    e().cur_buffer->redo_count = 0;
 
     e().set.posflag = FALSE;
     e().set.dispundo = FALSE;

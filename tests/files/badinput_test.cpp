@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <random>
 #include <string>
 
 #include "core/commands.h"
 #include "files/fileio.h"
 #include "support/harness.h"
+#include "support/line_ends.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -50,6 +52,42 @@ TEST_F(BadInput, BinaryBytesWithoutANewlineRoundTrip) {
     t.editor().cur_buffer->buf_flags |= B_CHANGED;
     ASSERT_EQ(save_file(FALSE, 1), TRUE) << t.message();
     EXPECT_EQ(slurp(p), bytes + "\n");
+}
+
+// Saved unedited, every file comes back byte for byte whatever its line
+// ends (a last line without one gains the file's line end).
+TEST_F(BadInput, LineEndsComeBackAsTheyWere) {
+    std::mt19937 rng(21);
+    std::string random_bytes;
+    for (int i = 0; i < 4096; ++i) random_bytes += (char)(rng() % 256);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a CR in an LF file", "p 50%\rp 100%\nl2\nl3\n"},
+        {"CR CR LF", "a\r\r\nb\r\r\n"},
+        {"CR LF then LF", "a\r\nb\nc\n"},
+        {"LF then CR LF", "a\nb\r\n"},
+        {"CR then CR LF", "a\rb\r\n"},
+        {"all CR LF", "a\r\nb\r\n"},
+        {"all CR", "a\rb\r"},
+        {"all CR LF, the last line without", "a\r\nb"},
+        {"all CR, the last line without", "a\rb"},
+        {"an LF file ending in a CR", "a\nb\r"},
+        {"random bytes", random_bytes},
+    };
+    for (const Case& c : cases) {
+        std::string p = write("ends", c.bytes);
+        ASSERT_EQ(file_read_into(t.editor().cur_buffer, p.c_str(), false), TRUE) << c.what;
+        t.editor().cur_buffer->buf_flags |= B_CHANGED;
+        ASSERT_EQ(save_file(FALSE, 1), TRUE) << t.message();
+        int kind = expected_line_end(c.bytes);
+        std::string end = kind == LINE_END_CRLF ? "\r\n" : kind == LINE_END_CR ? "\r" : "\n";
+        std::string want = c.bytes;
+        if (want.size() < end.size() || want.compare(want.size() - end.size(), end.size(), end) != 0)
+            want += end;
+        EXPECT_TRUE(slurp(p) == want) << c.what;
+    }
 }
 
 TEST_F(BadInput, ADirectoryIsNoFileToEdit) {

@@ -8,6 +8,7 @@
 #include "core/commands.h"
 #include "files/cipher.h"
 #include "files/fileio.h"
+#include "macro/cmdline.h"
 #include "support/harness.h"
 #include "support/tempdir.h"
 #include "files/bufswitch.h"
@@ -110,7 +111,7 @@ TEST_F(CipherTest, WrongKeyGarblesWithoutTouchingTheFile) {
 
 TEST_F(CipherTest, KeyPromptDoesNotEchoAndStoresTheKey) {
     t.editor().set.disinp = TRUE;
-    t.term().add_text("sesame\r");
+    t.term().add_text("sesame\rsesame\r");
     ASSERT_EQ(cmd(set_encryption_key, FALSE, 1), TRUE);
     EXPECT_EQ(t.term().row_text(23).find("sesame"), std::string::npos);
     EXPECT_EQ(t.message(), " ");
@@ -134,7 +135,7 @@ TEST_F(CipherTest, EmptyOrAbortedKeyChangesNothing) {
 
 TEST_F(CipherTest, KeysOfOneAndOfFullLength) {
     for (std::string key : {std::string("k"), std::string(CIPHER_KEY_MAX, 'K')}) {
-        t.term().add_text(key + "\r");
+        t.term().add_text(key + "\r" + key + "\r");
         ASSERT_EQ(cmd(set_encryption_key, FALSE, 1), TRUE);
         EXPECT_EQ(std::strlen(cur()->crypt_key), key.size());
         cur()->modes |= CRYPT;
@@ -166,11 +167,46 @@ TEST_F(CipherTest, MissingKeyIsAskedForAndAbortLeavesAllAsItWas) {
     EXPECT_EQ(file_insert(d.file("f").c_str()), ABORTED);
     EXPECT_EQ(t.text_of(cur()), "keep\n");
     // a key given at the prompt is kept for the next operation
-    t.term().add_text("typed\r");
+    t.term().add_text("typed\rtyped\r");
     ASSERT_EQ(file_write(d.file("g").c_str(), "w"), TRUE);
     cur()->buf_flags &= ~B_CHANGED;
     ASSERT_EQ(file_read_into(cur(), d.file("g").c_str(), true), TRUE);
     EXPECT_EQ(t.text_of(cur()), "keep\n");
+}
+
+// A key that will encipher a file is typed twice, and two that differ are
+// refused; a key to read an existing file, the key already held and a key
+// from a command line are taken at once.
+TEST_F(CipherTest, ANewKeyIsTypedTwice) {
+    t.set_text("secret\n");
+    cur()->modes |= CRYPT;
+    t.term().add_text("sesame\rsesane\r");
+    EXPECT_EQ(cmd(set_encryption_key, FALSE, 1), FALSE);
+    EXPECT_EQ(t.message(), "%The two keys differ: no key set");
+    EXPECT_EQ(cur()->crypt_key[0], 0);
+    // no key yet: a write asks for one, twice
+    t.term().add_text("sesame\rsesane\r");
+    EXPECT_EQ(file_write(d.file("f").c_str(), "w"), FALSE);
+    EXPECT_FALSE(d.exists("f"));
+    t.term().add_text("sesame\rsesame\r");
+    ASSERT_EQ(file_write(d.file("f").c_str(), "w"), TRUE);
+    EXPECT_EQ(t.term().keys_left(), 0u);
+    // the key held already: once
+    t.term().add_text("sesame\r");
+    EXPECT_EQ(cmd(set_encryption_key, FALSE, 1), TRUE);
+    EXPECT_EQ(t.term().keys_left(), 0u);
+    // reading the enciphered file: once
+    cur()->crypt_key[0] = 0;
+    cur()->buf_flags &= ~B_CHANGED;
+    t.term().add_text("sesame\r");
+    ASSERT_EQ(file_read_into(cur(), d.file("f").c_str(), true), TRUE);
+    EXPECT_EQ(t.text_of(cur()), "secret\n");
+    EXPECT_EQ(t.term().keys_left(), 0u);
+    // a command line gives it once
+    EXPECT_EQ(run_command_line("set-encryption-key other"), TRUE);
+    Buffer probe{};
+    cipher_store_key(&probe, "other");
+    EXPECT_STREQ(cur()->crypt_key, probe.crypt_key);
 }
 
 TEST_F(CipherTest, FileNeverReadForWantOfAKeyIsNotSavedOverUnasked) {

@@ -2,10 +2,12 @@
 // nothing existing is opened or followed, and what is never written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "files/cipher.h"
 #include "files/emergency_save.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "support/file_fixture.h"
 #include "support/harness.h"
 #include "files/bufswitch.h"
@@ -139,6 +142,70 @@ TEST_F(EmergencySave, AFolderClosedToTheUserSendsTheTextHome) {
     ASSERT_EQ(st, 0);
     EXPECT_EQ(get("home/f.save"), "edited\n");
     EXPECT_FALSE(fs::exists(path("shut/f.save")));
+}
+
+
+// Where the folder beside the file cannot take the text, it goes to the
+// state folder whole, and nothing half written stays beside the file.
+class EmergencyFallback : public EmergencySave {
+protected:
+    void SetUp() override {
+        EmergencySave::SetUp();
+        setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+    }
+    std::string state(const std::string& name) const { return path("state") + "/ormle/" + name; }
+    std::string big_text() const {
+        std::string big;
+        for (int i = 0; i < 2600; ++i) big += "a line of the text that fills the disk\n";
+        return big;   // more than 64 KiB
+    }
+};
+
+TEST_F(EmergencyFallback, EveryNameTakenGoesToTheStateFolder) {
+    put("f", "x\n");
+    put("f.save", "planted\n");
+    for (int n = 1; n <= 1000; ++n) put("f.save." + std::to_string(n), "planted\n");
+    Buffer* bp = changed_buffer("f", "f", "edited\n");
+    std::string where, why;
+    ASSERT_EQ(emergency_save_buffer(bp, &where, &why), TRUE) << why;
+    EXPECT_EQ(where, state("f.save"));
+    EXPECT_EQ(file_text(state("f.save")), "edited\n");
+    EXPECT_EQ(get("f.save"), "planted\n");
+    EXPECT_FALSE(fs::exists(path("f.save.partial")));
+}
+
+TEST_F(EmergencyFallback, AFullDiskGoesToTheStateFolder) {
+    std::string mnt = path("small");
+    if (!mount_small_fs(mnt)) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    put("small/f", "x\n");
+    Buffer* bp = changed_buffer("f", "small/f", big_text());
+    std::string where, why;
+    int s = emergency_save_buffer(bp, &where, &why);
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(mnt)) left.push_back(e.path().filename().string());
+    EXPECT_TRUE(umount_small_fs(mnt));
+    ASSERT_EQ(s, TRUE) << why;
+    EXPECT_EQ(where, state("f.save"));
+    EXPECT_TRUE(file_text(state("f.save")) == big_text()) << "the whole text";
+    EXPECT_EQ(left, std::vector<std::string>{"f"}) << "no partial save left on the full disk";
+}
+
+// The next visit names every leftover: numbered saves beside the file, a
+// save cut short as such, and a save that fell back to the state folder.
+TEST_F(EmergencyFallback, TheNextVisitNamesEveryLeftover) {
+    ASSERT_TRUE(make_state_folder());
+    struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+    for (const std::string& n : {std::string("f.save.partial"), std::string("f.save.2"), state("g.save")}) {
+        std::ofstream(n) << "unsaved\n";
+        utimensat(AT_FDCWD, n.c_str(), later, 0);
+    }
+    put("f", "text\n");
+    put("g", "text\n");
+    ASSERT_EQ(file_visit("f", false), TRUE);
+    EXPECT_EQ(t.message(), "[f.save.2 holds unsaved text from an earlier session; f.save.partial holds part of it "
+                           "(a save cut short)]");
+    ASSERT_EQ(file_visit("g", false), TRUE);
+    EXPECT_EQ(t.message(), "[" + state("g.save") + " holds unsaved text from an earlier session]");
 }
 
 }  // namespace

@@ -22,8 +22,10 @@
 #include "display/message.h"
 #include "display/message.h"
 #include "files/fileio.h"
+#include "macro/cmdline.h"
 #include "support/file_fixture.h"
 #include "support/harness.h"
+#include "support/line_ends.h"
 #include "support/tempdir.h"
 #include "files/bufswitch.h"
 #include "text/buffer.h"
@@ -44,11 +46,17 @@ TEST_F(FileTest, ReadsLinesWhateverTheyEndWith) {
         {"a", "a\n", "[Read 1 line]"},             // last line without newline
         {"a\nb", "a\nb\n", "[Read 2 lines]"},
         {"a\n\nb\n", "a\n\nb\n", "[Read 3 lines]"},
-        {"a\r\nb\r\n", "a\nb\n", "[Read 2 lines]"},  // CR LF is one line end
+        {"a\r\nb\r\n", "a\nb\n", "[Read 2 lines]"},  // all CR LF: CR LF is one line end
         {"a\r\n\r\nb", "a\n\nb\n", "[Read 3 lines]"},
-        {"a\rb\r", "a\nb\n", "[Read 2 lines]"},      // a lone CR ends a line
+        {"a\rb\r", "a\nb\n", "[Read 2 lines]"},      // all CR: a CR ends a line
         {"\r", "\n", "[Read 1 line]"},
-        {"a\r\rb\n", "a\n\nb\n", "[Read 3 lines]"},
+        // anything else: LF ends a line, a CR is text
+        {"a\r\rb\n", "a\r\rb\n", "[Read 1 line]"},
+        {"p 50%\rp 100%\nl2\nl3\n", "p 50%\rp 100%\nl2\nl3\n", "[Read 3 lines]"},
+        {"a\r\r\nb\r\r\n", "a\r\r\nb\r\r\n", "[Read 2 lines]"},
+        {"a\r\nb\n", "a\r\nb\n", "[Read 2 lines]"},
+        {"a\nb\r\n", "a\nb\r\n", "[Read 2 lines]"},
+        {"a\r\nb\r", "a\r\nb\r\n", "[Read 2 lines]"},
         {std::string("x\0y\n\0", 5), std::string("x\0y\n\0\n", 6), "[Read 2 lines]"},
     };
     for (const Case& c : cases) {
@@ -135,35 +143,12 @@ TEST_F(FileTest, RereadClearsTruncated) {
 
 // The lines of a file by the reading rules: a line feed, a carriage return,
 // or a carriage return and a line feed end a line; a last line may lack one.
-std::string lines_by_the_rules(const std::string& b, long* count, int* first_end) {
-    std::string out, cur;
-    *count = 0;
-    *first_end = LINE_END_LF;
-    bool seen = false;
-    for (size_t i = 0; i < b.size(); ++i) {
-        char c = b[i];
-        if (c != '\n' && c != '\r') {
-            cur += c;
-            continue;
-        }
-        int kind = LINE_END_LF;
-        if (c == '\r') {
-            kind = LINE_END_CR;
-            if (i + 1 < b.size() && b[i + 1] == '\n') {
-                kind = LINE_END_CRLF;
-                ++i;
-            }
-        }
-        if (!seen) *first_end = kind;
-        seen = true;
-        out += cur + "\n";
-        cur.clear();
-        ++*count;
-    }
-    if (!cur.empty()) {
-        out += cur + "\n";
-        ++*count;
-    }
+std::string lines_by_the_rules(const std::string& b, long* count, int* line_end) {
+    *line_end = expected_line_end(b);
+    std::string out;
+    std::vector<std::string> lines = expected_lines(b, *line_end);
+    for (const std::string& l : lines) out += l + "\n";
+    *count = (long)lines.size();
     return out;
 }
 
@@ -200,13 +185,13 @@ TEST_F(FileTest, LinesAcrossBlockBoundariesReadWhole) {
     for (const Case& c : cases) {
         put("f", c.bytes);
         long count;
-        int first_end;
-        std::string want = lines_by_the_rules(c.bytes, &count, &first_end);
+        int line_end;
+        std::string want = lines_by_the_rules(c.bytes, &count, &line_end);
         ASSERT_EQ(file_read_into(cur(), path("f").c_str(), true), TRUE) << c.what;
         EXPECT_TRUE(t.text_of(cur()) == want) << c.what;
         EXPECT_EQ(t.message(), "[Read " + std::to_string(count) + (count > 1 ? " lines]" : " line]")) << c.what;
         EXPECT_EQ(cur()->line_count, count) << c.what;
-        EXPECT_EQ(buffer_line_end(cur()), first_end) << c.what;
+        EXPECT_EQ(buffer_line_end(cur()), line_end) << c.what;
         EXPECT_EQ(t.editor().files.line_buf, nullptr) << c.what;  // closed and given back
     }
 }
@@ -697,6 +682,35 @@ TEST_F(FilePrompts, WriteFileOfANarrowedBufferAsksFirst) {
     t.term().add_key('y');
     EXPECT_EQ(write_file(FALSE, 1), TRUE);
     EXPECT_EQ(get("out"), "shown\n");
+}
+
+// A typed name that is another existing file is written only when the user
+// says so; the buffer's own file, and any file from a command line, are
+// written without a question.
+TEST_F(FilePrompts, WriteFileAsksBeforeReplacingAnotherFile) {
+    put("other", "precious\n");
+    t.set_text("text\n");
+    reply(path("other"));
+    t.term().add_key('n');
+    EXPECT_EQ(write_file(FALSE, 1), FALSE);
+    EXPECT_EQ(t.message(), "[Aborted]");
+    EXPECT_EQ(get("other"), "precious\n");
+    EXPECT_STREQ(cur()->file_name, "");
+
+    reply(path("other"));
+    t.term().add_key('y');
+    EXPECT_EQ(write_file(FALSE, 1), TRUE);
+    EXPECT_EQ(get("other"), "text\n");
+    // its own file now, also by another name of it: no question
+    t.set_text("again\n");
+    reply(path("./other"));
+    EXPECT_EQ(write_file(FALSE, 1), TRUE);
+    EXPECT_EQ(t.term().keys_left(), 0u);
+    EXPECT_EQ(get("other"), "again\n");
+
+    put("scripted", "old\n");
+    EXPECT_EQ(run_command_line(("write-file " + path("scripted")).c_str()), TRUE);
+    EXPECT_EQ(get("scripted"), "again\n");
 }
 
 TEST_F(FilePrompts, InsertFileWithYankflagLeavesDotOnFirstLine) {

@@ -2,6 +2,9 @@
 // them over, stale ones, hostile ones, and giving them back.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,10 +134,12 @@ TEST_F(LockTest, SharedLockDirectoryGoesWithTheLastLock) {
     EXPECT_TRUE(d.exists("_xlk/c"));
 }
 
-TEST_F(LockTest, UnsetUserIsWrittenAsUnknown) {
+TEST_F(LockTest, UnsetUserIsTakenFromThePasswordDatabase) {
     unsetenv("USER");
     ASSERT_EQ(lock("a"), TRUE);
-    EXPECT_EQ(lines_of(lock_text("a"))[1], "<unknown>");
+    const struct passwd* pw = getpwuid(geteuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(lines_of(lock_text("a"))[1], pw->pw_name);
 }
 
 TEST_F(LockTest, StaleLockOfThisHostIsReplacedWithoutAQuestion) {
@@ -318,7 +323,7 @@ TEST_F(LockTest, FullTableAndNoMemory) {
     for (int i = 0; i < 256; ++i) ASSERT_EQ(lock("f" + std::to_string(i)), TRUE);
     d.put("last", "x\n");
     EXPECT_EQ(file_read_into(cur(), d.file("last").c_str(), true), TRUE);
-    EXPECT_EQ(t.message(), "[Read 1 line]");
+    EXPECT_EQ(t.message(), "Lock table full; VIEW mode (^X^M VIEW to edit)");
     EXPECT_TRUE(cur()->modes & VIEW);
     EXPECT_FALSE(d.exists("_xlk/last"));
     EXPECT_EQ(unlock_all(), TRUE);

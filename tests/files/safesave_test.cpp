@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -255,6 +256,77 @@ TEST_F(SafeSave, AFileChangedOnDiskAsksBeforeItIsOverwritten) {
     EXPECT_EQ(save_file(FALSE, 1), TRUE) << "no question: nobody changed it";
     EXPECT_EQ(get("f"), "again\n");
     EXPECT_EQ(t.term().keys_left(), 0u);
+}
+
+// A read-only file system: the save gives that reason, not another.
+TEST_F(SafeSave, AReadOnlyFileSystemIsTheReasonGiven) {
+    std::string mnt = path("ro");
+    ASSERT_EQ(mkdir(mnt.c_str(), 0700), 0);
+    if (std::system(("mount -t tmpfs -o size=64k tmpfs '" + mnt + "' 2>/dev/null").c_str()) != 0) {
+        rmdir(mnt.c_str());
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    }
+    put("ro/f", "old\n");
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + mnt + "'").c_str()), 0);
+    read("ro/f");
+    cur()->modes &= ~VIEW;   // opened in view: the user takes it off
+    edit("new\n");
+    EXPECT_EQ(save_file(FALSE, 1), FALSE);
+    EXPECT_NE(t.message().find("Read-only file system"), std::string::npos) << t.message();
+    EXPECT_EQ(get("ro/f"), "old\n");
+    EXPECT_EQ(std::system(("umount '" + mnt + "'").c_str()), 0);
+}
+
+// A name that was a plain file, or none, when read and is a symbolic link
+// at the save is a change on disk: the save asks before writing through it.
+TEST_F(SafeSave, ASymbolicLinkPlantedAfterTheReadAsksFirst) {
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "a file read" : "a new file");
+        unlink(path("notes").c_str());
+        put("victim", "keep me\n");
+        if (existed) put("notes", "mine\n");
+        file_read_into(cur(), path("notes").c_str(), false);
+        unlink(path("notes").c_str());
+        ASSERT_EQ(symlink(path("victim").c_str(), path("notes").c_str()), 0);
+        edit("typed\n");
+        t.keys("n");
+        EXPECT_EQ(save_file(FALSE, 1), FALSE);
+        EXPECT_EQ(get("victim"), "keep me\n");
+        EXPECT_TRUE(fs::is_symlink(path("notes")));
+        EXPECT_EQ(t.term().keys_left(), 0u) << "asked";
+    }
+}
+
+// Another user's symbolic link in a shared folder (sticky, writable by all)
+// is never followed for writing, whatever the answer to the question.
+TEST_F(SafeSave, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to plant the link as another user";
+    ASSERT_EQ(chmod(dir.c_str(), 01777), 0);
+    put("victim", "keep me\n");
+    file_read_into(cur(), path("notes").c_str(), false);   // a new file
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // another user plants the link
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        _exit(symlink(path("victim").c_str(), path("notes").c_str()) == 0 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user could not plant the link";
+    edit("typed\n");
+    t.keys("y");   // write anyway
+    EXPECT_EQ(save_file(FALSE, 1), FALSE);
+    EXPECT_EQ(t.message(), "%Cannot write " + path("notes") + ": notes is another user's link in a shared folder");
+    EXPECT_EQ(get("victim"), "keep me\n");
+    // a link of one's own there is followed
+    unlink(path("notes").c_str());
+    ASSERT_EQ(symlink(path("victim").c_str(), path("notes").c_str()), 0);
+    read("notes");
+    edit("mine\n");
+    EXPECT_EQ(save_file(FALSE, 1), TRUE) << t.message();
+    EXPECT_EQ(get("victim"), "mine\n");
+    ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
 }
 
 TEST_F(SafeSave, VisitingABufferAgainSaysItsFileChangedOnce) {

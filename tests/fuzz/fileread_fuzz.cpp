@@ -1,8 +1,10 @@
 // libFuzzer target for the file reader and writer: any bytes are read into
 // a buffer and written back unedited, under any $lterm, and must come back
-// exactly as the line-end rules say: a line feed, a carriage return, or a
-// carriage return and a line feed end a line; each line is written with
-// $lterm after it, or, while $lterm is empty, with the file's first line end.
+// exactly as the line-end rules say: a file whose every line end is CR LF
+// is read by CR LF, one whose every line end is CR by CR, any other by LF
+// with its CRs kept as text; each line is written with $lterm after it, or,
+// while $lterm is empty, with the file's line end, so that the file comes
+// back byte for byte (a last line without a line end gains one).
 //
 // Input: a control byte, then the file's bytes. The control byte chooses
 // $lterm (bits 0-2), whether the target of the save exists already (bit 3,
@@ -27,35 +29,24 @@
 #include "display/redisplay.h"
 #include "files/fileio.h"
 #include "fuzz/fuzz_support.h"
+#include "support/line_ends.h"
 #include "text/buffer.h"
 
 namespace {
 
 const char* const lterms[8] = {"", "", "\n", "\r\n", "\r", "\n\r", "<eol>", "\r\r\n"};
 
-// The lines of in, split by the rules above, and the first line end met
-// ("" when there is none).
+std::string line_end_text(int kind) {
+    return kind == LINE_END_CRLF ? "\r\n" : kind == LINE_END_CR ? "\r" : "\n";
+}
+
+// The lines of in, split by the rules above, each with term after it (the
+// file's line end when term is empty).
 std::string expected_output(const std::string& in, const char* lterm) {
-    std::vector<std::string> lines;
-    std::string first_end, line;
-    size_t i = 0;
-    while (i < in.size()) {
-        char c = in[i];
-        if (c != '\n' && c != '\r') {
-            line += c;
-            ++i;
-            continue;
-        }
-        size_t n = (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') ? 2 : 1;
-        if (first_end.empty()) first_end = in.substr(i, n);
-        lines.push_back(line);
-        line.clear();
-        i += n;
-    }
-    if (!line.empty()) lines.push_back(line);
-    std::string term = lterm[0] ? lterm : first_end.empty() ? "\n" : first_end;
+    int kind = expected_line_end(in);
+    std::string term = lterm[0] ? lterm : line_end_text(kind);
     std::string out;
-    for (const std::string& l : lines) out += l + term;
+    for (const std::string& l : expected_lines(in, kind)) out += l + term;
     return out;
 }
 
@@ -88,6 +79,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (got != want) {
         std::fprintf(stderr, "written back %zu bytes, expected %zu\n", got.size(), want.size());
         abort();
+    }
+    if (!lterm[0]) {
+        // the round trip itself: the same bytes, a line end at most added
+        std::string end = line_end_text(expected_line_end(bytes));
+        bool ended = bytes.size() >= end.size() &&
+                     bytes.compare(bytes.size() - end.size(), end.size(), end) == 0;
+        if (got != (ended || bytes.empty() ? bytes : bytes + end)) {
+            std::fprintf(stderr, "the round trip changed the bytes\n");
+            abort();
+        }
     }
     return 0;
 }

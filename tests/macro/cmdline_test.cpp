@@ -1,7 +1,9 @@
 // Cutting tokens, reading arguments and running command lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/commands.h"
@@ -12,6 +14,7 @@
 #include "macro/tokens.h"
 #include "macro/variables.h"
 #include "support/harness.h"
+#include "support/tempdir.h"
 #include "text/buffer.h"
 #include "text/line.h"
 
@@ -102,7 +105,7 @@ TEST_F(CommandLine, TakeArgumentFromTheLine) {
 // An argument refused as too long is no empty argument: the command fails
 // and nothing is set, made or selected from it.
 TEST_F(CommandLine, ATooLongArgumentChangesNothing) {
-    const std::string longtok(200, 'q');
+    const std::string longtok(2000, 'q');
     EXPECT_EQ(run_command_line("set %v kept"), TRUE);
     EXPECT_EQ(run_command_line(("set %v " + longtok).c_str()), FALSE);
     EXPECT_EQ(value("v"), "kept");
@@ -119,6 +122,34 @@ TEST_F(CommandLine, ATooLongArgumentChangesNothing) {
     EXPECT_EQ(run_command_line(("select-buffer " + longtok).c_str()), FALSE);
     EXPECT_EQ(ed->cur_buffer, here);
     EXPECT_EQ(te.message(), "%Argument too long");
+}
+
+// A token may be as long as its command's own reply holds, not only as
+// long as a token buffer: a value, a file name of many folders.
+TEST_F(CommandLine, ArgumentsAsLongAsTheReply) {
+    const std::string v140(140, 'v');
+    EXPECT_EQ(run_command_line(("set %v " + v140).c_str()), TRUE);
+    EXPECT_EQ(value("v"), v140);
+    TempDir dir;
+    std::string path = dir.path() + "/";
+    while (path.size() < 150) path += "deep/";
+    std::filesystem::create_directories(path);
+    path += "file.txt";
+    std::FILE* fp = std::fopen(path.c_str(), "w");
+    ASSERT_NE(fp, nullptr);
+    std::fputs("old\n", fp);
+    std::fclose(fp);
+    ASSERT_GT(path.size(), 128u);
+    ASSERT_LT(path.size(), (size_t)NFILEN);
+    EXPECT_EQ(run_command_line(("find-file " + path).c_str()), TRUE) << te.message();
+    EXPECT_STREQ(ed->cur_buffer->file_name, path.c_str());
+    std::string other = path.substr(0, path.size() - 8) + "other.txt";
+    EXPECT_EQ(run_command_line(("write-file " + other).c_str()), TRUE) << te.message();
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_STREQ(ed->cur_buffer->file_name, other.c_str());
+    // longer than the reply: refused, as before
+    EXPECT_EQ(run_command_line(("find-file " + path + std::string(NFILEN, 'x')).c_str()), FALSE);
+    EXPECT_STREQ(ed->cur_buffer->file_name, other.c_str());
 }
 
 TEST_F(CommandLine, TakeArgumentPromptsInteractively) {

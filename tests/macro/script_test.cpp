@@ -235,7 +235,7 @@ TEST_F(Scripts, BufferExecutionAndLongNames) {
     EXPECT_EQ(execute_buffer(FALSE, 1), TRUE);
     EXPECT_EQ(value("y"), "cur");
     // a file name too long for the argument is refused, not cut
-    std::string longname(200, 'f');
+    std::string longname(300, 'f');
     EXPECT_EQ(run_command_line(("execute-file " + longname).c_str()), FALSE);
     EXPECT_EQ(te.message(), "%Argument too long");
 }

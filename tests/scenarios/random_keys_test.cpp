@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -12,6 +14,9 @@
 #include <vector>
 
 #include "app/loop.h"
+#include "core/commands.h"
+#include "core/lookup.h"
+#include "macro/cmdline.h"
 #include "display/keyread.h"
 #include "display/message.h"
 #include "files/fileio.h"
@@ -279,6 +284,128 @@ TEST(RandomKeysSoak, EveryKeyKeepsTheRecordsSound) {
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     std::printf("soak: %ld keys typed (seed %ld) in %.0f s\n", typed, seed, secs);
+}
+
+// ---- named commands with random arguments ------------------------------------------
+
+// Those that leave the editor or start a shell are never run.
+bool leaves_or_runs_a_shell(const char* name) {
+    static const char* const out[] = {
+        "exit-ormle", "quick-exit", "suspend-ormle", "i-shell", "shell-command",
+        "pipe-command", "filter-buffer", "execute-program",
+    };
+    for (const char* o : out)
+        if (std::strcmp(o, name) == 0) return true;
+    return false;
+}
+
+std::string random_token(std::mt19937& rng) {
+    static const char* const pool[] = {
+        "x", "abc", "line", "\"two words\"", "\"\"", "0", "1", "-1", "7", "100", "2000000000",
+        "-2000000000", "f.txt", "big.txt", "sub/", "nofile", "main", "*scratch*", "%v", "%w", "$fillcol",
+        "$curcol", "$curline", "$cbufname", "$lterm", "$search", "$debug", "$discmd", "$hardtab",
+        "&add 1 2", "&cat %v x", "&sin x", "@\"?\"", "^F", "^X^F", "M-x", "FN<", "wrap", "cmode",
+        "view", "over", "magic", "exact", "^", "$", "a*", "[a-", "\\(", "~n", "~r~n", "forward-character",
+        "next-line", "nop", "1000",
+    };
+    return pool[rng() % (sizeof pool / sizeof pool[0])];
+}
+
+// A command line: sometimes a count, a command, and up to three arguments.
+// A huge count comes with the abort key typed ahead (*huge).
+std::string random_command_line(std::mt19937& rng, bool* huge) {
+    const char* name;
+    do name = command_table[rng() % NCOMMANDS].name;
+    while (leaves_or_runs_a_shell(name));
+    std::string line;
+    *huge = false;
+    switch (rng() % 8) {
+    case 0: line = std::to_string((int)(rng() % 40) - 10) + " "; break;
+    case 1: line = (rng() % 2 ? "2000000000 " : "-2000000000 "); *huge = true; break;
+    default: break;
+    }
+    line += name;
+    for (int k = (int)(rng() % 4); k > 0; --k) line += " " + random_token(rng);
+    return line;
+}
+
+// Runs lines random command lines with random keys between them; the
+// records are checked after each.
+void run_commands(Editor& e, TestEditor& t, std::mt19937& rng, long lines, long seconds, long* done) {
+    auto began = std::chrono::steady_clock::now();
+    const std::string start = "first line\n\tsecond {line}\n" + DOT + "third (line)\n\nlast\n";
+    for (long i = 0; i < lines; ++i) {
+        bool huge;
+        std::string line = random_command_line(rng, &huge);
+        if (huge) {
+            t.term().hide_typeahead(false);
+            for (int k = 0; k < 3; ++k) t.term().add_key(CTRL | 'G');
+        }
+        auto line_began = std::chrono::steady_clock::now();
+        run_command_line(line.c_str());
+        double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - line_began).count();
+        if (took > 1.0) std::fprintf(stderr, "slow (%.1f s): %s\n", took, line.c_str());
+        t.term().hide_typeahead(true);
+        for (int k = (int)(rng() % 6); k > 0; --k) {
+            int key = random_key(rng);
+            if (!excluded(key)) add_typed(t.term(), key);
+        }
+        for (int tries = 0; t.term().keys_left() > 0 && tries < 1000; ++tries) {
+            t.run();
+            e.set.gflags &= ~GF_EXIT;
+        }
+        e.loop.quit_requested = false;
+        std::string what = "line " + std::to_string(i) + ": " + line;
+        ASSERT_EQ(t.term().keys_left(), 0u) << what;
+        check_tiling(e, what);
+        check_positions(e, what);
+        check_line_counts(e, what);
+        if (::testing::Test::HasFailure()) break;
+        ++*done;
+        // a huge count leaves much text behind, and every check walks it
+        long bytes = 0, count = 0;
+        for (TextLine* lp = e.cur_buffer->header->succ; lp != e.cur_buffer->header; lp = lp->succ)
+            bytes += lp->used_len + 1, ++count;
+        if (bytes > (1 << 20) || count > 2000) t.set_text(start);
+        if (seconds > 0 && std::chrono::steady_clock::now() - began > std::chrono::seconds(seconds)) break;
+    }
+}
+
+void command_soak(long seed, long lines, long seconds) {
+    ScratchHome home;
+    ASSERT_TRUE(home.ready);
+    FILE* f = std::fopen("f.txt", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("some text\r\nin a file\r\n", f);
+    std::fclose(f);
+    auto began = std::chrono::steady_clock::now();
+    long done = 0;
+    {
+        std::mt19937 rng((unsigned)seed);
+        TestEditor t;
+        t.set_text("first line\n\tsecond {line}\n" + DOT + "third (line)\n\nlast\n");
+        Editor& e = t.editor();
+        e.set.popwait = FALSE;
+        // the file commands run too, in the scratch home (whose PATH finds
+        // no program, should a shell be reached)
+        t.term().hide_typeahead(true);
+        run_commands(e, t, rng, lines, seconds, &done);
+    }
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf("commands: %ld lines run (seed %ld) in %.0f s\n", done, seed, secs);
+}
+
+class RandomCommands : public ::testing::TestWithParam<int> {};
+
+TEST_P(RandomCommands, NeitherCrashNorHang) { command_soak(GetParam(), 400, 0); }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomCommands, ::testing::Range(1, 6));
+
+// The long run (make soak-commands, not make test): ORMLE_SOAK_COMMANDS
+// set, ORMLE_SOAK_SECONDS long (600 unless set), from ORMLE_SOAK_SEED.
+TEST(RandomCommandsSoak, EveryLineKeepsTheRecordsSound) {
+    if (!std::getenv("ORMLE_SOAK_COMMANDS")) GTEST_SKIP() << "make soak-commands runs it";
+    command_soak(env_number("ORMLE_SOAK_SEED", 1), LONG_MAX, env_number("ORMLE_SOAK_SECONDS", 600));
 }
 
 }  // namespace

@@ -215,6 +215,25 @@ TEST(SearchCommands, NarrowTerminalQueryStaysInside) {
     EXPECT_EQ(te.text(false), std::string(30, 'a') + "\n");
 }
 
+// A question cut to the screen keeps its '$' marks and its "'?" in sight.
+TEST(SearchCommands, CutQuestionShowsItsMarksAndEnd) {
+    for (int cols : {80, 40, 24}) {
+        TestEditor te(10, cols);
+        te.set_text(S("@a\n"));
+        te.term().hide_typeahead(true);   // drawn before the question
+        te.keys("M-^Ra^[" + std::string(61, 'b') + "^[");
+        te.term().add_snapshot();
+        te.keys("^G");
+        te.run();
+        ASSERT_EQ(te.term().snapshots().size(), 1u);
+        const std::string row = te.term().snapshots()[0].back();
+        EXPECT_EQ(row.compare(0, 9, "Replace '"), 0) << row;
+        EXPECT_NE(row.find('$'), std::string::npos) << cols << ": " << row;
+        EXPECT_LE(row.size(), (size_t)cols - 1) << row;
+        EXPECT_EQ(row.substr(row.size() - 2), "'?") << cols << ": " << row;
+    }
+}
+
 TEST(SearchCommands, StartupSearchRuns) {
     TestEditor te;
     te.set_text(S("@one two\n"));

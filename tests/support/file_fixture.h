@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,3 +64,13 @@ inline int as_nobody(F f) {
     return WEXITSTATUS(status);
 }
 
+
+// Makes the folder at and mounts a 64 KiB tmpfs on it, a real file system
+// that fills up; false when it cannot be had (not root, no mount here).
+// The caller unmounts it (umount_small_fs) before its folder goes.
+inline bool mount_small_fs(const std::string& at) {
+    if (geteuid() != 0 || mkdir(at.c_str(), 0700) != 0) return false;
+    std::string cmd = "mount -t tmpfs -o size=64k tmpfs '" + at + "' 2>/dev/null";
+    return std::system(cmd.c_str()) == 0;
+}
+inline bool umount_small_fs(const std::string& at) { return std::system(("umount '" + at + "'").c_str()) == 0; }

@@ -84,6 +84,7 @@ PtySession::PtySession(const PtyOptions& opt) : rows_(opt.rows), cols_(opt.cols)
         for (const char* v : {"LC_ALL", "LC_CTYPE", "LANG"}) unsetenv(v);
         if (opt.utf8) setenv("LC_ALL", "C.UTF-8", 1);
         setenv("HOME", dir_.c_str(), 1);
+        unsetenv("XDG_STATE_HOME");   // the state folder is under that home
         for (const auto& [k, v] : opt.env) setenv(k.c_str(), v.c_str(), 1);
         if (chdir(dir_.c_str()) != 0) _exit(126);
         // a program started in a new terminal gets default signal dispositions,
@@ -104,6 +105,7 @@ PtySession::PtySession(const PtyOptions& opt) : rows_(opt.rows), cols_(opt.cols)
     vt_ = vterm_new(rows_, cols_);
     vterm_set_utf8(vt_, opt.utf8 ? 1 : 0);
     vs_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(vs_, 1);
     vterm_screen_reset(vs_, 1);
 }
 

@@ -122,6 +122,19 @@ TEST_F(ShellTest, FromAProcedureNoEndAndNoWait) {
     EXPECT_EQ(run_command_line("shell-command \"exit 4\""), FALSE);
 }
 
+// A command line as long as the shell prompt's reply runs whole.
+TEST_F(ShellTest, LongLinesFromAProcedure) {
+    const std::string pad(190, 'p');
+    EXPECT_EQ(run_command_line(("shell-command \"touch long_shell #" + pad + "\"").c_str()), TRUE)
+        << t.message();
+    EXPECT_TRUE(fs::exists("long_shell"));
+    const std::string word(220, 'w');
+    EXPECT_EQ(run_command_line(("pipe-command \"echo " + word + "\"").c_str()), TRUE) << t.message();
+    Buffer* out = buffer_find("command", false, 0);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(std::string((const char*)out->header->succ->text(), (size_t)out->header->succ->used_len), word);
+}
+
 TEST_F(ShellTest, InteractiveShellIsShellElseCshElseSh) {
     const char* old = std::getenv("SHELL");
     std::string saved = old ? old : "";

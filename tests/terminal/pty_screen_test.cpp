@@ -94,9 +94,10 @@ TEST(PtyScreen, ASizeChangeKeepsTheWindowsThatFit) {
     s.send("top\030" "2");  // two windows
     ASSERT_TRUE(s.wait_for_row(10, "Quorvane 4.04")) << s.screen();
     s.resize(12, 60);
-    // both stay, each with half of the rows
+    // both stay, each with half of the rows (row 10 held a mode line
+    // before the change too)
+    ASSERT_TRUE(s.wait_for_row(4, "Quorvane 4.04")) << s.screen();
     ASSERT_TRUE(s.wait_for_row(10, "Quorvane 4.04")) << s.screen();
-    EXPECT_NE(s.row(4).find("Quorvane 4.04"), std::string::npos) << s.screen();
     EXPECT_EQ(s.row(0), "top");
     // a prompt waiting during a size change comes back with its reply
     s.send("\033xadd-mode\rwr");

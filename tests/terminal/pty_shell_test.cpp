@@ -59,6 +59,9 @@ TEST(PtyShell, CommandRunsInTheOriginalSettingsAndRawModeComesBack) {
     ASSERT_TRUE(s.wait_for_row(23, "[End]")) << s.screen();
     EXPECT_EQ(s.row(23), "[End]") << "written from the start of the message line";
     ASSERT_TRUE(s.wait_for_settings(raw));
+    // the output is read on the terminal's own screen, the editor's is away
+    EXPECT_NE(s.screen().find("CHILD-RUNNING"), std::string::npos) << s.screen();
+    EXPECT_EQ(s.screen().find("Quorvane"), std::string::npos) << s.screen();
 
     // the key after "[End]" only redraws: the output is gone, nothing typed
     s.send("q");
@@ -67,6 +70,9 @@ TEST(PtyShell, CommandRunsInTheOriginalSettingsAndRawModeComesBack) {
     EXPECT_EQ(s.row(0), "") << "the key was not inserted";
     quit(s);
     expect_original(s, "exit");
+    // the terminal's own screen is back, as the command left it
+    EXPECT_NE(s.screen().find("CHILD-RUNNING"), std::string::npos) << s.screen();
+    EXPECT_EQ(s.screen().find("Quorvane"), std::string::npos) << s.screen();
 }
 
 TEST(PtyShell, AChildLeavingRawModeOrInterruptedChangesNothing) {
@@ -152,7 +158,8 @@ TEST(PtyShell, WhatAFilterSaysStaysInSightAfterTheRedraw) {
     ASSERT_TRUE(s.wait_for_text("#")) << s.screen();
     s.send("echo gone; exit 3\r");
     ASSERT_TRUE(s.wait_for_row(23, "[Execution failed]")) << s.screen();
-    EXPECT_EQ(s.row(0), "apple");
+    // the text comes back with the redraw that follows the shell's screen
+    EXPECT_TRUE(s.wait_for_row(0, "apple")) << s.screen();
     EXPECT_EQ(s.row(1), "pear");
 
     // the captured output, and how much of it there was

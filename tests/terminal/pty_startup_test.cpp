@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <termios.h>
 
@@ -98,6 +100,41 @@ TEST(PtyStartup, TheFirstScreenTellsHowToGetHelpAndLeave) {
     }
 }
 
+// A message written during start-up is on the first screen, and stays
+// there until a key is typed.
+TEST(PtyStartup, StartUpMessagesStayOnTheFirstScreen) {
+    PtySession probe(options("xterm"));
+    ASSERT_TRUE(probe.started());
+    { std::ofstream(probe.dir() + "/notes.txt") << "first line\n"; }
+    // the lock directory's place is taken: the file cannot be locked
+    { std::ofstream(probe.dir() + "/_xlk") << "not a directory\n"; }
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;   // what row 23 starts with
+        std::string also;      // and holds further on
+    };
+    const Case cases[] = {
+        {{"@nosuchscript"}, "%No such file as nosuchscript.cmd", ""},
+        {{"-i%foo"}, "%No value given for -i", ""},
+        {{"-i$nosuchvar", "1"}, "%No such variable as '$nosuchvar'", ""},
+        {{"notes.txt"}, "Can not open lock file: Not a directory", "; VIEW mode (^X^M VIEW to edit)"},
+        {{"nodir/new.txt"}, "Path not found: No such file or directory", "; VIEW mode (^X^M VIEW to edit)"},
+    };
+    for (const Case& c : cases) {
+        PtyOptions o = options("xterm");
+        o.dir = probe.dir();
+        o.args = c.args;
+        PtySession s(o);
+        ASSERT_TRUE(s.started()) << c.message;
+        ASSERT_TRUE(s.wait_for_row(22, "Quorvane 4.04")) << s.screen();
+        for (int i = 0; i < 200 && s.row(23).compare(0, c.message.size(), c.message) != 0; ++i) s.pump(20);
+        for (int i = 0; i < 10; ++i) s.pump(20);   // the first drawing is over
+        EXPECT_EQ(s.row(23).compare(0, c.message.size(), c.message), 0) << s.screen();
+        if (!c.also.empty()) EXPECT_NE(s.row(23).find(c.also), std::string::npos) << s.screen();
+        s.send("\x07");
+    }
+}
+
 // The editor on notes.txt, in probe's directory, with a start-up file
 // that fails at its second line.
 static PtyOptions failing_startup(const PtySession& probe) {
@@ -116,6 +153,7 @@ TEST(PtyStartup, AStartUpErrorStaysInSightWithAFileNamed) {
     ASSERT_TRUE(s.started());
     ASSERT_TRUE(s.wait_for_row(23, "--- Press any key to Continue ---")) << s.screen();
     EXPECT_NE(s.row(22).find("at line 2"), std::string::npos) << s.screen();
+    EXPECT_NE(s.row(22).find(": [No such function]"), std::string::npos) << "why it failed";
     EXPECT_EQ(s.row(21), "no-such-command") << "the failing line";
     // nothing scrolled: the top row is where it was drawn
     EXPECT_EQ(s.row(0), "first line") << s.screen();

@@ -520,14 +520,43 @@ TEST_F(Driver, CapabilitiesAreSentThroughTheOutputBuffer) {
 }
 
 TEST_F(Driver, BracketedPasteIsAskedForAndEnded) {
-    t_->bracketed_paste(true);   // not open: nothing to ask
+    t_->bracketed_paste(true);   // not open: nothing to ask yet
     EXPECT_EQ(output(), "");
-    open_driver();
+    open_driver();               // asked for: the opening turns it on
     Terminal* t = t_.get();      // reached through the interface alone
-    t->bracketed_paste(true);
-    EXPECT_EQ(output(), "\033[?2004h");
     t->bracketed_paste(false);
     EXPECT_EQ(output(), "\033[?2004l");
+    t->bracketed_paste(true);
+    EXPECT_EQ(output(), "\033[?2004h");
+}
+
+// The terminal's own screen: entered at opening where the entry has one,
+// left whenever the line is handed back (after the paste mode, entered
+// after it), and given up on request, with the signal path's copy.
+TEST_F(Driver, TheAlternateScreenIsOneOfTheModes) {
+    open_driver();
+    t_->bracketed_paste(true);
+    output();
+    t_->restore_line_settings();
+    std::string out = output();
+    size_t paste_off = out.find("\033[?2004l"), screen_off = out.find("\033[?1049l");
+    ASSERT_NE(paste_off, std::string::npos) << out;
+    ASSERT_NE(screen_off, std::string::npos) << out;
+    EXPECT_LT(paste_off, screen_off) << "left in the reverse order";
+    t_->install_raw_settings();
+    out = output();
+    size_t screen_on = out.find("\033[?1049h"), paste_on = out.find("\033[?2004h");
+    ASSERT_NE(screen_on, std::string::npos) << out;
+    EXPECT_LT(screen_on, paste_on) << "entered in order";
+    // given up for a while (a shell command's output is read there)
+    t_->own_screen(false);
+    EXPECT_NE(output().find("\033[?1049l"), std::string::npos);
+    t_->restore_line_settings();
+    EXPECT_EQ(output().find("\033[?1049l"), std::string::npos) << "left once";
+    t_->install_raw_settings();
+    EXPECT_EQ(output().find("\033[?1049h"), std::string::npos);
+    t_->own_screen(true);
+    EXPECT_NE(output().find("\033[?1049h"), std::string::npos);
 }
 
 TEST_F(Driver, PaletteReplacesColourStrings) {

@@ -20,6 +20,7 @@
 #include "support/harness.h"
 #include "support/tempdir.h"
 #include "files/bufswitch.h"
+#include "macro/cmdline.h"
 #include "text/buffer.h"
 #include "text/charindex.h"
 #include "text/line.h"
@@ -396,7 +397,7 @@ TEST(Buffers, ListingColumns) {
     auto rows = listing(lb);
     ASSERT_EQ(rows.size(), 9u);
     EXPECT_EQ(rows[3].substr(25, 10), "[Buffers] ");
-    EXPECT_EQ(rows[8], "@    ...........       0 main " + std::string(20, ' ') + "    0      0");
+    EXPECT_EQ(rows[8], "@    ...........       0 main " + std::string(20, ' ') + "    0      0      0");
 }
 
 TEST(Buffers, ListBufferMachinery) {
@@ -462,6 +463,27 @@ TEST_F(BufferPrompts, NameBufferAsksAgainForATakenName) {
     reply("");
     EXPECT_EQ(name_buffer(FALSE, 1), FALSE);
     EXPECT_STREQ(t.editor().cur_buffer->buf_name, "mine");
+}
+
+// A command line gives one answer: a taken or empty name fails at once
+// (the alarm ends a run that would ask again for ever).
+TEST_F(BufferPrompts, NameBufferOnACommandLineNeverAsksAgain) {
+    alarm(10);
+    Buffer* first = t.editor().cur_buffer;
+    EXPECT_EQ(run_command_line("name-buffer"), FALSE);
+    EXPECT_STREQ(first->buf_name, "main");
+    t.term().add_text("x");
+    t.term().add_key(CTRL | 'K');   // an emptied reply
+    t.term().add_key(CTRL | 'M');
+    EXPECT_EQ(name_buffer(FALSE, 1), FALSE);
+    EXPECT_STREQ(first->buf_name, "main");
+    buffer_switch(buffer_find("other", true, 0));
+    EXPECT_EQ(run_command_line("name-buffer main"), FALSE);
+    EXPECT_EQ(t.message(), "%Buffer name in use");
+    EXPECT_STREQ(t.editor().cur_buffer->buf_name, "other");
+    EXPECT_EQ(run_command_line("name-buffer"), FALSE);
+    EXPECT_STREQ(t.editor().cur_buffer->buf_name, "other");
+    alarm(0);
 }
 
 TEST_F(BufferPrompts, DeleteBufferOfTheShownBuffer) {

@@ -3,6 +3,8 @@
 // into chunks are freed and resized through the same wrappers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -296,3 +298,63 @@ TEST_F(MemTest, AChunkThatCannotBeHadShedsHistoryOrFallsBackToAPlainBlock) {
 }
 
 }  // namespace
+
+// ---- the change history under memory pressure ---------------------------------
+
+TEST(MemHistory, RedoHistoryGoesBeforeUndoHistory) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    t.type("ab^Mcd^Mef^_^_");
+    Buffer* bp = ed->cur_buffer;
+    bp->last_used = 1;
+    ASSERT_NE(bp->redo_list, nullptr);
+    int32_t undos = bp->undo_count;
+    ed->mem.fail_count = 1;
+    void* p = mem_get(100);
+    ASSERT_NE(p, nullptr);
+    mem_free(p);
+    EXPECT_EQ(bp->redo_list, nullptr);
+    EXPECT_EQ(bp->redo_count, 0);
+    EXPECT_EQ(bp->undo_count, undos);
+    // then the undo history, oldest first
+    ed->mem.fail_count = 1;
+    p = mem_get(100);
+    ASSERT_NE(p, nullptr);
+    mem_free(p);
+    EXPECT_EQ(bp->undo_count, undos - 1);
+}
+
+// Shedding a long history costs O(1) a record: with every allocation
+// failing, a request gives up 300,000 records and fails at once. Walking
+// the list to the oldest record for each one would take minutes; the
+// child has ten seconds.
+TEST(MemHistoryDeathTest, ALongHistoryIsShedQuicklyAndTheRequestFails) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            TestEditor t;
+            Buffer* bp = ed->cur_buffer;
+            for (int i = 0; i < 300000; ++i) undo_push_at(UNDO_CPOS, 0, nullptr, 1, i);
+            if (bp->undo_count != 300000) _exit(2);
+            bp->last_used = 1;
+            ed->mem.fail_from = ed->mem.calls + 1;
+            void* p = mem_get(64);
+            ed->mem.fail_from = 0;
+            _exit(p == nullptr && bp->undo_count == 0 && !bp->undo_list && !bp->undo_oldest ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A counted insertion that runs out of memory stops, with the message,
+// once no history is left to give up.
+TEST(MemHistory, ACommandThatCannotGetMemoryStops) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    t.type("abc^Mdef^M");
+    ed->mem.fail_from = ed->mem.calls + 200;
+    t.type("M-^X200000000 insert-string xyz^M");
+    ed->mem.fail_from = 0;
+    EXPECT_EQ(t.message(), "%Out of memory");
+    EXPECT_LT(ed->cur_buffer->header->pred->used_len, 200 * 3 * 4);
+}

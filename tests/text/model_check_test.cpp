@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -503,6 +504,125 @@ TEST(ModelCheck, LinePrimitivesAgreeWithAListOfStrings) {
     for (int s = first; s < first + seeds && !HasFatalFailure(); ++s) {
         SCOPED_TRACE("seed " + std::to_string(s));
         ModelCheck(static_cast<unsigned>(s), tmp.path()).run(steps);
+    }
+}
+
+// Random changes, undos and redos against a list of the texts the history
+// has passed through: each change is one step (a boundary before it, as
+// the loop pushes), undo k steps goes k texts back, redo k steps k
+// forward, a new change drops the texts ahead. After a redo the dot and
+// every mark are where they were when the undo left that text.
+struct HistoryModel {
+    struct State {
+        std::string text;
+        std::vector<int32_t> pos;  // dot, then every mark: line and offset
+    };
+    std::mt19937 rng;
+    TestEditor t;
+    std::vector<State> states;  // states[cur] is the text now
+    size_t cur = 0;
+    std::string log;
+
+    explicit HistoryModel(unsigned seed) : rng(seed) {}
+    Buffer* bp() { return ed->cur_buffer; }
+    Window* wp() { return ed->cur_window; }
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+    std::vector<int32_t> positions() {
+        std::vector<int32_t> p{line_number(bp(), wp()->dot_line), wp()->dot_off};
+        for (int m = 0; m < NMARKS; ++m) {
+            p.push_back(wp()->mark_line[m] ? line_number(bp(), wp()->mark_line[m]) : 0);
+            p.push_back(wp()->mark_off[m]);
+        }
+        return p;
+    }
+    // Somewhere in the text: a line (the header too) and an offset on it.
+    void place(TextLine** lp, int32_t* off) {
+        int n = 0;
+        for (TextLine* l = bp()->header->succ; l != bp()->header; l = l->succ) ++n;
+        TextLine* l = bp()->header->succ;
+        for (int k = pick(n + 1); k > 0; --k) l = l->succ;
+        *lp = l;
+        *off = l == bp()->header ? 0 : pick(l->used_len + 1);
+    }
+    std::string random_text() {
+        static const char pool[] = "ab \rxy";
+        std::string r;
+        for (int k = 1 + pick(6); k > 0; --k) r += pool[pick(6)];
+        return r;
+    }
+    // One change as a command of its own; false when it recorded nothing.
+    bool change() {
+        undo_boundary();
+        int32_t before = bp()->undo_count;
+        UndoRecord* top = bp()->undo_list;
+        switch (pick(7)) {
+        case 0: {
+            std::string s = random_text();
+            line_insert_bytes(reinterpret_cast<const unsigned char*>(s.data()), static_cast<int>(s.size()));
+            break;
+        }
+        case 1: line_insert(1 + pick(3), 'q'); break;
+        case 2: line_split(); break;
+        case 3: line_delete(1 + pick(8), false); break;
+        case 4: line_delete(-1 - pick(8), false); break;
+        case 5: cmd(transpose_characters, FALSE, 1); break;
+        case 6: cmd(case_word_upper, TRUE, 1 + pick(2)); break;
+        }
+        return bp()->undo_count != before || bp()->undo_list != top;
+    }
+    void check(const char* what) {
+        ASSERT_EQ(t.text(false), states[cur].text) << what;
+    }
+    void run(int steps) {
+        t.set_text("\u2038ab cd\nef\n");
+        states.push_back({t.text(false), positions()});
+        for (int i = 0; i < steps && !::testing::Test::HasFatalFailure(); ++i) {
+            int what = pick(10);
+            log += " " + std::to_string(what) + "@" + std::to_string(cur) + "/" + std::to_string(states.size());
+            if (what < 2) {  // moves of the dot and the marks, no change
+                place(&wp()->dot_line, &wp()->dot_off);
+                int m = pick(3);
+                place(&wp()->mark_line[m], &wp()->mark_off[m]);
+            } else if (what < 6) {
+                if (change()) {
+                    states.resize(cur + 1);
+                    states.push_back({t.text(false), {}});
+                    ++cur;
+                }
+                check("after a change");
+            } else if (what < 8) {
+                int k = 1 + pick(3);
+                states[cur].pos = positions();
+                undo_boundary();
+                ASSERT_EQ(undo(TRUE, k), TRUE);
+                for (; k > 0 && cur > 0; --k) {
+                    --cur;
+                    if (k > 1) states[cur].pos.clear();  // passed through, never shown
+                }
+                check("after undo");
+            } else {
+                int k = 1 + pick(3);
+                undo_boundary();
+                ASSERT_EQ(redo(TRUE, k), TRUE);
+                size_t was = cur;
+                cur = std::min(states.size() - 1, cur + static_cast<size_t>(k));
+                check("after redo");
+                if (cur != was && !states[cur].pos.empty()) {
+                    ASSERT_EQ(positions(), states[cur].pos) << "positions after redo" << log;
+                }
+            }
+            ASSERT_EQ(bp()->redo_list != nullptr, cur + 1 < states.size()) << "redo has what the model has";
+        }
+    }
+};
+
+TEST(ModelCheck, UndoAndRedoFollowTheTextsTheHistoryPassedThrough) {
+    int seeds = env_int("QV_MODEL_SEEDS", 6);
+    int steps = env_int("QV_MODEL_STEPS", 400);
+    for (int s = 1; s <= seeds && !HasFatalFailure(); ++s) {
+        SCOPED_TRACE("seed " + std::to_string(s));
+        HistoryModel(static_cast<unsigned>(s)).run(steps);
     }
 }
 

@@ -2,11 +2,14 @@
 // the user did not change, clamping, failure paths, and the listing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/commands.h"
+#include "app/keys.h"
+#include "commands/abbrev.h"
 #include "core/editor.h"
 #include "support/harness.h"
 #include "text/buffer.h"
@@ -435,4 +438,272 @@ TEST_F(UndoTest, ListUndosShowsTheRecordsNewestFirst) {
     EXPECT_EQ(list->file_name[0], 0);
 }
 
+TEST_F(UndoTest, ListUndosShowsWhatRedoWouldReplayNextFirst) {
+    t.set_text("ab" + DOT + "c\n");
+    Buffer* list = buffer_find("[Undos]", false, 0);
+    boundary();
+    type("xy");
+    boundary();
+    ASSERT_EQ(line_delete(-1, false), TRUE);
+    boundary();
+    ASSERT_EQ(undo(TRUE, 2), TRUE);
+    ASSERT_EQ(list_undos(FALSE, 1), TRUE);
+    std::string all = t.text_of(list);
+    size_t at = all.find("Redo, next first:\n");
+    ASSERT_NE(at, std::string::npos) << all;
+    EXPECT_EQ(all.substr(at, all.find("\n", all.find("      4 ", at)) + 1 - at),
+              "Redo, next first:\n"
+              "           Line/Pos  REP   Type  Data\n"
+              "           --------  ---   ----  ----\n"
+              "      1       1/2      2   DSTR  \"xy\"\n"
+              "      2       1/4      2   CMND  \n"  // the dot it brings back
+              "      3       1/3      1   ISTR  \n"
+              "      4       1/3      2   CMND  \n");
+}
+
 }  // namespace
+
+// ---- redo ------------------------------------------------------------------------
+
+namespace {
+
+// The current window's dot and every mark, as line numbers and offsets.
+std::vector<int32_t> positions() {
+    Buffer* bp = ed->cur_buffer;
+    Window* wp = ed->cur_window;
+    std::vector<int32_t> p{line_number(bp, wp->dot_line), wp->dot_off};
+    for (int m = 0; m < NMARKS; ++m) {
+        p.push_back(wp->mark_line[m] ? line_number(bp, wp->mark_line[m]) : 0);
+        p.push_back(wp->mark_off[m]);
+    }
+    return p;
+}
+
+struct RedoCase {
+    const char* name;
+    std::string in;    // '@' the dot, '*' mark 0
+    std::string keys;  // the change, typed
+    std::string prep = "";  // typed before it, as commands of their own
+};
+
+// Marks 1 and 2 sit where a change moves them (inside deleted text).
+void set_side_marks() {
+    Window* wp = ed->cur_window;
+    TextLine* first = ed->cur_buffer->header->succ;
+    wp->mark_line[1] = first;
+    wp->mark_off[1] = first->used_len / 2;
+    wp->mark_line[2] = first->succ;
+    wp->mark_off[2] = first->succ->used_len;
+}
+
+}  // namespace
+
+TEST(Redo, BringsBackTextDotAndMarksOfEveryKindOfChange) {
+    const RedoCase cases[] = {
+        {"typing", S("ab@c\nde\n"), "xyz"},
+        {"typing at the end", S("ab\n@"), "xyz"},
+        {"newline at the end", S("ab\n@"), "^U2^M"},
+        {"overwrite", S("@abcd\nef\n"), "xy", "^XMover^M"},
+        {"replace mode", S("ab@cd\nef\n"), "xyz", "^XMrep^M"},
+        {"kill lines", S("a@bc\ndef\ngh\n"), "^U2^K"},
+        {"kill region", S("a*bc\nde@f\n"), "^W"},
+        {"delete back", S("abc\n@def\n"), "^U3^H"},
+        {"yank", S("a@b\ncd\n"), "^U3^Y", "^U2^K"},
+        {"transpose", S("ab@c\nd\n"), "^T"},
+        {"case region", S("*abc de@f\ngh\n"), "^X^U"},
+        {"case word", S("@abc def\ngh\n"), "M-2M-U"},
+        {"indent region", S("*abc\ndef\n@gh\n"), "M-)"},
+        {"trim region", S("*ab  \ncd \t\n@ef\n"), "^X^T"},
+        {"fill", S("aaa bbb ccc ddd eee fff\n@ggg hhh\n\nx\n"), "M-Q"},
+        {"replace all", S("@a a a\nba\n"), "M-Ra^[bb^["},
+        {"query replace", S("@a a a\nba\n"), "M-^Ra^[bb^[yny!"},
+        {"filter", S("ab@c\ndef\n"), "^X#tr a-z A-Z^M"},
+        {"abbreviation", S("x @\ny\n"), "teh "},
+        {"open line", S("ab@c\nd\n"), "^U3^O"},
+        {"join by delete", S("ab@\ncd\nef\n"), "^U4^D"},
+        {"insert string", S("a@b\nc\n"), "M-^Xinsert-string xy^M"},
+    };
+    for (const RedoCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEditor t;
+        t.set_text(c.in);
+        t.editor().set.fillcol = 12;
+        ed->cur_buffer->modes |= ABBREV;
+        add_abbreviation("teh", "the");
+        set_side_marks();
+        t.type(c.prep + "^L");  // a command boundary before the change
+        t.type(c.keys);
+        const std::string after = t.text(true, true);
+        const std::vector<int32_t> after_pos = positions();
+        t.type("^_");
+        const std::string undone = t.text(true, true);
+        const std::vector<int32_t> undone_pos = positions();
+        EXPECT_NE(undone, after);
+        t.type("M-_");
+        EXPECT_EQ(t.text(true, true), after);
+        EXPECT_EQ(positions(), after_pos);
+        EXPECT_EQ(ed->cur_buffer->redo_list, nullptr);
+        t.type("^_");
+        EXPECT_EQ(t.text(true, true), undone);
+        t.type("M-_");
+        EXPECT_EQ(t.text(true, true), after);
+        EXPECT_EQ(positions(), after_pos);
+        // and undo after redo gives the dot and marks of the first undo
+        t.type("^_");
+        EXPECT_EQ(t.text(true, true), undone);
+        EXPECT_EQ(positions()[0], undone_pos[0]);
+    }
+}
+
+TEST(Redo, BringsBackAPaste) {
+    TestEditor t;
+    t.set_text(S("ab@c\nd\n"));
+    t.term().add_key(PASTE_BEGIN);
+    t.term().add_text("x\ny z\n");
+    t.term().add_key(PASTE_END);
+    t.run();
+    const std::string after = t.text(true, true);
+    EXPECT_EQ(t.text(false), "abx\ny z\nc\nd\n");
+    t.type("^_");
+    EXPECT_EQ(t.text(false), "abc\nd\n");
+    t.type("M-_");
+    EXPECT_EQ(t.text(true, true), after);
+}
+
+TEST(Redo, StepsCountsAndTheEndOfTheChain) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    t.type("a^Mb^Mc");
+    const std::string three = t.text(true, true);
+    t.type("^U2^_");
+    EXPECT_EQ(t.text(false), "a\n");
+    t.type("^_");
+    EXPECT_EQ(t.text(false), "\n");
+    t.type("^U2M-_");
+    EXPECT_EQ(t.text(false), "a\nb\n");
+    t.type("M-_");
+    EXPECT_EQ(t.text(true, true), three);
+    t.type("M-_");  // nothing more to bring back
+    EXPECT_EQ(t.text(true, true), three);
+    // a new change ends the chain
+    t.type("^_x");
+    EXPECT_EQ(ed->cur_buffer->redo_list, nullptr);
+    t.type("M-_");
+    EXPECT_EQ(t.text(false), "a\nbx\n");
+    // by name, and off with $undoflag
+    t.type("^_");
+    EXPECT_EQ(t.text(false), "a\nb\n");
+    t.type("M-Xredo^M");
+    EXPECT_EQ(t.text(false), "a\nbx\n");
+    t.type("^_");
+    undo_set_flag(FALSE);
+    EXPECT_EQ(ed->cur_buffer->redo_list, nullptr);
+    EXPECT_EQ(redo(FALSE, 1), FALSE);
+}
+
+TEST(Redo, AReplaceOfAThousandMatchesComesBackWhole) {
+    TestEditor t;
+    std::string in;
+    for (int i = 0; i < 100; ++i) in += "a b a b a b a b a b a b a b a b a b a b\n";
+    t.set_text("\u2038" + in);
+    t.type("M-Ra^[xyz^[");
+    const std::string after = t.text(true, true);
+    EXPECT_EQ(t.message(), "1000 substitutions");
+    t.type("^_");
+    EXPECT_EQ(t.text(false), in);
+    t.type("M-_");
+    EXPECT_EQ(t.text(true, true), after);
+    t.type("^_");
+    EXPECT_EQ(t.text(false), in);
+}
+
+TEST(Redo, AMacroRunIsOneStepWhateverItsCount) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    t.type("^X(ab^M^X)");
+    const std::string recorded = t.text(true, true);
+    t.type("^U50^XE");
+    std::string fifty;
+    for (int i = 0; i < 51; ++i) fifty += "ab\n";
+    EXPECT_EQ(t.text(false), fifty + "\n");
+    const std::string after = t.text(true, true);
+    t.type("^_");
+    EXPECT_EQ(t.text(true, true), recorded);
+    t.type("M-_");
+    EXPECT_EQ(t.text(true, true), after);
+    // the commands after it are steps of their own again
+    t.type("x^Ay^_");
+    EXPECT_EQ(t.text(false), fifty + "x\n");
+}
+
+TEST(Redo, AMacroThatBeginsWithRedoIsStillOneStep) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    t.type("z^Lab^_^X(M-_cd^X)^_");
+    EXPECT_EQ(t.text(false), "z\n");
+    t.type("^XE");
+    EXPECT_EQ(t.text(false), "zabcdcd\n");
+    t.type("^_");  // the run, and only it
+    EXPECT_EQ(t.text(false), "z\n");
+}
+
+TEST(Redo, UndoInsideAMacroActsInsideIt) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    // each run: x typed, to the line start, y typed, the y undone
+    t.type("^X(x^Ay^_^E^X)");
+    EXPECT_EQ(t.text(false), "x\n");
+    t.type("^U3^XE");
+    EXPECT_EQ(t.text(false), "xxxx\n");
+    t.type("^_");
+    EXPECT_EQ(t.text(false), "x\n");
+    t.type("M-_");
+    EXPECT_EQ(t.text(false), "xxxx\n");
+}
+
+TEST(Redo, ProceduresAndCommandLinesFromAKeyAreOneStep) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    // a procedure bound to a key, run with a count
+    Buffer* proc = buffer_find("[p]", true, B_INVISIBLE);
+    ASSERT_NE(proc, nullptr);
+    t.set_text(proc, "insert-string ab\nnewline\n");
+    ASSERT_EQ(bind_key_procedure(ALTD | '1', proc), TRUE);
+    t.type("^U3A-1");
+    EXPECT_EQ(t.text(false), "ab\nab\nab\n\n");
+    t.type("^_");
+    EXPECT_EQ(t.text(false), "\n");
+    t.type("M-_");
+    EXPECT_EQ(t.text(false), "ab\nab\nab\n\n");
+    // execute-procedure from a key
+    t.type("^U2M-^Ep^M^_");
+    EXPECT_EQ(t.text(false), "ab\nab\nab\n\n");
+    // a command line of several commands
+    t.type("M-^X2 insert-string cd^M^_");
+    EXPECT_EQ(t.text(false), "ab\nab\nab\n\n");
+    t.type("M-_");
+    EXPECT_EQ(t.text(false), "ab\nab\nab\ncdcd\n");
+}
+
+// The history of 10,000 typed characters (words, a line break every 60)
+// stays within a stated size, undone or not: the figure the design notes
+// quote.
+TEST(Redo, TheHistoryOfTenThousandTypedCharactersStaysSmall) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    std::string keys;
+    for (int i = 1; i <= 10000; ++i) keys += i % 60 == 0 ? "^M" : i % 6 == 0 ? " " : "a";
+    t.type(keys);
+    size_t typed = undo_history_bytes(ed->cur_buffer);
+    t.type("^U200^_");
+    EXPECT_EQ(ed->cur_buffer->undo_list, nullptr);
+    size_t undone = undo_history_bytes(ed->cur_buffer);
+    t.type("^U200M-_");
+    size_t redone = undo_history_bytes(ed->cur_buffer);
+    std::printf("history of 10,000 typed characters: %zu bytes typed, %zu undone, %zu redone\n", typed, undone,
+                redone);
+    // 16,634, 27,669 and 17,668 bytes when this was written
+    EXPECT_LE(typed, 20u * 1024);
+    EXPECT_LE(undone, 32u * 1024);
+    EXPECT_LE(redone, 32u * 1024);
+}

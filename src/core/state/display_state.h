@@ -38,6 +38,7 @@ struct DisplayState {
     bool message_shown = false;
     char last_message[128] = "";
     int last_len = 0;         // characters recorded in last_message
+    unsigned message_serial = 0;   // counts the messages recorded in last_message
     // a UTF-8 character of a message, sent once its bytes are all there
     unsigned char msg_seq[4] = {};
     int msg_seq_len = 0;

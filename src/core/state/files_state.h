@@ -27,7 +27,11 @@ struct DiskState {
     long long mtime_sec = 0;
     long mtime_nsec = 0;
     bool warned = false;   // its change has been reported on a visit
+    bool absent = false;   // there was no file (a new file)
+    bool link = false;     // the name was a symbolic link
 };
+
+class StreamHash;
 
 struct FilesState {
     FilesState() = default;
@@ -43,13 +47,15 @@ struct FilesState {
     bool at_eof = false;              // the last line had no terminator
     unsigned char* line_buf = nullptr;
     int line_size = 0;                // bytes allocated in line_buf
-    int read_line_end = -1;           // first terminator of the file being read, -1 none yet
+    int read_line_end = -1;           // the line ends of the file being read, -1 not yet decided
     // Read-ahead: bytes [block_pos, block_end) of block are read and not yet
     // taken.
     unsigned char* block = nullptr;
     int block_pos = 0;
     int block_end = 0;
     bool stream_done = false;         // the stream has given its last byte
+    StreamHash* read_hash = nullptr;  // while set, the bytes read are hashed into it
+    uint64_t written_hash = 0;        // hash of the bytes of the last file written whole
     char write_term[128] = "\n";      // written after each line
     int write_term_len = -1;          // its length, -1 until the first line
     // the file being written (fio_open_stream): its bytes are gathered in

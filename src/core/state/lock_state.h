@@ -9,4 +9,7 @@ struct LockState {
     // one file named two ways has one entry.
     char* lock_table[LOCK_TABLE_SIZE] = {};
     int lock_count = 0;
+    // why the last lock_file_for could not lock (empty: it could, or the
+    // user declined), for the file reader's note on its VIEW fallback
+    char refused[192] = "";
 };

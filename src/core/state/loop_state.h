@@ -46,6 +46,9 @@ struct LoopState {
     int macro_end = 0;
     int macro_pos = 0;
     int macro_repeat = 0;
+    // the abort key get_key last gave ended a playback (the run already
+    // said "[Aborted]"): the loop takes it as no key
+    bool playback_aborted = false;
 
     KeyBinding hooks[NHOOKS] = {};
     char last_time_text[32] = "";

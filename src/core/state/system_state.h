@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct DirStreamCloser {
     void operator()(DIR* d) const {
@@ -23,4 +24,7 @@ struct SystemState {
 
     // the reply built by complete_name, valid until its next call
     char reply_area[NREPLY_AREA] = "";
+
+    // scratch files that exist now: an emergency end removes them
+    std::vector<std::string> scratch_live;
 };

@@ -46,14 +46,26 @@ struct MemState {
     long calls = 0;
     // Test hook: from the call numbered fail_from on, every one fails; 0 none.
     long fail_from = 0;
+    // Times a change was refused for want of memory ("%Out of memory").
+    long out_of_memory_reports = 0;
     // Chunks holding packed lines (text/linepool.h).
     PoolTable pool;
 };
 
 struct UndoState {
-    // Set while a record is replayed and while a string is inserted:
-    // suppresses new records.
+    // Set while a string is inserted (one record stands for it) and while
+    // changes are taken back for good: suppresses new records.
     bool undo_replaying = false;
+    // Where the records of a change go: 0 a new change (the undo list; the
+    // redo list ends), 1 an undo replaying (the redo list), 2 a redo
+    // replaying (the undo list, the redo list kept).
+    int side = 0;
+    // Set when the redo list of the buffer being undone was shed for
+    // memory during the undo: the rest of that undo is not recorded.
+    bool redo_lost = false;
+    // Above zero while one undo group runs (a procedure or command line
+    // run from a key): the commands inside push inner boundaries only.
+    int group_depth = 0;
 };
 
 constexpr int NKILL = 16;

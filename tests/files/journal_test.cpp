@@ -1,0 +1,304 @@
+// The journal: what it records replays to the text of an earlier moment
+// (every cut of its last group included), failures stop it cleanly, and it
+// never follows a planted name nor grows with the size of the file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/commands.h"
+#include "files/fileio.h"
+#include "files/journal.h"
+#include "support/file_fixture.h"
+#include "support/harness.h"
+#include "text/buffer.h"
+
+namespace {
+
+// Every line of bp, those hidden by narrowing too.
+std::string whole_text(const Buffer* bp) {
+    std::string s;
+    auto add = [&](const TextLine* lp, const TextLine* end) {
+        for (; lp && lp != end; lp = lp->succ) s.append((const char*)lp->text(), (size_t)lp->used_len) += '\n';
+    };
+    add(bp->cut_above, nullptr);
+    add(bp->header->succ, bp->header);
+    add(bp->cut_below, nullptr);
+    return s;
+}
+
+class Journal : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        ASSERT_EQ(mkdir(path("state").c_str(), 0700), 0);
+        setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+        journal_use_writer_thread(false);
+        journal_faults() = FaultPlan{};
+        ASSERT_EQ(getcwd(old_cwd, sizeof old_cwd), old_cwd);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override {
+        journal_faults() = FaultPlan{};
+        ASSERT_EQ(chdir(old_cwd), 0);
+        FileTest::TearDown();
+    }
+    std::string folder() const { return path("state") + "/ormle"; }
+    // The journal files in the state folder.
+    std::vector<std::string> journal_files() const {
+        std::vector<std::string> v;
+        if (!fs::exists(folder())) return v;
+        for (auto& e : fs::directory_iterator(folder()))
+            if (e.path().extension() == ".jnl") v.push_back(e.path().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    std::string journal_of(const std::string& name) {
+        for (const std::string& p : journal_files())
+            if (p.find(name) != std::string::npos) return file_text(p);
+        return "";
+    }
+    // The text the first n bytes of a journal give when replayed onto base
+    // in an editor of its own.
+    std::string replayed(const std::string& journal, size_t n, const std::string& base) {
+        JournalImage img = journal_parse(journal.substr(0, n));
+        if (!img.valid) return "<invalid>";
+        Editor* was = ed;
+        std::string got;
+        {
+            TestEditor r;
+            EditorScope on(&r.editor());
+            Buffer* bp = r.editor().cur_buffer;
+            bp->buf_flags |= B_INVISIBLE;   // keeps no journal of its own
+            r.set_text(base);
+            bp->buf_flags &= ~B_INVISIBLE;
+            got = journal_replay(bp, img) == TRUE ? r.text_of(bp) : "<misfit>";
+        }
+        ed = was;
+        return got;
+    }
+    char old_cwd[4096];
+};
+
+// Each step is typed, then the journal is written: after each one the
+// journal replays to exactly the text of that moment, and a cut anywhere in
+// a group gives the text of the moment before it.
+TEST_F(Journal, EveryCutReplaysToAnEarlierMoment) {
+    const std::string base = "alpha\nbeta gamma\ndelta\n";
+    put("f", base);
+    put("ins", "inserted one\ninserted two\n");
+    t.type("^X^Ff\r");
+    ASSERT_EQ(t.text(false), base);
+    // one command a step: the moment after each is one the journal may end at
+    const std::vector<std::string> steps = {
+        "h", "e", "l", "l", "o", " ",   // typing
+        "^M",                           // a line break
+        "^N", "^K", "^K",               // kills (a line and its break)
+        "M->", "^Y",                    // a yank at the end (new lines)
+        "M-<", "M-Ralpha^MALPHA!^M",    // replace-all
+        "^X^Iins^M",                    // a file inserted
+        "^_",                           // undo
+        "M-<", "^N", "^N", "M- ", "^N", "^N", "^X<",   // narrowing
+        "M->", "z", "z", "^M", "^H", "q",              // edits at the narrowed end
+        "^X>", "M->", "e", "n", "d",                   // widened again
+        "M-<", "M-u", "^T", "M- ", "^N", "^X^U",      // case changes and a swap, in place
+        "^X#tr a-z A-Z^M",              // a filter
+        "^XBother^M", "s", "e", "c", "^XBf^M",         // another buffer in between
+        "x",
+    };
+    std::vector<std::string> texts = {base};
+    for (const std::string& s : steps) {
+        t.type(s);
+        EditorScope on(&t.editor());
+        texts.push_back(whole_text(buffer_find("f", false, 0)));
+        journal_flush();
+        std::string j = journal_of("%f.jnl");
+        ASSERT_FALSE(j.empty()) << s;
+        EXPECT_EQ(replayed(j, j.size(), base), texts.back()) << "after " << s;
+    }
+    // the other buffer's journal holds its own text only
+    std::string other = journal_of("=other");
+    ASSERT_FALSE(other.empty()) << ::testing::PrintToString(journal_files()) << "\n[" << t.text() << "]\n" << t.message() << "\n" << ::testing::PrintToString(texts);
+    EXPECT_EQ(replayed(other, other.size(), ""), "sec\n");
+
+    std::string j = journal_of("%f.jnl");
+    // every cut within the whole journal gives one of the texts, in order
+    size_t step = 0;
+    for (size_t n = 0; n <= j.size(); ++n) {
+        std::string r = replayed(j, n, base);
+        if (r == "<invalid>") continue;   // the header itself cut
+        while (step < texts.size() && texts[step] != r) ++step;
+        ASSERT_LT(step, texts.size()) << "a cut at byte " << n << " gave " << r;
+    }
+    EXPECT_EQ(step, texts.size() - 1);
+    EXPECT_EQ(file_text(path("f")), base);   // the file itself is untouched
+}
+
+TEST_F(Journal, SaveAndCleanEndRemoveItAndTheNextChangeStartsAnew) {
+    put("f", "one\n");
+    t.type("^X^Ffx\rX^X^S");
+    journal_flush();
+    EXPECT_TRUE(journal_files().empty());
+    EXPECT_EQ(get("fx"), "X\n");
+    t.type("^X^Ff\rY");
+    journal_flush();
+    ASSERT_EQ(journal_files().size(), 1u);
+    t.type("^X^S");
+    EXPECT_TRUE(journal_files().empty());
+    EXPECT_EQ(get("f"), "Yone\n");
+    t.type("Z");
+    journal_flush();
+    std::string j = journal_of("%f.jnl");
+    // the new journal applies to the saved text
+    EXPECT_EQ(replayed(j, j.size(), "Yone\n"), "YZone\n");
+    JournalImage img = journal_parse(j);
+    EXPECT_EQ(img.size, 5);
+    struct stat st;
+    ASSERT_EQ(stat(journal_files()[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    journal_end_clean();
+    EXPECT_TRUE(journal_files().empty());
+}
+
+// A failing write or sync stops the journal with one message; editing goes
+// on, and the next save starts it again.
+TEST_F(Journal, FailingDiskStopsItOnceAndASaveRestartsIt) {
+    int round = 0;
+    for (int err : {ENOSPC, EIO})
+        for (long at : {1L, 2L}) {   // the write, the sync
+            std::string name = "f" + std::to_string(++round);
+            put(name, "one\n");
+            t.type("^X^F" + name + "\r");
+            ASSERT_EQ(t.text(false), "one\n");
+            journal_faults() = FaultPlan{};
+            journal_faults().fail_at = at;
+            journal_faults().error = err;
+            t.type("a");
+            journal_flush();
+            t.type("b");
+            EXPECT_NE(t.message().find("Journal of " + name + " stopped"), std::string::npos) << t.message();
+            EXPECT_NE(t.message().find(std::strerror(err)), std::string::npos);
+            t.type("c");
+            journal_flush();
+            EXPECT_EQ(t.text(false), "abcone\n");
+            journal_faults() = FaultPlan{};
+            t.type("^X^Sd");
+            journal_flush();
+            std::string j = journal_of("%" + name + ".jnl");
+            EXPECT_EQ(replayed(j, j.size(), "abcone\n"), "abcdone\n");
+        }
+}
+
+// A real file system that fills up under the state folder: a small tmpfs,
+// when the tests may mount one. The journal stops with one message, the
+// text is untouched, and no half-written journal is offered as whole.
+TEST_F(Journal, AFullStateFolderStopsIt) {
+    std::string mnt = path("small");
+    if (!mount_small_fs(mnt)) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    setenv("XDG_STATE_HOME", mnt.c_str(), 1);
+    journal_use_writer_thread(false);   // the folder is found again
+    std::string big;
+    for (int i = 0; i < 3000; ++i) big += "a line of the text that fills the disk\n";
+    put("big", big);
+    put("f", "one\n");
+    t.type("^X^Ff\r");
+    t.type("^X^Ibig\r");
+    journal_flush();
+    t.type("x");
+    std::string m = t.message();
+    EXPECT_NE(m.find("Journal of f stopped: " + std::string(std::strerror(ENOSPC))), std::string::npos) << m;
+    t.type("y");
+    journal_flush();
+    EXPECT_TRUE(t.text(false) == big + "xyone\n") << "editing goes on";
+    std::string j;
+    for (auto& e : fs::directory_iterator(mnt + "/ormle")) j = file_text(e.path().string());
+    journal_use_writer_thread(false);   // lets go of the folder
+    EXPECT_TRUE(umount_small_fs(mnt));
+    JournalImage img = journal_parse(j);
+    EXPECT_EQ(img.groups, 0) << "the insert's group did not fit, and none is taken from it";
+}
+
+TEST_F(Journal, APlantedLinkIsNeverFollowed) {
+    put("f", "one\n");
+    put("target", "keep\n");
+    ASSERT_EQ(mkdir(folder().c_str(), 0700), 0);
+    std::string stem = folder() + "/" + std::string(dir.begin(), dir.end());
+    for (char& c : stem.replace(0, folder().size() + 1, "")) if (c == '/') c = '%';
+    std::string planted = folder() + "/" + stem + "%f.jnl";
+    ASSERT_EQ(symlink(path("target").c_str(), planted.c_str()), 0);
+    t.type("^X^Ff\rX");
+    journal_flush();
+    EXPECT_EQ(get("target"), "keep\n");
+    std::string j = journal_of("%f.1.jnl");
+    EXPECT_EQ(replayed(j, j.size(), "one\n"), "Xone\n");
+}
+
+TEST_F(Journal, CryptAndInvisibleBuffersKeepNone) {
+    put("f", "one\n");
+    t.type("^X^Ff\r");
+    cur()->modes |= CRYPT;
+    t.type("X");
+    journal_flush();
+    EXPECT_TRUE(journal_files().empty());
+    EXPECT_EQ(t.message(), "[No journal is kept of a buffer in CRYPT mode]");
+    cur()->modes &= ~CRYPT;
+}
+
+// Edits in a big file: the journal holds the edits, never the file.
+TEST_F(Journal, SizeFollowsTheEditsNotTheFile) {
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += "line of some text number " + std::to_string(i) + "\n";
+    put("big", big);
+    t.type("^X^Fbig\r");
+    for (int i = 0; i < 2000; ++i) t.type("x^N");
+    journal_flush();
+    std::string j = journal_of("%big.jnl");
+    EXPECT_LT(j.size(), 200000u);
+    EXPECT_GT(j.size(), 2000u * 13);
+    EXPECT_LT(j.size(), big.size());
+}
+
+}  // namespace
+
+// A test program's journals go to a scratch state folder of its own, never
+// under the home of whoever runs the tests.
+TEST(JournalFolder, TestsKeepStateInAScratchFolder) {
+    const char* x = std::getenv("XDG_STATE_HOME");
+    ASSERT_NE(x, nullptr);
+    std::string folder = journal_folder();
+    EXPECT_EQ(folder.rfind(std::string(x) + "/", 0), 0u) << folder;
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        EXPECT_NE(folder.rfind(std::string(home) + "/", 0), 0u) << folder;
+    }
+}
+
+// The read's hash is the same however the stream is cut, and tells apart a
+// text with one byte changed, two words swapped or a byte more.
+TEST(JournalHash, SameForEveryCutDifferentForEveryChange) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of the text\n";
+    auto whole = [](const std::string& s) {
+        StreamHash h;
+        h.add(s.data(), s.size());
+        return h.value();
+    };
+    uint64_t want = whole(text);
+    for (size_t step : {1u, 7u, 31u, 32u, 33u, 4096u, 131072u}) {
+        StreamHash h;
+        for (size_t at = 0; at < text.size(); at += step) h.add(text.data() + at, std::min(step, text.size() - at));
+        EXPECT_EQ(h.value(), want) << "cut every " << step;
+    }
+    std::string one = text, swapped = text, longer = text + "x";
+    one[text.size() / 2] ^= 1;
+    std::swap_ranges(swapped.begin() + 800, swapped.begin() + 808, swapped.begin() + 1600);
+    ASSERT_NE(swapped, text);
+    for (const std::string* other : {&one, &swapped, &longer}) EXPECT_NE(whole(*other), want);
+    EXPECT_NE(whole(""), whole(std::string(32, 0)));
+}
