@@ -225,6 +225,9 @@ struct Compiler {
             }
             int clen = char_len(pat, n, k);
             if (len + clen > NPAT - 1) break;
+            // an escaped byte that would join a lone byte before it into a
+            // character of the run's text begins a run of its own
+            if (utf8_on() && len - start[chars - 1] == 1 && text[len - 1] >= 0x80 && (pat[k] & 0xC0) == 0x80) break;
             from[chars] = j;
             start[chars++] = len;
             std::memcpy(text + len, pat + k, (size_t)clen);

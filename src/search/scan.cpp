@@ -784,9 +784,10 @@ int list_length(const PatternElement* list) {
 // The case folding table for the current buffer's mode.
 void set_case_fold() {
     SearchState& s = ed->search;
-    int exact = (ed->cur_buffer->modes & EXACT) ? 1 : 0;
+    // the case maps differ between UTF-8 text and bytes
+    int exact = ((ed->cur_buffer->modes & EXACT) ? 1 : 0) | (utf8_on() ? 2 : 0);
     if (s.fold_exact != exact) {
-        for (int c = 0; c < 256; ++c) s.fold[c] = exact ? (unsigned char)c : to_upper((unsigned char)c);
+        for (int c = 0; c < 256; ++c) s.fold[c] = (exact & 1) ? (unsigned char)c : to_upper((unsigned char)c);
         s.fold_exact = exact;
     }
 }

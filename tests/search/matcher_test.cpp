@@ -207,6 +207,7 @@ const std::vector<Case> utf8_cases = {
     {"groups_reverse", "\\(ö\\)\\(.\\)", "aöü@\n", M, true, 1, TRUE, "öü", {"ö", "ü"}, ""},
     {"string_after_closure", "a*bé", "@aabÉ\n", M, false, 1, TRUE, "aabÉ", {}, ""},
     {"break_in_string", "é\rà", "@xé\nà\n", 0, false, 1, TRUE, "é\rà", {}, ""},
+    {"escaped_lone_bytes_stay_apart", "\xCE\\\xBB", "@λ\xCE\xBB\n", M, false, 1, FALSE, "", {}, ""},
     {"ascii_fast_path_untouched", "abc", "@éabcé\n", 0, false, 1, TRUE, "abc", {}, "éabc@é\n"},
 };
 

@@ -127,7 +127,7 @@ struct SearchState {
 
     // a running scan
     unsigned char fold[256] = {};          // char_equal's map for this scan
-    int fold_exact = -1;                   // the EXACT setting fold was made for
+    int fold_exact = -1;                   // the EXACT setting (1) and UTF-8 (2) fold was made for
     bool memo_on = false;
     std::vector<FailIntervals> failed;     // per element index
     std::vector<size_t> fail_hint;         // per element index: the interval touched last
