@@ -182,6 +182,11 @@ const DefaultBinding default_bindings[] = {
     {SPEC | CTRL | 'F', next_word},
     {SPEC | CTRL | 'Z', previous_paragraph},
     {SPEC | CTRL | 'V', next_paragraph},
+    {MOUS | 'a', mouse_press},
+    {MOUS | 'b', mouse_drag},
+    {MOUS | 'c', mouse_release},
+    {MOUS | 'u', mouse_scroll_up},
+    {MOUS | 'v', mouse_scroll_down},
     {CTRL | '?', delete_previous_character},
 };
 

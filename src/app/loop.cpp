@@ -24,6 +24,7 @@
 #include "macro/startup_vars.h"
 #include "core/report.h"
 #include "display/message.h"
+#include "display/mouse.h"
 #include "display/redisplay.h"
 #include "display/resize.h"
 #include "display/screen.h"
@@ -198,6 +199,9 @@ static bool runs_as_one_group(const KeyBinding* b) {
 
 int execute_key(KeyCode c, int f, int n) {
     KeyBinding* b = find_binding(c);
+    // a mouse key bound to nothing does nothing: it never reaches the text
+    if (!b && is_mouse_key(c)) return TRUE;
+    if (!is_mouse_key(c)) end_mouse_drag();
     if (!b) return self_insert(c, n);
     expand_typed_word();
     // a prefix only starts a key: it is no command group of its own, so
@@ -275,6 +279,8 @@ static void continue_prompt() {
 int edit_loop() {
     LoopState& L = ed->loop;
     ed->prev_cmd_flags = 0;
+    // what the start-up killed stays here
+    kill_clipboard_settle();
     for (;;) {
         if (L.error_wait) continue_prompt();
         if (L.quit_requested) return L.exit_status;
@@ -336,6 +342,7 @@ int edit_loop() {
             continue;
         }
         execute_key(c, f, n);
+        kill_to_clipboard();
     }
 }
 
@@ -374,6 +381,7 @@ int begin_macro(int, int) {
     }
     msg_write("%s", "[Start macro]");
     L.macro_pos = L.macro_end = 0;
+    L.macro_mouse_at = -1;
     L.macro_state = MACRO_RECORDING;
     return TRUE;
 }

@@ -22,12 +22,14 @@
 #include "files/fileio.h"
 #include "files/journal.h"
 #include "files/lock.h"
+#include "files/threadread.h"
 #include "macro/procs.h"
 #include "macro/startup_vars.h"
 #include "terminal/termcap_terminal.h"
 #include "terminal/terminal.h"
 #include "files/bufswitch.h"
 #include "text/buffer.h"
+#include "text/linepool.h"
 #include "text/utf8.h"
 
 // Shown on the first screen of a newcomer (no start-up file, no message).
@@ -257,6 +259,10 @@ int editor_session() {
     if (ed) {
         if (ed->term) ed->term->close();
         fio_close();
+        // (with fewer than 4 CPUs the helpers gain nothing: the kernel's
+        // own locks are the limit then)
+        int cpus = usable_cpus();
+        if (cpus >= 4) linepool_return_pages(cpus < 8 ? cpus : 8, size_t{32} << 20);
         std::exit(status);
     }
 #endif
@@ -279,7 +285,10 @@ int editor_session() {
     utf8_init_from_locale();
     // pastes are marked while the editor owns the screen
     t->bracketed_paste(true);
+    // and the mouse reported, unless $msflag is turned off
+    t->mouse_reporting(ed->set.msflag != FALSE);
     unsigned serial = ed->disp.message_serial;
+    if (*t->open_notice()) msg_write("%s", t->open_notice());
     parse_command_line(argc, argv);
     show_first_screen(serial);
     leave(editor_session());

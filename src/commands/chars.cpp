@@ -283,6 +283,8 @@ int transpose_characters(int, int) {
 
 int quote_character(int, int n) {
     KeyCode k = get_key();
+    // the mouse is not quoted: the key quoted is the next one typed
+    while (is_mouse_key(k) && !ed->loop.quit_requested) k = get_key();
     // a quoted paste is the text as it was copied
     if (k == PASTE_BEGIN) return paste_into_buffer();
     // a UTF-8 character is quoted whole

@@ -22,11 +22,18 @@ enum : int {
 };
 using KeyCode = int;
 
+// A mouse event: MOUS without SPEC (MOUS with SPEC marks pasted text).
+inline bool is_mouse_key(KeyCode k) { return (k & (MOUS | SPEC)) == MOUS; }
+
 // ---- Text lines ----------------------------------------------------------
 // One allocation holds the 20-byte header and the text directly after it.
 // The room for text is not stored: it is what the allocation holds beyond
 // the header (line_capacity in text/line.h), which keeps a line of a big
-// file at 20 bytes plus its text, rounded to 8 so the next one stays aligned.
+// file at 20 bytes plus its text, rounded to 4 so the next one stays
+// aligned: the record asks only 4-byte alignment of its links (x86-64 and
+// arm64 load them at any address), which saves 2 bytes a line on average.
+// A link is therefore read or assigned, never bound to a reference.
+#pragma pack(push, 4)
 struct TextLine {
     TextLine* succ;
     TextLine* pred;
@@ -36,8 +43,12 @@ struct TextLine {
     unsigned char* text() { return text_; }
     const unsigned char* text() const { return text_; }
 };
+#pragma pack(pop)
 constexpr size_t LINE_HEAD = offsetof(TextLine, text_);
 static_assert(LINE_HEAD == 20, "the header is two pointers and a length");
+// Lines packed one after another are rounded to this.
+constexpr size_t LINE_ALIGN = alignof(TextLine);
+static_assert(LINE_ALIGN == 4 && sizeof(TextLine) == 20, "a line is aligned to 4 and padded to nothing");
 
 constexpr int NMARKS = 16;
 

@@ -34,6 +34,8 @@ struct Settings {
     char palette[49] = "";
     int flicker = TRUE, hscrlbar = TRUE, vscrlbar = TRUE, msflag = TRUE;
     int diagflag = FALSE;
+    // kills go to the terminal's clipboard
+    int clipflag = FALSE;
     int mmove = 1;
     int abcap = FALSE;
 

@@ -12,16 +12,35 @@
 #include "terminal/terminal.h"
 #include "text/utf8.h"
 
+#include <ctime>
+
+// In a recorded macro a mouse key is followed by its column and its row,
+// the row with this bit when the press was a double one.
+constexpr int RECORDED_DOUBLE = 1 << 24;
+
+// A played mouse key's cell from the record after it.
+static void play_mouse_cell(KeyCode k) {
+    LoopState& L = ed->loop;
+    if (!is_mouse_key(k) || L.macro_pos + 2 > L.macro_end) return;
+    ed->set.xpos = L.macro_keys[L.macro_pos];
+    int row = L.macro_keys[L.macro_pos + 1];
+    L.mouse_double = (row & RECORDED_DOUBLE) != 0;
+    ed->set.ypos = row & ~RECORDED_DOUBLE;
+    L.macro_pos += 2;
+}
+
 int kbd_next_key(KeyCode* k) {
     LoopState& L = ed->loop;
     if (L.macro_state != MACRO_PLAYING) return FALSE;
     if (L.macro_pos < L.macro_end) {
         *k = L.macro_keys[L.macro_pos++];
+        play_mouse_cell(*k);
         return TRUE;
     }
     if (--L.macro_repeat > 0 && L.macro_end > 0) {
         *k = L.macro_keys[0];
         L.macro_pos = 1;
+        play_mouse_cell(*k);
         return TRUE;
     }
     L.macro_state = MACRO_STOPPED;
@@ -31,17 +50,73 @@ int kbd_next_key(KeyCode* k) {
 
 void hand_back_key(KeyCode k) { ed->loop.handed_back = k; }
 
+// The store is full: keep what was recorded and stop.
+static void recording_full() {
+    ed->loop.macro_state = MACRO_STOPPED;
+    ed->term->beep();
+}
+
+// A mouse key is recorded with its cell; a drag step that follows a step
+// of the same drag replaces it, so that a drag is kept as where it began
+// (the press) and where it ended.
+static void record_mouse_key(KeyCode k) {
+    LoopState& L = ed->loop;
+    const char ev = (char)(k & 0xFF);
+    const bool drag = ev == 'b' || ev == 'e' || ev == 'h';
+    int at = L.macro_pos;
+    if (drag && L.macro_mouse_at >= 0 && L.macro_mouse_at == L.macro_pos - 3 &&
+        L.macro_keys[L.macro_mouse_at] == k) {
+        at = L.macro_mouse_at;
+    } else if (L.macro_pos + 3 >= NMACRO_KEYS - 1) {
+        recording_full();
+        return;
+    }
+    L.macro_keys[at] = k;
+    L.macro_keys[at + 1] = ed->set.xpos;
+    L.macro_keys[at + 2] = ed->set.ypos | (L.mouse_double ? RECORDED_DOUBLE : 0);
+    L.macro_mouse_at = at;
+    L.macro_pos = L.macro_end = at + 3;
+}
+
 void kbd_record(KeyCode k) {
     LoopState& L = ed->loop;
     ed->set.lastkey = k;
     if (L.macro_state != MACRO_RECORDING) return;
+    if (is_mouse_key(k)) {
+        record_mouse_key(k);
+        return;
+    }
+    L.macro_mouse_at = -1;
     L.macro_keys[L.macro_pos++] = k;
     L.macro_end = L.macro_pos;
-    if (L.macro_pos >= NMACRO_KEYS - 1) {
-        // the store is full: keep what was recorded and stop
-        L.macro_state = MACRO_STOPPED;
-        ed->term->beep();
-    }
+    if (L.macro_pos >= NMACRO_KEYS - 1) recording_full();
+}
+
+// Milliseconds between the presses of a double one.
+constexpr long long DOUBLE_PRESS_MS = 400;
+
+static long long now_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// A mouse key from the terminal: its cell becomes $xpos and $ypos, and a
+// left press is a double one when it comes soon after another on the same
+// cell (a third is a single one again).
+static void take_mouse_key(KeyCode k) {
+    LoopState& L = ed->loop;
+    ed->set.xpos = ed->term->mouse_col();
+    ed->set.ypos = ed->term->mouse_row();
+    L.mouse_double = false;
+    if ((k & 0xFF) != 'a') return;
+    long long t = now_ms();
+    L.mouse_double = k == L.last_press && ed->set.xpos == L.last_press_col &&
+                     ed->set.ypos == L.last_press_row && t - L.last_press_ms <= DOUBLE_PRESS_MS;
+    L.last_press = L.mouse_double ? 0 : k;
+    L.last_press_col = ed->set.xpos;
+    L.last_press_row = ed->set.ypos;
+    L.last_press_ms = t;
 }
 
 // No key can come any more: the session ends, and every routine still
@@ -89,6 +164,7 @@ KeyCode get_key() {
     if ((how == KeyRead::hung_up || how == KeyRead::signalled) && ed->hooks.end_if_requested)
         ed->hooks.end_if_requested();
     if (how != KeyRead::key) k = input_lost(how);
+    if (is_mouse_key(k)) take_mouse_key(k);
     // a paste is recorded as its text (read_pasted_text): its markers,
     // played back, would wait for a paste from the terminal
     if (k != PASTE_BEGIN && k != PASTE_END) kbd_record(k);

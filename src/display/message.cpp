@@ -277,10 +277,12 @@ int ask_yes_no(const char* question) {
     PromptScope waiting;
     msg_write("%s [y/n]? ", question ? question : "");
     KeyCode k = get_command_key();
-    // a paste is no answer: the question waits on
-    while (k == PASTE_BEGIN && !ed->loop.quit_requested) {
-        drop_pasted_text();
-        ed->term->beep();
+    // a paste or the mouse is no answer: the question waits on
+    while ((k == PASTE_BEGIN || is_mouse_key(k)) && !ed->loop.quit_requested) {
+        if (k == PASTE_BEGIN) {
+            drop_pasted_text();
+            ed->term->beep();
+        }
         k = get_command_key();
     }
     if (k == ed->loop.abort_key) return ABORTED;
@@ -443,6 +445,8 @@ int edit_reply(char* buf, int size, KeyCode terminator) {
                 quote = true;
                 continue;
             }
+        } else if (is_mouse_key(k)) {
+            continue;   // the mouse is not quoted: the quote waits for a key
         } else if (k & (SPEC | MOUS)) {
             quote = false;
             char name[32] = "";

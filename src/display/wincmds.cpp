@@ -113,10 +113,7 @@ int restore_window(int, int) {
 
 // ---- scrolling the view -----------------------------------------------------------
 
-// Moves the current window's top line n lines back (n > 0: the text moves
-// down) or -n lines forward.
-static int move_view(long long n) {
-    Window* w = ed->cur_window;
+int scroll_view(Window* w, long long n) {
     Buffer* bp = w->buffer;
     TextLine* top = top_of(w);
     top = n >= 0 ? lines_back(bp, top, n) : lines_forward(bp, top, -n);
@@ -138,8 +135,8 @@ static int move_view(long long n) {
     return TRUE;
 }
 
-int move_window_up(int, int n) { return move_view(n); }
-int move_window_down(int, int n) { return move_view(-(long long)n); }
+int move_window_up(int, int n) { return scroll_view(ed->cur_window, n); }
+int move_window_down(int, int n) { return scroll_view(ed->cur_window, -(long long)n); }
 
 int scroll_next_up(int f, int n) {
     next_window(FALSE, 1);

@@ -29,6 +29,7 @@ void free_window(Window* w) {
     if (!w) return;
     release_window(w);
     if (wstate().saved_window == w) wstate().saved_window = nullptr;
+    if (wstate().drag_window == w) wstate().drag_window = nullptr;
     mem_free(w);
 }
 

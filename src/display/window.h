@@ -16,6 +16,10 @@ void release_window(Window* w);
 // freed goes through here, so save-window never remembers a dead window.
 void free_window(Window* w);
 
+// Moves w's top line n lines back (n > 0: the text moves down) or -n lines
+// forward; a dot the view leaves goes to the start of the middle row's line.
+int scroll_view(Window* w, long long n);
+
 // The queries behind $cwline, $curwind and $numwind.
 int window_dot_row();    // row of the dot's line in the current window, 1 at the top
 int window_number();     // number of the current window, 1 at the top

@@ -30,6 +30,7 @@
 #include "files/lock.h"
 #include "files/nameprompt.h"
 #include "files/sysio.h"
+#include "files/threadread.h"
 #include "terminal/terminal.h"
 #include "files/bufswitch.h"
 #include "text/buffer.h"
@@ -737,7 +738,10 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         char_index_start(bp);
         StreamHash hash;
         ed->files.read_hash = &hash;
-        status = read_lines_after(&last, &count, &chars, empty ? bp : nullptr);
+        // a large file is read in slices by worker threads when it can be
+        // (they hash the bytes too)
+        if (empty && read_threaded(bp, &count, &chars)) status = FIO_EOF;
+        else status = read_lines_after(&last, &count, &chars, empty ? bp : nullptr);
         ed->files.read_hash = nullptr;
         char_index_finish();
         // the journal starts from this text only when it was read whole

@@ -120,6 +120,22 @@ void StreamHash::add(const void* data, size_t n) {
     }
 }
 
+void StreamHash::append(const StreamHash& next) {
+    if (next.total_ == 0) return;
+    // next's sums began from the same seeds: the running sums of its
+    // blocks here are this stream's sums plus its own, less the seeds
+    const StreamHash seeds;
+    uint64_t blocks = (next.total_ - next.tail_len_) / 32;
+    for (int i = 0; i < 4; ++i) {
+        uint64_t mine = sum_[i] - seeds.sum_[i];
+        sum2_[i] += next.sum2_[i] + blocks * mine;
+        sum_[i] += next.sum_[i] - seeds.sum_[i];
+    }
+    std::memcpy(tail_, next.tail_, next.tail_len_);
+    tail_len_ = next.tail_len_;
+    total_ += next.total_;
+}
+
 uint64_t StreamHash::value() const {
     uint64_t h = total_ * MUL;
     for (int i = 0; i < 4; ++i) h = mix(mix(h, sum_[i]), sum2_[i]);

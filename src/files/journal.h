@@ -38,6 +38,11 @@ class StreamHash {
 public:
     void add(const void* p, size_t n);
     uint64_t value() const;
+    // Adds the stream `next` hashed on its own, as though its bytes had
+    // been added here; this stream must be a multiple of 32 bytes long
+    // (then pieces of a file hashed apart, one by each thread of the
+    // threaded reader, join into the hash of the whole).
+    void append(const StreamHash& next);
 
 private:
     uint64_t sum_[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,

@@ -252,6 +252,14 @@ int write_target(const char* v) {
 
 // ---- terminal and screen geometry -------------------------------------------------------
 
+// The terminal reports the mouse while this is on, starting or stopping at once.
+const char* read_msflag() { return bool_to_text(ed->set.msflag != FALSE); }
+int write_msflag(const char* v) {
+    ed->set.msflag = text_to_bool(v) ? TRUE : FALSE;
+    ed->term->mouse_reporting(ed->set.msflag == TRUE);
+    return TRUE;
+}
+
 const char* read_modeflag() { return bool_to_text(ed->set.modeflag != FALSE); }
 int write_modeflag(const char* v) {
     ed->set.modeflag = text_to_bool(v) ? TRUE : FALSE;
@@ -532,14 +540,14 @@ const char* read_time() {
 // Sorted in byte order: the binary search and describe-variables rely on it.
 const EnvVar env_table[NENVVARS] = {
     B(abbell),   B(abcap),    B(abquick),   I(acount),   I(asave),    C(bufhook),
-    C(cbflags),  C(cbufname), C(cfname),    C(cmdhook),  C(cmode),    C(curchar),
+    C(cbflags),  C(cbufname), C(cfname),    B(clipflag), C(cmdhook),  C(cmode),    C(curchar),
     C(curcol),   C(curline),  C(curwidth),  C(curwind),  C(cwline),   B(debug),
     C(deskcolor), B(diagflag), B(discmd),   B(disinp),   BW(disphigh), B(dispundo),
     C(exbhook),  C(exithook), C(fcol),      I(fillcol),  B(flicker),  C(fmtlead),
     I(gflags),   C(gmode),    C(hardtab),   C(hilight),  C(hjump),    B(hscrlbar),
     C(hscroll),  C(isterm),   R(kill),      R(language), I(lastkey),  C(lastmesg),
     C(line),     C(lterm),    R(lwidth),    R(match),    C(mmove),    C(modeflag),
-    B(msflag),   B(newscreen), R(numwind),  C(orgcol),   C(orgrow),   R(os),
+    C(msflag),   B(newscreen), R(numwind),  C(orgcol),   C(orgrow),   R(os),
     I(overlap),  C(pagelen),  C(palette),   C(paralead), R(pending),  B(popflag),
     B(popwait),  BM(posflag),  R(progname),  R(ram),      C(readhook), R(region),
     C(replace),  C(rval),     C(scrname),   C(search),   C(searchpnt), C(seed),

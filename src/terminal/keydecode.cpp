@@ -80,7 +80,57 @@ bool two_numbers(const unsigned char* p, const unsigned char* end, int* a, int* 
     return true;
 }
 
+// Three numbers a;b;c of the bytes p..end, each at most 9999.
+bool three_numbers(const unsigned char* p, const unsigned char* end, int v[3]) {
+    int i = 0;
+    v[0] = v[1] = v[2] = -1;
+    for (; p < end; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            if (v[i] < 0) v[i] = 0;
+            if (v[i] > 999) return false;
+            v[i] = v[i] * 10 + (*p - '0');
+        } else if (*p == ';' && i < 2 && v[i] >= 0) {
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return i == 2 && v[2] >= 0;
+}
+
 }  // namespace
+
+KeyCode decode_mouse_report(const unsigned char* seq, int len, int* col, int* row) {
+    if (control_sequence_state(seq, len) != SeqState::complete || len < 4 || seq[1] != '[' ||
+        seq[2] != '<')
+        return 0;
+    const unsigned char fin = seq[len - 1];
+    int v[3];
+    if ((fin != 'M' && fin != 'm') || !three_numbers(seq + 3, seq + len - 1, v)) return 0;
+    if (v[1] < 1 || v[2] < 1) return 0;
+    const int b = v[0];
+    const bool release = fin == 'm';
+    const bool drag = (b & 32) != 0;
+    char letter;
+    if (b & 128) return 0;   // buttons 8 and up
+    if (b & 64) {
+        // the wheel: up and down only, reported as presses
+        if (release || drag || (b & 3) > 1) return 0;
+        letter = (b & 3) == 0 ? 'u' : 'v';
+    } else {
+        int button = b & 3;
+        if (button == 3) return 0;   // motion or a release with no button named
+        if (drag && release) return 0;
+        letter = (char)('a' + 3 * button + (release ? 2 : drag ? 1 : 0));
+    }
+    KeyCode k = MOUS | (unsigned char)letter;
+    if (b & 4) k |= SHFT;
+    if (b & 8) k |= META;
+    if (b & 16) k |= CTRL;
+    *col = v[1] - 1;
+    *row = v[2] - 1;
+    return k;
+}
 
 SeqState control_sequence_state(const unsigned char* seq, int len) {
     if (len < 2 || seq[0] != 0x1B || (seq[1] != '[' && seq[1] != 'O')) return SeqState::broken;

@@ -24,3 +24,11 @@ KeyCode decode_control_sequence(const unsigned char* seq, int len);
 
 // Longest control sequence read whole; a longer one is broken.
 constexpr int MAX_CONTROL_SEQUENCE = 32;
+
+// An SGR mouse report, ESC [ < b ; x ; y and M (press or drag) or m
+// (release): its key, MOUS with the event's letter (left a b c, middle
+// d e f, right g h i for press, drag and release; wheel up u, down v) and
+// the SHFT, META and CTRL flags of its modifiers, with the 0-based cell in
+// *col and *row. 0 for a report of an event the editor takes no key for
+// (other buttons, motion with no button) and for any other sequence.
+KeyCode decode_mouse_report(const unsigned char* seq, int len, int* col, int* row);

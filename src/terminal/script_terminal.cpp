@@ -85,6 +85,16 @@ KeyCode ScriptTerminal::read_key() {
         sizes_.pop_front();
         if (resize_hook_) resize_hook_();
     }
+    if (!keys_.empty() && keys_.front() == MOUSE_MARK && keys_.size() >= 4) {
+        keys_.pop_front();
+        KeyCode k = keys_.front();
+        keys_.pop_front();
+        mouse_col_ = keys_.front();
+        keys_.pop_front();
+        mouse_row_ = keys_.front();
+        keys_.pop_front();
+        return k;
+    }
     if (!keys_.empty()) {
         KeyCode k = keys_.front();
         keys_.pop_front();

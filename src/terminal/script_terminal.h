@@ -30,6 +30,18 @@ public:
         ended_reads_ = 0;
     }
     void add_text(const std::string& s);  // plain bytes, control chars as CTRL
+    // A mouse key k (is_mouse_key) at a 0-based column and row.
+    void add_mouse(KeyCode k, int col, int row) {
+        keys_.push_back(MOUSE_MARK);
+        keys_.push_back(k);
+        keys_.push_back(col);
+        keys_.push_back(row);
+        ended_reads_ = 0;
+    }
+    // What the editor asked to report (mouse reporting) and the texts it
+    // handed to the clipboard, oldest first.
+    bool mouse_reported() const { return mouse_on_; }
+    const std::vector<std::string>& clipboard() const { return clipboard_; }
     size_t keys_left() const { return keys_.size(); }
     bool script_ended() const { return ended_reads_ > 0; }
 
@@ -79,6 +91,10 @@ public:
     bool take_resize() override;
     void apply_new_size() override;
     void set_resize_hook(void (*hook)()) override { resize_hook_ = hook; }
+    void mouse_reporting(bool on) override { mouse_on_ = on; }
+    void set_clipboard(const unsigned char* text, size_t len) override {
+        clipboard_.emplace_back((const char*)text, len);
+    }
 
 private:
     std::vector<std::vector<Cell>> grid_;
@@ -97,6 +113,9 @@ private:
     void (*resize_hook_)() = nullptr;
     static constexpr KeyCode RESIZE_MARK = -1;  // in keys_: the next size in sizes_
     static constexpr KeyCode SNAPSHOT_MARK = -2;
+    static constexpr KeyCode MOUSE_MARK = -3;   // in keys_: a key, its column and row
+    bool mouse_on_ = false;
+    std::vector<std::string> clipboard_;
     std::deque<std::pair<int, int>> sizes_;
     std::vector<std::vector<std::string>> snapshots_;
 };

@@ -5,7 +5,9 @@
 
 #include "terminal/keydecode.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,9 @@ namespace {
 
 const char paste_on_seq[] = "\033[?2004h";
 const char paste_off_seq[] = "\033[?2004l";
+// button presses and releases, motion while a button is held, SGR reports
+const char mouse_on_seq[] = "\033[?1000h\033[?1002h\033[?1006h";
+const char mouse_off_seq[] = "\033[?1006l\033[?1002l\033[?1000l";
 constexpr int PASTE_WAIT_MS = 2000;   // a paste whose end never comes ends here
 
 // The function keys of the termcap entry and the codes they deliver.
@@ -203,8 +208,8 @@ int env_count(const char* name) {
     char* end = nullptr;
     errno = 0;
     long n = std::strtol(v, &end, 10);
-    if (end == v || errno != 0 || n <= 0 || n > 9999) return 0;
-    return (int)n;
+    if (end == v || errno != 0 || n <= 0) return 0;
+    return n > INT_MAX ? INT_MAX : (int)n;
 }
 
 bool starts_with(const char* s, const char* prefix) {
@@ -260,7 +265,21 @@ int TermcapTerminal::open() {
         return FALSE;
     }
     if (found == 0) {
-        std::fprintf(stderr, "Unknown terminal type %s!\n", tn);
+        // the name is shown, never obeyed: its control bytes as ^X
+        std::string shown;
+        for (const unsigned char* p = (const unsigned char*)tn; *p; ++p) {
+            if (*p < 0x20 || *p == 0x7f) {
+                shown += '^';
+                shown += (char)(*p ^ 0x40);
+            } else if (*p >= 0x80 && *p < 0xa0) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "<%02x>", *p);
+                shown += hex;
+            } else {
+                shown += (char)*p;
+            }
+        }
+        std::fprintf(stderr, "Unknown terminal type %s!\n", shown.c_str());
         return FALSE;
     }
 
@@ -284,6 +303,14 @@ int TermcapTerminal::open() {
                      "Unknown number of screen columns (no COLUMNS in environment, no \"co\" in termcap");
         return FALSE;
     }
+    if (lines > MAX_LINES || columns > MAX_COLUMNS) {
+        char text[160];
+        std::snprintf(text, sizeof text, "[Screen of %dx%d is larger than %dx%d: using %dx%d]", lines, columns,
+                      MAX_LINES, MAX_COLUMNS, std::min(lines, MAX_LINES), std::min(columns, MAX_COLUMNS));
+        notice_ = text;
+        lines = std::min(lines, MAX_LINES);
+        columns = std::min(columns, MAX_COLUMNS);
+    }
     if (lines - 1 <= 2 || columns <= 2) {
         std::fprintf(stderr, "Screen size %dx%d too small\n", lines, columns);
         return FALSE;
@@ -295,6 +322,8 @@ int TermcapTerminal::open() {
     modes_[MODE_ALT_SCREEN].wanted = !modes_[MODE_ALT_SCREEN].on.empty();
     modes_[MODE_PASTE].on = paste_on_seq;
     modes_[MODE_PASTE].off = paste_off_seq;
+    modes_[MODE_MOUSE].on = mouse_on_seq;
+    modes_[MODE_MOUSE].off = mouse_off_seq;
     note_modes_for_signals();
     std::string pc = get_cap("pc");
     PC = pc.empty() ? 0 : pc[0];
@@ -757,6 +786,10 @@ void TermcapTerminal::read_after_escape(int start) {
         if (st == SeqState::complete) {
             int code = map_code(seq, len);
             q_write_ = start;
+            if (!code && seq[1] == '[' && seq[2] == '<') {
+                queue_mouse_report(seq, len);
+                return;
+            }
             queue_append(code ? code : decode_control_sequence(seq, len));
             return;
         }
@@ -765,6 +798,21 @@ void TermcapTerminal::read_after_escape(int start) {
         queue_append(byte_value(c));
         seq[len++] = (unsigned char)c;
     }
+}
+
+// A mouse report goes in as its marker, key and cell; one the editor takes
+// no key for (or one that finds no room) is dropped whole.
+void TermcapTerminal::queue_mouse_report(const unsigned char* seq, int len) {
+    int col = 0, row = 0;
+    KeyCode k = decode_mouse_report(seq, len, &col, &row);
+    if (!k || q_write_ + 4 > NINPUT) {
+        dropped_ = true;
+        return;
+    }
+    queue_append(MOUSE_REPORT);
+    queue_append(k);
+    queue_append(col);
+    queue_append(row);
 }
 
 void TermcapTerminal::fill_input_queue() {
@@ -796,13 +844,23 @@ int TermcapTerminal::get_char() {
     }
     if (q_read_ == q_write_) {
         flush();
-        if (!in_gone_ || carried_ != NO_BYTE) fill_input_queue();
+        // a dropped mouse report is no key: the next one is read
+        do {
+            dropped_ = false;
+            if (!in_gone_ || carried_ != NO_BYTE) fill_input_queue();
+        } while (dropped_ && q_read_ == q_write_);
         if (q_read_ == q_write_) {
             last_read_ = end_signal && !in_gone_ ? KeyRead::signalled : KeyRead::hung_up;
             return NO_KEY;
         }
     }
     int v = input_queue_[q_read_++];
+    if (v == MOUSE_REPORT) {
+        v = input_queue_[q_read_];
+        mouse_col_ = input_queue_[q_read_ + 1];
+        mouse_row_ = input_queue_[q_read_ + 2];
+        q_read_ += 3;
+    }
     if (q_read_ == q_write_) q_read_ = q_write_ = 0;
     return v;
 }
@@ -820,6 +878,26 @@ void TermcapTerminal::own_screen(bool on) {
     // only a terminal that has a screen of its own to give
     if (on && modes_[MODE_ALT_SCREEN].on.empty()) return;
     set_mode(MODE_ALT_SCREEN, on);
+}
+
+void TermcapTerminal::mouse_reporting(bool on) { set_mode(MODE_MOUSE, on); }
+
+// OSC 52: the text in base64 for the clipboard selection.
+void TermcapTerminal::set_clipboard(const unsigned char* text, size_t len) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    if (!opened_ || out_gone_) return;
+    for (const char* p = "\033]52;c;"; *p; ++p) put_char((unsigned char)*p);
+    for (size_t i = 0; i < len; i += 3) {
+        unsigned v = (unsigned)text[i] << 16;
+        if (i + 1 < len) v |= (unsigned)text[i + 1] << 8;
+        if (i + 2 < len) v |= text[i + 2];
+        put_char(digits[(v >> 18) & 63]);
+        put_char(digits[(v >> 12) & 63]);
+        put_char(i + 1 < len ? digits[(v >> 6) & 63] : '=');
+        put_char(i + 2 < len ? digits[v & 63] : '=');
+    }
+    put_char(7);
+    flush();
 }
 
 // ---- terminal modes -----------------------------------------------------------------
@@ -965,5 +1043,8 @@ void TermcapTerminal::apply_new_size() {
     // the smallest screen the windows can live on
     if (lines < 4) lines = 4;
     if (columns < 3) columns = 3;
+    // and the largest it takes
+    lines = std::min(lines, MAX_LINES);
+    columns = std::min(columns, MAX_COLUMNS);
     set_geometry(lines, columns);
 }

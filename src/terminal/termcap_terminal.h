@@ -12,6 +12,11 @@ struct termios;  // kept out of the header: <termios.h> defines many macros
 
 class TermcapTerminal : public Terminal {
 public:
+    // The largest screen taken, whatever the environment or the terminal
+    // says: each cell of a larger one costs memory in two screen images.
+    static constexpr int MAX_LINES = 1000, MAX_COLUMNS = 1000;
+    const char* open_notice() const override { return notice_.c_str(); }
+
     // The terminal read from in_fd and written to out_fd (tests pass the
     // slave of a pseudo-terminal).
     explicit TermcapTerminal(int in_fd = 0, int out_fd = 1);
@@ -53,6 +58,8 @@ public:
     bool job_control() const override { return true; }
     void bracketed_paste(bool on) override;
     void own_screen(bool on) override;
+    void mouse_reporting(bool on) override;
+    void set_clipboard(const unsigned char* text, size_t len) override;
     int read_paste(unsigned char* buf, int size) override;
     bool take_resize() override;
     void apply_new_size() override;
@@ -68,6 +75,8 @@ public:
 
 protected:
     static constexpr int NO_BYTE = -1;   // no byte: timed out, interrupted or gone
+    // In the input queue: a mouse key and its column and row follow.
+    static constexpr int MOUSE_REPORT = -2;
     // The byte sources of the decoder: the first byte of a key (waits as
     // long as it takes) and a following byte (waits half a second).
     // Overridden by the decoder's fuzz target.
@@ -83,6 +92,7 @@ private:
     void write_direct(const unsigned char* s, size_t len);
     void set_read_mode(ReadMode m);
     void fill_input_queue();
+    void queue_mouse_report(const unsigned char* seq, int len);
     bool carry_if_key_starts(int b);
     void follow_map(int node, int start);
     int map_code(const unsigned char* seq, int len) const;
@@ -100,7 +110,7 @@ private:
     // line goes raw (or the mode is asked for), left in the reverse order
     // when the line is handed back (exit, suspension, shell commands), and
     // left by the signal path too.
-    enum { MODE_ALT_SCREEN, MODE_PASTE, NMODES };
+    enum { MODE_ALT_SCREEN, MODE_PASTE, MODE_MOUSE, NMODES };
     struct Mode {
         std::string on, off;
         bool wanted = false;
@@ -139,6 +149,7 @@ private:
     int carried_ = NO_BYTE;
     int q_read_ = 0, q_write_ = 0;
     bool in_gone_ = false;
+    bool dropped_ = false;   // the last sequence read was taken as no key
     KeyRead last_read_ = KeyRead::key;
     // keys handed back for re-reading, oldest first
     static constexpr int NPUSHED = 64;
@@ -161,6 +172,7 @@ private:
     int esc_delay_ms_ = DEFAULT_ESC_DELAY;
     void (*resize_hook_)() = nullptr;
     int hooked_generation_ = 0;
+    std::string notice_;   // see open_notice
 };
 
 // A new driver for the terminal on standard input and output.

@@ -100,6 +100,18 @@ public:
     // back, or to draw on that one: asked for at opening where the
     // terminal has one. A shell command's output is read there.
     virtual void own_screen(bool) {}
+    // Asks the terminal to report the mouse (presses, drags with a button
+    // held, releases and the wheel, in the SGR encoding) or to stop. While
+    // it is asked to, a mouse event arrives as a key for which is_mouse_key
+    // holds, its cell then given by mouse_col and mouse_row; line settings
+    // lifted and put back take the mode with them.
+    virtual void mouse_reporting(bool) {}
+    // The cell of the last mouse key read_key gave: 0-based column and row.
+    int mouse_col() const { return mouse_col_; }
+    int mouse_row() const { return mouse_row_; }
+    // Hands text to the terminal's clipboard (the terminal may refuse it
+    // unseen). A terminal without one takes nothing.
+    virtual void set_clipboard(const unsigned char*, size_t) {}
     // After PASTE_BEGIN: up to size bytes of the pasted text, as they came;
     // 0 when they are all read (the end marker came, or none will come).
     // This one takes them as keys; a driver reads them raw.
@@ -123,6 +135,7 @@ public:
 
 protected:
     bool paste_done_ = false;   // the end came with the last bytes handed out
+    int mouse_col_ = 0, mouse_row_ = 0;
 
 public:
     // Window-size changes: true once per pending change; apply_new_size
@@ -137,4 +150,8 @@ public:
     // $palette: colour maps ("CLRMAP n sequence") and whatever else the
     // driver understands
     virtual void palette(const char*) {}
+
+    // What open had to settle for and the user should be told once the
+    // screen is up (a size larger than the editor takes, say), or "".
+    virtual const char* open_notice() const { return ""; }
 };

@@ -2,7 +2,7 @@
 // place is found by walking back at most STEP lines.
 #include "text/charindex.h"
 
-constexpr int64_t STEP = 1024;
+constexpr int64_t STEP = CHAR_INDEX_STEP;
 // Changed lines kept for the next look-up; more, and the index is made anew.
 constexpr size_t MAX_PENDING = 64;
 
@@ -37,6 +37,19 @@ void char_index_line(const TextLine* lp) {
     }
     ++x.total_lines;
     x.total_chars += int64_t{lp->used_len} + 1;
+}
+
+void char_index_join(const CharIndexMark* marks, size_t n, int64_t lines, int64_t chars) {
+    CharIndexState& x = state();
+    if (!x.building) return;
+    for (size_t i = 0; i < n; ++i) {
+        x.slot.emplace(marks[i].line, (uint32_t)x.lines.size());
+        x.lines.push_back(marks[i].line);
+        x.lines_before.push_back(x.total_lines + marks[i].lines_before);
+        x.chars_before.push_back(x.total_chars + marks[i].chars_before);
+    }
+    x.total_lines += lines;
+    x.total_chars += chars;
 }
 
 void char_index_finish() {

@@ -24,6 +24,18 @@ void char_index_line_joined(const TextLine* gone, const TextLine* into);
 void char_index_start(const Buffer* bp);
 void char_index_line(const TextLine* lp);
 void char_index_finish();
+// Or, while it is being made, from pieces made elsewhere (a reader's
+// worker threads): an indexed line of a piece, with the lines and
+// characters before it within the piece. A piece's first line is one.
+struct CharIndexMark {
+    const TextLine* line;
+    int64_t lines_before;
+    int64_t chars_before;
+};
+// Lines indexed every this many within a piece, as the index does.
+constexpr int64_t CHAR_INDEX_STEP = 1024;
+// The next piece, marks[0..n) of it, of lines lines and chars characters.
+void char_index_join(const CharIndexMark* marks, size_t n, int64_t lines, int64_t chars);
 void char_index_drop();
 
 struct LinePlace {

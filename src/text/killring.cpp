@@ -6,6 +6,7 @@
 #include "core/editor.h"
 #include "core/report.h"
 #include "text/mem.h"
+#include "terminal/terminal.h"
 
 static void free_chunks(int i) {
     KillState& k = ed->kill;
@@ -18,6 +19,8 @@ static void free_chunks(int i) {
     k.kill_head[i] = k.kill_tail[i] = nullptr;
     k.kill_used[i] = KBLOCK;
     k.kill_skip[i] = 0;
+    k.from_crypt[i] = false;
+    ++k.changes;
 }
 
 void kill_init() {
@@ -55,6 +58,8 @@ static KillChunk* new_chunk() {
 int kill_append(int direction, int c) {
     KillState& k = ed->kill;
     const int i = k.kill_index;
+    ++k.changes;
+    if (ed->cur_buffer && (ed->cur_buffer->modes & CRYPT)) k.from_crypt[i] = true;
     if (direction == KILL_FORWARD) {
         if (k.kill_used[i] >= KBLOCK) {
             KillChunk* cp = new_chunk();
@@ -122,4 +127,37 @@ void kill_copy(int i, unsigned char* out) {
         out[at++] = c;
         return true;
     });
+}
+
+// ---- the terminal's clipboard --------------------------------------------------
+
+void kill_clipboard_settle() {
+    ed->kill.clip_changes = ed->kill.changes;
+    ed->kill.clip_index = ed->kill.kill_index;
+}
+
+void kill_to_clipboard() {
+    KillState& k = ed->kill;
+    if (k.clip_changes == k.changes && k.clip_index == k.kill_index) return;
+    kill_clipboard_settle();
+    const int i = k.kill_index;
+    if (!ed->set.clipflag || ed->loop.macro_state == MACRO_PLAYING || !k.kill_head[i] ||
+        k.from_crypt[i])
+        return;
+    long len = kill_length(i);
+    if (len > MAX_CLIPBOARD) {
+        msg_write("%s", "%Kill too long for the clipboard (over 1 MiB): not sent");
+        return;
+    }
+    auto* text = static_cast<unsigned char*>(mem_get((size_t)len + 1));
+    if (!text) {
+        msg_write("%%Out of memory");
+        return;
+    }
+    kill_copy(i, text);
+    // a line break is the terminal's own
+    for (long j = 0; j < len; ++j)
+        if (text[j] == '\r') text[j] = '\n';
+    ed->term->set_clipboard(text, (size_t)len);
+    mem_free(text);
 }

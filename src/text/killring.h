@@ -30,3 +30,14 @@ int kill_text(int i, char* out, int size);
 // Copies the whole of kill buffer i into out, which holds kill_length(i)
 // bytes.
 void kill_copy(int i, unsigned char* out);
+
+// The most text handed to the terminal's clipboard.
+constexpr long MAX_CLIPBOARD = 1L << 20;
+// When the top of the kill ring changed since the last call (a kill, a
+// kill grown, a step round the ring): while $clipflag is on, hands it to
+// the terminal's clipboard, but not while a keyboard macro plays, never
+// text killed in a CRYPT buffer, and never more than MAX_CLIPBOARD bytes
+// (a longer kill is refused with a message, never cut).
+void kill_to_clipboard();
+// The kill ring as it is now counts as handed over.
+void kill_clipboard_settle();

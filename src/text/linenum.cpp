@@ -109,6 +109,12 @@ bool where_rebuild(Buffer* bp, int32_t cap) {
 
 // Every pending shift into the stored numbers.
 void settle(Buffer* bp) {
+    // nothing pending: adding checkpoint after checkpoint while a file is
+    // read must not walk all the earlier ones each time
+    if (bp->lnum_lazy_delta == 0) {
+        bp->lnum_lazy_from = 0;
+        return;
+    }
     for (int32_t i = bp->lnum_lazy_from; i < bp->lnum_mark_count; ++i)
         bp->lnum_marks[i].num = mark_num(bp, i);
     bp->lnum_lazy_from = 0;

@@ -1,13 +1,19 @@
-// Packed line storage: chunks carved into 8-byte-aligned lines, found again
+// Packed line storage: chunks carved into lines aligned to LINE_ALIGN, found again
 // by address through a table sorted by chunk start.
 #include "text/linepool.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <signal.h>
 #include <sys/mman.h>
+
+#include <thread>
+#include <vector>
 
 #include "core/editor.h"
 #include "text/colcache.h"
@@ -28,8 +34,9 @@
 
 namespace {
 
-constexpr size_t ALIGN = 8;
-constexpr size_t HEAD = (sizeof(PoolChunk) + ALIGN - 1) & ~(ALIGN - 1);
+constexpr size_t ALIGN = LINE_ALIGN;
+// (the head stays 8-byte aligned: it holds sizes)
+constexpr size_t HEAD = (sizeof(PoolChunk) + 7) & ~size_t{7};
 constexpr size_t CHUNK_MIN = size_t{16} << 10;
 // (Huge pages were tried for the big chunks: on these virtual machines a
 // fresh huge page is slow to come and its cost varies threefold from run to
@@ -270,4 +277,95 @@ void linepool_free_chain(TextLine* first, const TextLine* stop) {
 int linepool_chunk_count() {
     PoolTable* t = table();
     return t ? t->count : 0;
+}
+
+PoolChunk* linepool_chunk_alone(size_t size) {
+    if (size <= HEAD) return nullptr;
+    auto* c = static_cast<PoolChunk*>(std::malloc(size));
+    if (!c) return nullptr;
+    c->size = size;
+    c->live = 0;
+    c->open = true;
+    return c;
+}
+
+char* linepool_chunk_start(PoolChunk* c) { return reinterpret_cast<char*>(c) + HEAD; }
+
+size_t linepool_round(size_t size) { return round_up(size); }
+
+void linepool_chunk_seal(PoolChunk* c, char* next) {
+    POOL_POISON(next, static_cast<size_t>(linepool_chunk_end(c) - next));
+    (void)c;
+}
+
+bool linepool_adopt(PoolChunk* const* cs, size_t n) {
+    PoolTable* t = table();
+    if (!t) return false;
+    size_t keep = 0;
+    for (size_t i = 0; i < n; ++i) keep += cs[i]->live > 0;
+    if (keep > static_cast<size_t>(INT32_MAX / 2) - static_cast<size_t>(t->count)) return false;
+    int want = t->count + static_cast<int>(keep);
+    if (want > t->cap) {
+        int ncap = t->cap ? t->cap : 16;
+        while (ncap < want) ncap *= 2;
+        auto* m = static_cast<PoolChunk**>(std::realloc(t->chunks, sizeof(PoolChunk*) * static_cast<size_t>(ncap)));
+        if (!m) return false;
+        t->chunks = m;
+        t->cap = ncap;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        PoolChunk* c = cs[i];
+        c->open = false;
+        if (c->live == 0) {
+            POOL_UNPOISON(c, c->size);
+            std::free(c);
+        } else {
+            t->chunks[t->count++] = c;
+        }
+    }
+    std::sort(t->chunks, t->chunks + t->count, [](const PoolChunk* a, const PoolChunk* b) { return addr(a) < addr(b); });
+    t->last_hit = 0;
+    return true;
+}
+
+void linepool_chunk_discard(PoolChunk* c) {
+    if (!c) return;
+    POOL_UNPOISON(c, c->size);
+    std::free(c);
+}
+
+// The whole pages of chunks [from, to) of the table go back.
+static void return_pages(PoolChunk* const* chunks, int from, int to) {
+    for (int i = from; i < to; ++i) {
+        uintptr_t a = (addr(chunks[i]) + 4095) & ~uintptr_t{4095};
+        uintptr_t e = (addr(chunks[i]) + chunks[i]->size) & ~uintptr_t{4095};
+        if (e > a) (void)madvise(reinterpret_cast<void*>(a), e - a, MADV_DONTNEED);
+    }
+}
+
+void linepool_return_pages(int threads, size_t min_bytes) {
+    PoolTable* t = table();
+    if (!t || t->count == 0 || threads < 2) return;
+    size_t bytes = 0;
+    for (int i = 0; i < t->count; ++i) bytes += t->chunks[i]->size;
+    if (bytes < min_bytes) return;
+    if (threads > t->count) threads = t->count;
+    std::vector<std::thread> helpers;
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    int from = 0;
+    try {
+        helpers.reserve(static_cast<size_t>(threads - 1));
+        for (int k = 1; k < threads; ++k) {
+            int to = static_cast<int>(static_cast<long long>(t->count) * k / threads);
+            helpers.emplace_back(return_pages, t->chunks, from, to);
+            from = to;
+        }
+    } catch (...) {
+        // what no helper took, this thread does
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return_pages(t->chunks, from, t->count);
+    for (std::thread& h : helpers) h.join();
 }

@@ -79,7 +79,7 @@ TEST(CommandTable, TwoNamedFunctions) {
 
 TEST(DefaultBindings, CountOrderAndLookups) {
     TestEditor t;
-    EXPECT_EQ(binding_count(), 157);
+    EXPECT_EQ(binding_count(), 162);
     const KeyBinding* tb = t.editor().bind.table;
     struct Slot {
         int index;
@@ -102,15 +102,17 @@ TEST(DefaultBindings, CountOrderAndLookups) {
         {134, ALTD | 'B', list_screens},
         {141, SPEC | '<', beginning_of_file},
         {155, SPEC | CTRL | 'V', next_paragraph},
-        {156, CTRL | '?', delete_previous_character},
+        {156, MOUS | 'a', mouse_press},
+        {160, MOUS | 'v', mouse_scroll_down},
+        {161, CTRL | '?', delete_previous_character},
     };
     for (const Slot& s : slots) {
         EXPECT_EQ(tb[s.index].key_code, s.key) << s.index;
         EXPECT_EQ(tb[s.index].kind, BIND_COMMAND) << s.index;
         EXPECT_EQ(tb[s.index].fn, s.fn) << s.index;
     }
-    EXPECT_EQ(tb[157].kind, BIND_NONE);
-    for (int i = 0; i < 157; ++i) {
+    EXPECT_EQ(tb[162].kind, BIND_NONE);
+    for (int i = 0; i < 162; ++i) {
         EXPECT_NE(command_name_of(tb[i].fn), nullptr) << i;
         EXPECT_EQ(find_binding(tb[i].key_code), &tb[i]) << "duplicate key at " << i;
     }
@@ -131,24 +133,24 @@ TEST(Bindings, UnbindMovesTheLastEntryIntoTheSlot) {
     TestEditor t;
     const KeyBinding* tb = t.editor().bind.table;
     EXPECT_TRUE(unbind_key_code(CTRL | 'A'));
-    EXPECT_EQ(binding_count(), 156);
+    EXPECT_EQ(binding_count(), 161);
     EXPECT_EQ(tb[0].key_code, CTRL | '?');
     EXPECT_EQ(tb[0].fn, delete_previous_character);
     EXPECT_EQ(tb[1].key_code, CTRL | 'B');
     EXPECT_EQ(tb[155].key_code, SPEC | CTRL | 'V');
-    EXPECT_EQ(tb[156].kind, BIND_NONE);
+    EXPECT_EQ(tb[161].kind, BIND_NONE);
     EXPECT_FALSE(unbind_key_code(CTRL | 'A'));
-    EXPECT_EQ(binding_count(), 156);
+    EXPECT_EQ(binding_count(), 161);
 }
 
 TEST(Bindings, RebindReplacesInPlace) {
     TestEditor t;
     EXPECT_EQ(bind_key_command(CTRL | 'A', end_of_line), TRUE);
-    EXPECT_EQ(binding_count(), 157);
+    EXPECT_EQ(binding_count(), 162);
     EXPECT_EQ(t.editor().bind.table[0].fn, end_of_line);
     EXPECT_EQ(bind_key_command(ALTD | 'Z', nop), TRUE);
-    EXPECT_EQ(binding_count(), 158);
-    EXPECT_EQ(t.editor().bind.table[157].key_code, ALTD | 'Z');
+    EXPECT_EQ(binding_count(), 163);
+    EXPECT_EQ(t.editor().bind.table[162].key_code, ALTD | 'Z');
 }
 
 TEST(Bindings, TableFullAtThreeHundred) {
@@ -156,7 +158,7 @@ TEST(Bindings, TableFullAtThreeHundred) {
     int added = 0;
     for (int i = 0; binding_count() < 300; ++i, ++added)
         ASSERT_EQ(bind_key_command(SHFT | SPEC | i, nop), TRUE);
-    EXPECT_EQ(added, 143);
+    EXPECT_EQ(added, 138);
     t.editor().disp.last_message[0] = 0;
     EXPECT_EQ(bind_key_command(ALTD | 'Z', nop), FALSE);
     EXPECT_EQ(t.message(), "Binding table FULL!");
@@ -196,7 +198,7 @@ TEST(Bindings, SpecialKeysFollowTheirCommands) {
     EXPECT_EQ(find_binding(CTRL | '^'), nullptr);
     EXPECT_EQ(find_binding(CTRL | 'T')->fn, quote_character);
     EXPECT_EQ(L.quote_key, CTRL | 'T');
-    EXPECT_EQ(binding_count(), 155);
+    EXPECT_EQ(binding_count(), 160);
 
     EXPECT_EQ(bind_key_command(ALTD | 'U', universal_argument), TRUE);
     EXPECT_EQ(find_binding(CTRL | 'U'), nullptr);
@@ -227,13 +229,13 @@ TEST(Bindings, ProcedureBindings) {
     EXPECT_EQ(bind_key_procedure(ALTD | '2', q), TRUE);
     EXPECT_EQ(bind_key_procedure(ALTD | '3', p), TRUE);
     EXPECT_EQ(bind_key_procedure(CTRL | 'A', p), TRUE);  // replaces a command
-    EXPECT_EQ(binding_count(), 160);
+    EXPECT_EQ(binding_count(), 165);
     EXPECT_STREQ(binding_name(find_binding(CTRL | 'A')), "[p]");
     char text[] = "A-2";
     EXPECT_STREQ(key_binding_name(text), "[q]");
 
     unbind_procedure(p);
-    EXPECT_EQ(binding_count(), 157);
+    EXPECT_EQ(binding_count(), 162);
     EXPECT_EQ(find_binding(ALTD | '1'), nullptr);
     EXPECT_EQ(find_binding(ALTD | '3'), nullptr);
     EXPECT_EQ(find_binding(CTRL | 'A'), nullptr);
@@ -264,11 +266,11 @@ TEST(BindingCommands, UnbindKey) {
     t.term().add_key(ALTD | 'Z');
     EXPECT_EQ(unbind_key(FALSE, 1), FALSE);
     EXPECT_EQ(t.message(), "[Key not bound]");
-    EXPECT_EQ(binding_count(), 157);
+    EXPECT_EQ(binding_count(), 162);
     t.term().add_key(CTRL | 'A');
     EXPECT_EQ(unbind_key(FALSE, 1), TRUE);
     EXPECT_EQ(find_binding(CTRL | 'A'), nullptr);
-    EXPECT_EQ(binding_count(), 156);
+    EXPECT_EQ(binding_count(), 161);
 }
 
 TEST(BindingCommands, BindToKeyUnknownName) {
@@ -276,7 +278,7 @@ TEST(BindingCommands, BindToKeyUnknownName) {
     t.term().add_text("no-such-command\r");
     EXPECT_EQ(bind_to_key(FALSE, 1), FALSE);
     EXPECT_EQ(t.message(), "[No such function]");
-    EXPECT_EQ(binding_count(), 157);
+    EXPECT_EQ(binding_count(), 162);
 }
 
 TEST(BindingCommands, BindToKeyReadsNameThenKey) {
@@ -300,7 +302,7 @@ TEST(BindingCommands, BindToKeyReadsPrefixKeysRaw) {
     EXPECT_EQ(bind_to_key(FALSE, 1), TRUE);
     EXPECT_EQ(t.term().keys_left(), 0u);
     EXPECT_EQ(find_binding(CTRL | 'X')->fn, ctlx_prefix);
-    EXPECT_EQ(binding_count(), 157);
+    EXPECT_EQ(binding_count(), 162);
     t.keys("abort-command\r^G");
     EXPECT_EQ(bind_to_key(FALSE, 1), TRUE);
     EXPECT_EQ(find_binding(CTRL | 'G')->fn, abort_command);
@@ -319,7 +321,7 @@ TEST(BindingCommands, BindToKeyRefusals) {
     EXPECT_EQ(bind_to_key(FALSE, 1), FALSE);
     t.keys("nop^G");
     EXPECT_EQ(bind_to_key(FALSE, 1), ABORTED);
-    EXPECT_EQ(binding_count(), 157);
+    EXPECT_EQ(binding_count(), 162);
 }
 
 TEST(BindingCommands, MacroToKey) {
@@ -339,7 +341,7 @@ TEST(BindingCommands, MacroToKey) {
     t.keys("mac\r^A");  // a command's key becomes the procedure's
     EXPECT_EQ(macro_to_key(FALSE, 1), TRUE);
     EXPECT_EQ(t.editor().bind.table[0].proc, mac);
-    EXPECT_EQ(binding_count(), 158);
+    EXPECT_EQ(binding_count(), 163);
     t.keys("^G");
     EXPECT_EQ(macro_to_key(FALSE, 1), ABORTED);
 }

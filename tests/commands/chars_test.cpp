@@ -308,6 +308,15 @@ TEST(Chars, QuoteThroughTheLoop) {
     TestEditor t;
     t.type("a^Q^Mb");
     EXPECT_EQ(t.text(), S("a\rb@\n"));
+    // the mouse never reaches the text: not quoted, not typed when unbound
+    t.keys("^Q");
+    t.term().add_mouse(MOUS | 'a', 0, 0);
+    t.term().add_mouse(MOUS | 'c', 0, 0);
+    t.keys("x");
+    for (KeyCode k : {MOUS | 'd', MOUS | 'f', MOUS | SHFT | 'g', MOUS | CTRL | 'i'}) t.term().add_mouse(k, 1, 0);
+    t.run();
+    EXPECT_EQ(t.text(), S("a\rbx@\n"));
+    EXPECT_EQ(t.term().beeps(), 0);
 }
 
 TEST(Strings, InsertAndOverwrite) {

@@ -194,6 +194,11 @@ TEST_F(Message, QuotingAndFunctionKeys) {
     EXPECT_EQ(reply(buf, sizeof buf), TRUE);
     EXPECT_EQ(std::string(buf), "<FN1>");
     EXPECT_EQ(t.row(MSG_ROW), "<FN1>");
+
+    // the mouse is not quoted: the quote stays for the next key
+    keys({CTRL | 'Q', MOUS | 'a', MOUS | 'c', CTRL | 'M', CTRL | 'M'});
+    EXPECT_EQ(reply(buf, sizeof buf), TRUE);
+    EXPECT_EQ(std::string(buf), "\r");
 }
 
 TEST_F(Message, ReplyNeverOverrunsItsBuffer) {
@@ -242,6 +247,13 @@ TEST_F(Message, YesNo) {
         EXPECT_EQ(yes_no("Quit"), c.result) << std::hex << c.key;
         EXPECT_EQ(t.row(MSG_ROW), "Quit [y/n]?");
     }
+    // a stray click or wheel turn is no answer: the question waits on
+    t.term().add_mouse(MOUS | 'a', 3, 3);
+    t.term().add_mouse(MOUS | 'c', 3, 3);
+    t.term().add_mouse(MOUS | 'v', 3, 3);
+    t.term().add_key('y');
+    EXPECT_EQ(yes_no("Leave anyway"), TRUE);
+    EXPECT_EQ(t.term().beeps(), 0);
     // the question is text, not a format
     t.term().add_key('y');
     EXPECT_EQ(yes_no("Discard 100% of %s"), TRUE);

@@ -102,6 +102,16 @@ int whole_control_sequence(const std::string& typed, size_t pos) {
     return 0;
 }
 
+// The length of a complete mouse report at typed[pos] that stands for no
+// key (the driver drops it whole), 0 when none begins there.
+int dropped_mouse_report(const std::string& typed, size_t pos) {
+    int len = whole_control_sequence(typed, pos);
+    if (len < 3 || typed[pos + 1] != '[' || typed[pos + 2] != '<') return 0;
+    int col, row;
+    const auto* p = reinterpret_cast<const unsigned char*>(typed.data()) + pos;
+    return decode_mouse_report(p, len, &col, &row) == 0 ? len : 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -155,12 +165,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pause = false;
     }
 
+    auto unbroken_at = [&](size_t at, size_t n) {
+        for (size_t j = at + 1; j < at + n; ++j)
+            if (pause_before[j]) return false;
+        return true;
+    };
     std::string back;
     std::vector<size_t> plain_at;   // offsets in typed where a plain key came
     for (int guard = 0; term.bytes_left() || term.input_waiting(); ++guard) {
         if (guard > 100000) abort();
         KeyCode k = term.read_key();
         size_t pos = back.size();
+        // mouse reports of events that have no key are passed over
+        for (int len; (len = dropped_mouse_report(typed, pos)) > 0 && unbroken_at(pos, (size_t)len);) {
+            back += typed.substr(pos, (size_t)len);
+            pos = back.size();
+        }
         std::string b;
         if (key_bytes(k, seq_of, b) && typed.compare(pos, b.size(), b) == 0) {
             if (!seq_of.count(k)) plain_at.push_back(pos);

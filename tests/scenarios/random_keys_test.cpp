@@ -94,7 +94,8 @@ void check_consistent(Editor& e) {
     for (Buffer* bp = e.buffer_list; bp; bp = bp->buf_next) {
         std::vector<const TextLine*> lines;
         for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
-            ASSERT_EQ(lp->succ->pred, lp) << bp->buf_name << ": broken link";
+            TextLine* back = lp->succ->pred;  // (a link is read, never bound to)
+            ASSERT_EQ(back, lp) << bp->buf_name << ": broken link";
             lines.push_back(lp);
         }
         auto number = [&](const TextLine* lp) {
@@ -290,9 +291,11 @@ TEST(RandomKeysSoak, EveryKeyKeepsTheRecordsSound) {
 
 // Those that leave the editor or start a shell are never run.
 bool leaves_or_runs_a_shell(const char* name) {
+    // help visits the build tree's help file, which a random save would
+    // then rewrite under the other tests' feet
     static const char* const out[] = {
         "exit-ormle", "quick-exit", "suspend-ormle", "i-shell", "shell-command",
-        "pipe-command", "filter-buffer", "execute-program",
+        "pipe-command", "filter-buffer", "execute-program", "help",
     };
     for (const char* o : out)
         if (std::strcmp(o, name) == 0) return true;
@@ -348,7 +351,8 @@ void run_commands(Editor& e, TestEditor& t, std::mt19937& rng, long lines, long 
         t.term().hide_typeahead(true);
         for (int k = (int)(rng() % 6); k > 0; --k) {
             int key = random_key(rng);
-            if (!excluded(key)) add_typed(t.term(), key);
+            // the help key visits the build tree's help file too
+            if (!excluded(key) && key != (META | '?')) add_typed(t.term(), key);
         }
         for (int tries = 0; t.term().keys_left() > 0 && tries < 1000; ++tries) {
             t.run();

@@ -88,3 +88,41 @@ TEST(KeyDecode, WhenASequenceIsComplete) {
     EXPECT_EQ(state(longest.c_str()), SeqState::more);
     EXPECT_EQ(state((longest + "1").c_str()), SeqState::broken);
 }
+
+// SGR mouse reports: the fixed table of event letters, the modifiers as
+// flags, the 0-based cell; events the editor takes no key for are 0.
+TEST(KeyDecode, MouseReportsAreKeysWithTheirCell) {
+    struct Case {
+        const char* seq;
+        KeyCode key;
+        int col, row;
+    } cases[] = {
+        {"\033[<0;1;1M", MOUS | 'a', 0, 0},       {"\033[<32;5;3M", MOUS | 'b', 4, 2},
+        {"\033[<0;80;24m", MOUS | 'c', 79, 23},   {"\033[<1;2;3M", MOUS | 'd', 1, 2},
+        {"\033[<33;2;3M", MOUS | 'e', 1, 2},      {"\033[<1;2;3m", MOUS | 'f', 1, 2},
+        {"\033[<2;9;9M", MOUS | 'g', 8, 8},       {"\033[<34;9;9M", MOUS | 'h', 8, 8},
+        {"\033[<2;9;9m", MOUS | 'i', 8, 8},       {"\033[<64;10;4M", MOUS | 'u', 9, 3},
+        {"\033[<65;10;4M", MOUS | 'v', 9, 3},     {"\033[<4;1;1M", MOUS | SHFT | 'a', 0, 0},
+        {"\033[<8;1;1M", MOUS | META | 'a', 0, 0}, {"\033[<81;3;3M", MOUS | CTRL | 'v', 2, 2},
+        {"\033[<60;3;3M", MOUS | SHFT | META | CTRL | 'b', 2, 2},
+        {"\033[<0;1000;2000M", MOUS | 'a', 999, 1999},
+    };
+    for (const Case& c : cases) {
+        int col = -1, row = -1;
+        const unsigned char* s = (const unsigned char*)c.seq;
+        EXPECT_EQ(decode_mouse_report(s, (int)std::strlen(c.seq), &col, &row), c.key)
+            << testing::PrintToString(c.seq);
+        EXPECT_EQ(col, c.col) << testing::PrintToString(c.seq);
+        EXPECT_EQ(row, c.row) << testing::PrintToString(c.seq);
+        EXPECT_TRUE(is_mouse_key(c.key));
+    }
+    for (const char* none : {"\033[<3;1;1M", "\033[<35;4;4M", "\033[<66;1;1M", "\033[<64;1;1m",
+                             "\033[<128;1;1M", "\033[<0;0;1M", "\033[<0;1;0M", "\033[<0;1M",
+                             "\033[<0;1;1;1M", "\033[<0;1;1~", "\033[0;1;1M", "\033[<0;99999;1M",
+                             "\033[<;1;1M", "\033[<0;1;1"}) {
+        int col = 0, row = 0;
+        EXPECT_EQ(decode_mouse_report((const unsigned char*)none, (int)std::strlen(none), &col, &row), 0)
+            << testing::PrintToString(none);
+    }
+    EXPECT_FALSE(is_mouse_key(PASTE_BEGIN));
+}

@@ -52,6 +52,25 @@ TEST(PtyStartup, FailuresSayWhyAndExitWithOne) {
     }
 }
 
+TEST(PtyStartup, ATerminalNameIsShownNeverObeyed) {
+    PtySession s(options("x\x1b]0;PWN\x07"));
+    ASSERT_TRUE(s.started());
+    EXPECT_TRUE(s.wait_for_output("Unknown terminal type x^[]0;PWN^G!")) << s.raw_output();
+    int status = -1;
+    ASSERT_TRUE(s.wait_exit(&status));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(s.raw_output().find("\x1b]0;"), std::string::npos);
+}
+
+TEST(PtyStartup, AHugeSizeFromTheEnvironmentIsCutToTheLargestScreenTaken) {
+    PtyOptions o = options("xterm");
+    o.env = {{"LINES", "100000"}, {"COLUMNS", "100000"}};
+    PtySession s(o);
+    ASSERT_TRUE(s.started());
+    EXPECT_TRUE(s.wait_for_output("[Screen of 100000x100000 is larger than 1000x1000: using 1000x1000]"))
+        << s.raw_output().substr(0, 400);
+}
+
 TEST(PtyStartup, FourLinesAndThreeColumnsAreEnough) {
     PtySession s(options("xterm", 4, 3));
     ASSERT_TRUE(s.started());
@@ -130,7 +149,9 @@ TEST(PtyStartup, StartUpMessagesStayOnTheFirstScreen) {
         for (int i = 0; i < 200 && s.row(23).compare(0, c.message.size(), c.message) != 0; ++i) s.pump(20);
         for (int i = 0; i < 10; ++i) s.pump(20);   // the first drawing is over
         EXPECT_EQ(s.row(23).compare(0, c.message.size(), c.message), 0) << s.screen();
-        if (!c.also.empty()) EXPECT_NE(s.row(23).find(c.also), std::string::npos) << s.screen();
+        if (!c.also.empty()) {
+            EXPECT_NE(s.row(23).find(c.also), std::string::npos) << s.screen();
+        }
         s.send("\x07");
     }
 }

@@ -559,6 +559,61 @@ TEST_F(Driver, TheAlternateScreenIsOneOfTheModes) {
     EXPECT_NE(output().find("\033[?1049h"), std::string::npos);
 }
 
+// Mouse reporting is the last of the modes: entered after the others, left
+// first, and off at once when asked. A report is one key with its cell; a
+// report of an event with no key is skipped over.
+TEST_F(Driver, MouseReportingIsOneOfTheModesAndReportsAreKeys) {
+    const std::string on = "\033[?1000h\033[?1002h\033[?1006h";
+    const std::string off = "\033[?1006l\033[?1002l\033[?1000l";
+    t_->mouse_reporting(true);
+    ASSERT_EQ(t_->open(), TRUE);
+    std::string out = output();
+    ASSERT_NE(out.find(on), std::string::npos) << out;
+    EXPECT_LT(out.find("\033[?1049h"), out.find(on));
+    t_->bracketed_paste(true);
+    output();
+    t_->restore_line_settings();
+    out = output();
+    ASSERT_NE(out.find(off), std::string::npos) << out;
+    EXPECT_LT(out.find(off), out.find("\033[?2004l")) << "left first";
+    t_->install_raw_settings();
+    EXPECT_NE(output().find(on), std::string::npos);
+
+    type("\033[<0;12;5M\033[<66;1;1Mx\033[<32;13;6M\033[<0;13;6m");
+    EXPECT_EQ(t_->read_key(), MOUS | 'a');
+    EXPECT_EQ(t_->mouse_col(), 11);
+    EXPECT_EQ(t_->mouse_row(), 4);
+    EXPECT_EQ(t_->read_key(), 'x') << "the horizontal wheel is no key";
+    EXPECT_EQ(t_->read_key(), MOUS | 'b');
+    EXPECT_EQ(t_->mouse_col(), 12);
+    EXPECT_EQ(t_->read_key(), MOUS | 'c');
+    EXPECT_EQ(t_->mouse_row(), 5);
+
+    t_->mouse_reporting(false);
+    EXPECT_EQ(output(), off);
+    t_->restore_line_settings();
+    EXPECT_EQ(output().find(off), std::string::npos) << "left once";
+    t_->install_raw_settings();
+    EXPECT_EQ(output().find(on), std::string::npos);
+}
+
+// The clipboard: OSC 52 with the text in base64, every length of the last
+// group padded.
+TEST_F(Driver, TheClipboardGetsTheTextInBase64) {
+    open_driver();
+    struct Case {
+        const char* text;
+        const char* sent;
+    } cases[] = {
+        {"", "\033]52;c;\a"}, {"a", "\033]52;c;YQ==\a"}, {"ab", "\033]52;c;YWI=\a"},
+        {"abc", "\033]52;c;YWJj\a"}, {"hello\n\xff", "\033]52;c;aGVsbG8K/w==\a"},
+    };
+    for (const Case& c : cases) {
+        t_->set_clipboard((const unsigned char*)c.text, std::strlen(c.text));
+        EXPECT_EQ(output(), c.sent) << c.text;
+    }
+}
+
 TEST_F(Driver, PaletteReplacesColourStrings) {
     open_driver();
     // xterm defines no c0..c7: its ANSI capabilities draw the colours, and

@@ -468,3 +468,56 @@ TEST(Yank, OutOfMemoryCountsOnlyWhatWentIn) {
 }
 
 }  // namespace
+
+// The terminal's clipboard: only with $clipflag, once per command that
+// changed the top of the ring (a run of ^K the grown kill each time), not
+// while a macro plays, never from a CRYPT buffer, never more than 1 MiB.
+TEST(Clipboard, TheTopOfTheRingGoesOncePerCommand) {
+    TestEditor t;
+    const auto& sent = t.term().clipboard();
+    t.set_text("‸one\ntwo\nthree\n");
+    t.type("^K^K");
+    EXPECT_TRUE(sent.empty()) << "off by default";
+    t.editor().set.clipflag = TRUE;
+    t.set_text("‸one\ntwo\nthree\n");
+    t.type("^K^K^F^N");
+    EXPECT_EQ(sent, (std::vector<std::string>{"one", "one\n"}));
+    t.set_text("‸one\ntwo\nthree\n");
+    t.type("^N^U2^K");
+    EXPECT_EQ(sent.back(), "two\nthree\n");
+    EXPECT_EQ(sent.size(), 3u) << "a counted kill is one command";
+    // a copy, a step round the ring, a yank that kills nothing
+    t.set_text("‸abc def\n");
+    t.type("M- ^F^F^FM-w^Y");
+    EXPECT_EQ(sent.back(), "abc");
+    EXPECT_EQ(sent.size(), 4u);
+    t.type("^U1M-y");
+    EXPECT_EQ(sent.back(), "two\nthree\n");
+    // a playing macro sends nothing, nor does what it leaves on the ring
+    size_t before = sent.size();
+    t.set_text("‸x1\nx2\n");
+    t.type("^X(^K^X)");
+    EXPECT_EQ(sent.size(), before + 1);
+    t.type("^XE^F");
+    EXPECT_EQ(sent.size(), before + 1);
+    // a CRYPT buffer's kills stay in the editor
+    t.editor().cur_buffer->modes |= CRYPT;
+    t.set_text("‸secret\n");
+    t.type("^K");
+    EXPECT_EQ(sent.size(), before + 1);
+    t.editor().cur_buffer->modes &= ~CRYPT;
+}
+
+TEST(Clipboard, AKillOverOneMiBIsRefusedWhole) {
+    TestEditor t;
+    t.editor().set.clipflag = TRUE;
+    std::string big(MAX_CLIPBOARD, 'x');
+    t.set_text("‸" + big.substr(1) + "\n");
+    t.type("^U1^K");     // a line of 1 MiB less a byte and its break: 1 MiB
+    ASSERT_EQ(t.term().clipboard().size(), 1u);
+    EXPECT_EQ(t.term().clipboard().back().size(), (size_t)MAX_CLIPBOARD);
+    t.set_text("‸" + big + "\n");
+    t.type("^U1^K");
+    EXPECT_EQ(t.term().clipboard().size(), 1u);
+    EXPECT_EQ(t.message(), "%Kill too long for the clipboard (over 1 MiB): not sent");
+}

@@ -148,8 +148,9 @@ TEST_F(MemTest, PackedLinesAreAlignedAndFreedChunkByChunk) {
         TextLine* lp = lines[i];
         EXPECT_EQ(reinterpret_cast<uintptr_t>(lp) % alignof(TextLine), 0u);
         EXPECT_TRUE(linepool_holds(lp));
-        // the text and the rounding to 8, no more
-        EXPECT_EQ(line_capacity(lp), static_cast<int>(((LINE_HEAD + lens[i] + 7) & ~size_t{7}) - LINE_HEAD));
+        // the text and the rounding to the alignment, no more
+        size_t a = LINE_ALIGN;
+        EXPECT_EQ(line_capacity(lp), static_cast<int>(((LINE_HEAD + lens[i] + a - 1) & ~(a - 1)) - LINE_HEAD));
         EXPECT_EQ(lp->used_len, lens[i]);
         if (lens[i]) {
             EXPECT_EQ(lp->text()[lens[i] - 1], 'a' + i % 26) << i;  // no overlap

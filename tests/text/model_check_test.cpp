@@ -430,7 +430,8 @@ private:
         size_t i = 0;
         for (TextLine* lp = b->header->succ; lp != b->header; lp = lp->succ, ++i) {
             ASSERT_LT(i, m_.lines.size()) << where << ": more lines than the model";
-            ASSERT_EQ(lp->succ->pred, lp) << where << ": broken link at line " << i + 1;
+            TextLine* back = lp->succ->pred;  // (a link is read, never bound to)
+            ASSERT_EQ(back, lp) << where << ": broken link at line " << i + 1;
             ASSERT_EQ(text_of(lp), m_.lines[i]) << where << ": line " << i + 1;
             ASSERT_LE(lp->used_len, line_capacity(lp)) << where;
         }

@@ -72,6 +72,18 @@ struct FilesState {
     int write_error = 0;              // errno of the first failure, 0 none
     FaultPlan faults;                 // tests: the system call that fails
 
+    // The threaded reader (files/threadread.h): files of at least
+    // thread_min_bytes take it; thread_count, when positive, is the number
+    // of slices whatever the CPUs, read by up to 4 threads (tests);
+    // thread_fail_chunk, when
+    // positive, makes the chunk of that number (counting from 1 over all
+    // workers) fail as if memory were out (tests). read_slices is the
+    // number of slices the last read was made of, 0 for the serial reader.
+    long long thread_min_bytes = 8LL << 20;
+    int thread_count = 0;
+    long thread_fail_chunk = 0;
+    int read_slices = 0;
+
     // line ending of each buffer whose file does not end lines with LF alone
     std::unordered_map<const Buffer*, int> line_ends;
 

@@ -46,6 +46,15 @@ struct LoopState {
     int macro_end = 0;
     int macro_pos = 0;
     int macro_repeat = 0;
+    // where the last mouse key was recorded (-1: the last key recorded was
+    // none), so that a run of drag steps is kept as its last step
+    int macro_mouse_at = -1;
+    // the last mouse key was a second left press on the cell of the first,
+    // soon after it; the last left press, its cell and when it came
+    bool mouse_double = false;
+    KeyCode last_press = 0;
+    int last_press_col = -1, last_press_row = -1;
+    long long last_press_ms = 0;
     // the abort key get_key last gave ended a playback (the run already
     // said "[Aborted]"): the loop takes it as no key
     bool playback_aborted = false;

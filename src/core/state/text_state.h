@@ -83,4 +83,10 @@ struct KillState {
     int kill_skip[NKILL] = {};  // free bytes at the front of the first chunk
     int kill_index = 0;         // the current kill buffer
     long yanked_count = 0;      // bytes inserted by the last copy of the last yank
+    // changes to any kill buffer, counted; which buffers hold text killed
+    // in a CRYPT buffer; and the top the clipboard was last brought up to
+    unsigned long changes = 0;
+    bool from_crypt[NKILL] = {};
+    unsigned long clip_changes = 0;
+    int clip_index = 0;
 };
