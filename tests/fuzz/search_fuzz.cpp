@@ -53,7 +53,7 @@ struct Elem {
     Kind kind;
     int c = 0;                 // CHAR: the character; groups: the number
     bool set[256] = {};        // classes: bytes, or in UTF-8 ASCII and stray bytes
-    std::vector<std::pair<int, int>> ranges;   // classes in UTF-8: other code points
+    std::vector<std::pair<int, int>> ranges = {};   // classes in UTF-8: other code points
     char closure = 0;          // '*', '+', '?' or 0
 };
 
