@@ -3,11 +3,15 @@
 // growth from one size to the next: about 10 where a path is linear.
 //
 //   build-bench/paths_bench [--skip-1g] [--data DIR] [--only NAME,...]
-//   (PATHS_BENCH_VERBOSE=1: each path's last message on the standard error)
+//   (PATHS_BENCH_VERBOSE=1: each path's last message, its processor time and
+//   page faults on the standard error)
 //
 // The files are those of the shared benchmark harness (medium.txt,
 // scale10.txt, scale100.txt); a missing one is left out. Every path starts
-// from the file freshly read; only the path itself is timed.
+// from the file freshly read, in a process of its own; only the path itself
+// is timed.
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,23 +48,34 @@ const Path PATHS[] = {
     {"replace-all MAGIC", "add-mode magic", "replace-string \"zq[vw]o.d\" \"zqrep\"", "", false},
     {"query-replace, !", "", "query-replace-string zqword zqreplacement", "!", false},
     {"undo replace-all", "replace-string zqword zqreplacement", "undo", "", false},
+    {"redo replace-all", "replace-string zqword zqreplacement;undo", "redo", "", false},
     {"fill a large paragraph", "set $fillcol 72;beginning-of-file", "fill-paragraph", "", true},
     {"undo fill", "set $fillcol 72;beginning-of-file;fill-paragraph", "undo", "", true},
+    {"redo fill", "set $fillcol 72;beginning-of-file;fill-paragraph;undo", "redo", "", true},
     {"indent-region", ALL, "indent-region", "", false},
     {"undo indent-region", ALL ";indent-region", "undo", "", false},
+    {"redo indent-region", ALL ";indent-region;undo", "redo", "", false},
     {"undent-region", ALL, "undent-region", "", false},
     {"case-region-upper", ALL, "case-region-upper", "", false},
     {"undo case-region-upper", ALL ";case-region-upper", "undo", "", false},
+    {"redo case-region-upper", ALL ";case-region-upper;undo", "redo", "", false},
     {"entab-region", ALL, "entab-region", "", false},
+    {"entab-region after detab", ALL ";detab-region;" ALL, "entab-region", "", false},
+    {"undo entab-region", ALL ";detab-region;" ALL ";entab-region", "undo", "", false},
+    {"redo entab-region", ALL ";detab-region;" ALL ";entab-region;undo", "redo", "", false},
     {"detab-region", ALL, "detab-region", "", false},
     {"undo detab-region", ALL ";detab-region", "undo", "", false},
+    {"redo detab-region", ALL ";detab-region;undo", "redo", "", false},
     {"trim-region", ALL, "trim-region", "", false},
     {"filter-buffer (cat)", "", "filter-buffer cat", "", false},
     {"undo filter-buffer", "filter-buffer cat", "undo", "", false},
+    {"redo filter-buffer", "filter-buffer cat;undo", "redo", "", false},
     {"kill whole buffer", ALL, "kill-region", "", false},
     {"undo kill", ALL ";kill-region", "undo", "", false},
+    {"redo kill", ALL ";kill-region;undo", "redo", "", false},
     {"yank whole buffer", ALL ";kill-region", "yank", "", false},
     {"undo yank", ALL ";kill-region;yank", "undo", "", false},
+    {"redo yank", ALL ";kill-region;yank;undo", "redo", "", false},
     {"narrow + widen", "beginning-of-file;next-line 1000;set-mark;end-of-file;previous-line 1000",
      "narrow-to-region;widen-from-region", "", false},
     {"count-words", ALL, "count-words", "", false},
@@ -69,6 +84,7 @@ const Path PATHS[] = {
     {"write-file", "", "write-file %OUT%", "", false},
     {"append-file", "", "append-file %OUT%", "", false},
     {"save-file after one change", "insert-string x", "save-file", "", false, true},
+    {"save-file after replace-all", "replace-string zqword zqreplacement", "save-file", "", false, true},
 };
 
 double now_ms() {
@@ -133,15 +149,53 @@ double time_path(const Path& p, const std::string& file, const std::string& out)
     ed->cur_window->dot_off = 0;
     if (!run_lines(p.setup, file, out)) return -1;
     for (const char* k = p.keys; *k; ++k) be.term.push_back_key(static_cast<unsigned char>(*k));
+    rusage r0, r1;
+    getrusage(RUSAGE_SELF, &r0);
     double t0 = now_ms();
     bool ok = run_lines(p.timed, file, out);
     double t = now_ms() - t0;
-    if (std::getenv("PATHS_BENCH_VERBOSE"))
-        std::fprintf(stderr, "%s on %s: %ld lines after, \"%s\"\n", p.name, file.c_str(), (long)bp->line_count,
-                     ed->disp.last_message);
+    getrusage(RUSAGE_SELF, &r1);
+    if (std::getenv("PATHS_BENCH_VERBOSE")) {
+        auto ms = [](const timeval& a, const timeval& b) {
+            return (double)(b.tv_sec - a.tv_sec) * 1e3 + (double)(b.tv_usec - a.tv_usec) / 1e3;
+        };
+        std::fprintf(stderr, "%s on %s: %ld lines after, \"%s\"; user %.0f ms, system %.0f ms, %ld page faults\n",
+                     p.name, file.c_str(), (long)bp->line_count, ed->disp.last_message,
+                     ms(r0.ru_utime, r1.ru_utime), ms(r0.ru_stime, r1.ru_stime), r1.ru_minflt - r0.ru_minflt);
+    }
     std::remove(out.c_str());
     if (p.copy) std::remove(copy.c_str());
     return ok ? t : -1;
+}
+
+// time_path in a child process of its own, so that no run finds memory
+// that an earlier one gave back and every size starts from the same heap;
+// negative when it failed.
+double time_path_alone(const Path& p, const std::string& file, const std::string& out) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int fd[2];
+    if (pipe(fd) != 0) return -1;
+    pid_t child = fork();
+    if (child < 0) {
+        close(fd[0]);
+        close(fd[1]);
+        return -1;
+    }
+    if (child == 0) {
+        close(fd[0]);
+        double t = time_path(p, file, out);
+        std::fflush(stderr);
+        ssize_t w = write(fd[1], &t, sizeof t);
+        _exit(w == (ssize_t)sizeof t ? 0 : 1);  // the editor's memory goes with the process
+    }
+    close(fd[1]);
+    double t = -1;
+    if (read(fd[0], &t, sizeof t) != (ssize_t)sizeof t) t = -1;
+    close(fd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? t : -1;
 }
 
 }  // namespace
@@ -178,8 +232,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string out = "/tmp/paths_bench_out_" + std::to_string(getpid()) + ".txt";
+    auto chosen = [&only](const Path& p) {
+        return only.empty() || ("," + only + ",").find(std::string(",") + p.name + ",") != std::string::npos;
+    };
+    // the paragraph files only when a chosen path fills
+    bool fills = false;
+    for (const Path& p : PATHS) fills = fills || (p.paragraph && chosen(p));
     std::vector<std::string> paragraphs;
-    for (const Size& s : sizes) paragraphs.push_back(paragraph_copy(s.file, paragraphs.size()));
+    if (fills)
+        for (const Size& s : sizes) paragraphs.push_back(paragraph_copy(s.file, paragraphs.size()));
 
     std::printf("| path |");
     for (const Size& s : sizes) std::printf(" %s (ms) |", s.label);
@@ -188,10 +249,10 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < 2 * sizes.size() - 1; ++i) std::printf("---:|");
     std::printf("\n");
     for (const Path& p : PATHS) {
-        if (!only.empty() && ("," + only + ",").find(std::string(",") + p.name + ",") == std::string::npos) continue;
+        if (!chosen(p)) continue;
         std::vector<double> t;
         for (size_t i = 0; i < sizes.size(); ++i)
-            t.push_back(time_path(p, p.paragraph ? paragraphs[i] : sizes[i].file, out));
+            t.push_back(time_path_alone(p, p.paragraph ? paragraphs[i] : sizes[i].file, out));
         std::printf("| %s |", p.name);
         for (double x : t) {
             if (x < 0) std::printf(" failed |");

@@ -2,6 +2,7 @@
 // paragraphs.
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "text/charclass.h"
 #include "commands/motion.h"
@@ -20,6 +21,8 @@
 
 namespace {
 
+const unsigned char BREAK = '\r';
+
 bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // A scrolled window shows the start of the lines again after a break.
@@ -31,11 +34,10 @@ void unscroll() {
     }
 }
 
-// The line-breaking pass over the joined text: brk[i] becomes true for each
-// blank that is to end a line. Columns count a tab to the next multiple of
-// 8, a UTF-8 character (in UTF-8 text) as its cells, every other byte as
-// one.
-void break_lines(const unsigned char* text, bool* brk, long len, long fillcol) {
+// The line-breaking pass over the joined text: each blank that is to end a
+// line becomes a BREAK. Columns count a tab to the next multiple of 8, a
+// UTF-8 character (in UTF-8 text) as its cells, every other byte as one.
+void break_lines(unsigned char* text, long len, long fillcol) {
     long col = 0;
     long after_blank = 0;  // just after the last blank seen; 0 while none
     for (long i = 0; i < len;) {
@@ -43,7 +45,7 @@ void break_lines(const unsigned char* text, bool* brk, long len, long fillcol) {
         if (is_blank(c)) {
             col = c == '\t' ? (col / 8 + 1) * 8 : col + 1;
             if (col > fillcol) {
-                brk[i] = true;
+                text[i] = BREAK;
                 col = 0;
             }
             after_blank = ++i;
@@ -61,8 +63,9 @@ void break_lines(const unsigned char* text, bool* brk, long len, long fillcol) {
             }
         }
         col += cells;
-        if (col > fillcol && after_blank > 0 && !brk[after_blank - 1]) {
-            brk[after_blank - 1] = true;
+        // (the byte before after_blank is a blank or the break made of it)
+        if (col > fillcol && after_blank > 0 && text[after_blank - 1] != BREAK) {
+            text[after_blank - 1] = BREAK;
             col = 0;
             i = after_blank;  // the word is counted again on its new line
             continue;
@@ -71,27 +74,40 @@ void break_lines(const unsigned char* text, bool* brk, long len, long fillcol) {
     }
 }
 
-// Inserts the filled text at the dot through the recorded primitives, the
-// chosen blanks as line breaks and any other byte (a carriage return too)
-// as itself. The dot is on a line of its own, so that nothing after it is
-// moved for each line put in. When stoppable, looks for the abort key
-// between lines.
-int insert_filled(const unsigned char* text, const bool* brk, long len, bool stoppable) {
+// Bytes of filled text put in at a time: the abort key is looked for
+// between such pieces.
+constexpr long FILL_PIECE = 4 << 10;
+
+// Inserts the filled text at the dot through the recorded primitives, its
+// BREAKs as line breaks and the bytes at the offsets in literal (carriage
+// returns of the old text) as themselves: a piece at a time, each ending
+// after a line break where it can, so that the history gets one record a
+// piece. The dot is on a line of its own, so that nothing after it is moved
+// for each line put in. When stoppable, looks for the abort key between
+// pieces.
+int insert_filled(const unsigned char* text, long len, const std::vector<long>& literal, bool stoppable) {
     long i = 0;
-    while (i < len) {
-        long j = i;
-        while (j < len && !brk[j] && text[j] != '\r') ++j;
-        if (j > i) {
+    size_t k = 0;  // the next literal carriage return
+    for (;;) {
+        long stop = k < literal.size() ? literal[k] : len;
+        while (i < stop) {
+            long j = stop - i > FILL_PIECE ? i + FILL_PIECE : stop;
+            if (j < stop) {
+                long b = j;
+                while (b > i && text[b - 1] != BREAK) --b;
+                if (b > i) j = b;
+            }
             int s = line_insert_bytes(text + i, (int)(j - i));
             if (s != TRUE) return s;
+            i = j;
+            if (stoppable && i < len && long_run_interrupted()) return ABORTED;
         }
-        if (j == len) break;
-        int s = brk[j] ? line_split() : line_insert(1, '\r');
+        if (i >= len) return TRUE;
+        int s = line_insert(1, BREAK);  // a carriage return of the old text
         if (s != TRUE) return s;
-        if (stoppable && long_run_interrupted()) return ABORTED;
-        i = j + 1;
+        ++i;
+        ++k;
     }
-    return TRUE;
 }
 
 bool in_set(const char* set, unsigned char c) {
@@ -239,13 +255,11 @@ int fill_paragraph(int, int) {
         return FALSE;
     }
 
-    // text and break flags in one block
-    auto* text = static_cast<unsigned char*>(mem_get(static_cast<size_t>(total + 10) * (1 + sizeof(bool))));
+    auto* text = static_cast<unsigned char*>(mem_get(static_cast<size_t>(total + 10)));
     if (!text) {
         msg_write("%%Out of memory");
         return FALSE;
     }
-    bool* brk = reinterpret_cast<bool*>(text + total + 10);
     long len = 0;
     long d = 0;
     bool past_dot = false;
@@ -267,8 +281,14 @@ int fill_paragraph(int, int) {
         }
     }
     --len;  // the final space ends the text
-    for (long i = 0; i < len; ++i) brk[i] = false;
-    break_lines(text, brk, len, fillcol);
+    // carriage returns in the text stay themselves; the breaks chosen are
+    // written over blanks as BREAKs
+    std::vector<long> literal;
+    for (const unsigned char* p = text; (p = static_cast<const unsigned char*>(
+                                             std::memchr(p, BREAK, static_cast<size_t>(text + len - p))));
+         ++p)
+        literal.push_back(p - text);
+    break_lines(text, len, fillcol);
 
     // Once the text changes, the abort key can stop the fill only when the
     // changes can be taken back: without undo it runs to the end.
@@ -286,7 +306,7 @@ int fill_paragraph(int, int) {
     if (s == TRUE) {
         wp->dot_line = first->pred;
         wp->dot_off = 0;
-        s = insert_filled(text, brk, len, stoppable);
+        s = insert_filled(text, len, literal, stoppable);
         wp->dot_line = first;
         wp->dot_off = 0;
     }

@@ -2,6 +2,9 @@
 // spaces, spaces to tabs, trailing blanks removed, indenting and undenting.
 #include "commands/chars.h"
 
+#include <climits>
+#include <vector>
+
 #include "core/commands.h"
 #include "core/editor.h"
 #include "display/interrupt.h"
@@ -73,35 +76,75 @@ int detab_line() {
     return TRUE;
 }
 
-int entab_line() {
-    Window* wp = ed->cur_window;
-    const long tab = ed->set.hardtab;
-    wp->dot_off = 0;
-    long i = 0;       // column, one per byte once tabs are expanded
+// The dot's line entabbed into out: each run of two or more blanks that
+// reaches a tab stop before a further character becomes a tab, and a tab
+// becomes its spaces first. Columns count one per byte once tabs are
+// expanded, and a run at the end of the line is left as it is.
+void entabbed(const TextLine* lp, long tab, std::vector<unsigned char>& out) {
+    out.clear();
+    const unsigned char* in = lp->text();
+    const int32_t n = lp->used_len;
+    int32_t at = 0;
+    long spaces = 0;  // spaces still due from a tab taken apart
+    long i = 0;       // column
     long run = -1;    // column where the open run of blanks began
-    while (wp->dot_off < wp->dot_line->used_len) {
+    while (spaces > 0 || at < n) {
         if (run >= 0 && i == run + tab - run % tab) {
             long len = i - run;
             if (len >= 2) {
-                wp->dot_off -= (int)len;
-                if (line_delete(len, false) != TRUE) return FALSE;
-                if (line_insert(1, '\t') != TRUE) return FALSE;
+                out.resize(out.size() - (size_t)len);
+                out.push_back('\t');
             }
             run = -1;
         }
-        unsigned char c = wp->dot_line->text()[wp->dot_off];
-        if (c == '\t') {
-            if (tab_to_spaces((int)(tab - i % tab)) != TRUE) return FALSE;
-            if (run < 0) run = i;
-        } else if (c == ' ') {
+        unsigned char c;
+        if (spaces > 0) {
+            c = ' ';
+            --spaces;
+        } else {
+            c = in[at++];
+            if (c == '\t') {
+                c = ' ';
+                spaces = tab - i % tab - 1;
+            }
+        }
+        if (c == ' ') {
             if (run < 0) run = i;
         } else {
             run = -1;
         }
-        ++wp->dot_off;
+        out.push_back(c);
         ++i;
     }
-    return TRUE;
+}
+
+// The dot's line entabbed in one rewrite of the stretch that changes; a
+// line that would come out the same is left alone. The dot ends at the
+// end of the line.
+int entab_line() {
+    Window* wp = ed->cur_window;
+    TextLine* lp = wp->dot_line;
+    if (lp == ed->cur_buffer->header) return TRUE;
+    std::vector<unsigned char> out;
+    entabbed(lp, ed->set.hardtab, out);
+    if (out.size() > (size_t)INT32_MAX - 16) {  // longer than a line can be
+        msg_write("%%Out of memory");
+        return FALSE;
+    }
+    const unsigned char* old = lp->text();
+    const int32_t n = lp->used_len;
+    const int32_t m = (int32_t)out.size();
+    int32_t a = 0;
+    while (a < n && a < m && old[a] == out[a]) ++a;
+    int s = TRUE;
+    if (a < n || a < m) {
+        int32_t b = n, e = m;  // the unchanged ends: old [b, n) is new [e, m)
+        while (b > a && e > a && old[b - 1] == out[e - 1]) --b, --e;
+        LineEdit piece{a, b, e - a};
+        s = line_replace_pieces(lp, &piece, 1, out.data() + a, e - a);
+    }
+    wp->dot_off = wp->dot_line->used_len;
+    return s;
 }
 
 int trim_line() {

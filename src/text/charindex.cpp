@@ -77,6 +77,17 @@ static void add_pending(const TextLine* lp, int64_t lines, int64_t chars) {
     x.pending.push_back({lp, lines, chars});
 }
 
+// Block k of the index goes: its lines are now counted in the block before.
+static void drop_block(uint32_t k) {
+    CharIndexState& x = state();
+    x.slot.erase(x.lines[k]);
+    x.lines.erase(x.lines.begin() + k);
+    x.lines_before.erase(x.lines_before.begin() + k);
+    x.chars_before.erase(x.chars_before.begin() + k);
+    for (auto& [line, slot] : x.slot)
+        if (slot > k) --slot;
+}
+
 void char_index_line_resized(const TextLine* was, const TextLine* now, int64_t delta) {
     CharIndexState& x = state();
     if (!holds_for(ed->cur_buffer)) return;  // another buffer's line, or no index
@@ -114,19 +125,41 @@ void char_index_line_joined(const TextLine* gone, const TextLine* into) {
         return;
     }
     auto it = x.slot.find(gone);
-    if (it != x.slot.end()) {
-        // its block becomes part of the one before
-        uint32_t k = it->second;
-        x.slot.erase(it);
-        x.lines.erase(x.lines.begin() + k);
-        x.lines_before.erase(x.lines_before.begin() + k);
-        x.chars_before.erase(x.chars_before.begin() + k);
-        for (auto& [line, slot] : x.slot)
-            if (slot > k) --slot;
-    }
+    if (it != x.slot.end()) drop_block(it->second);  // its block becomes part of the one before
     for (auto& c : x.pending)
         if (c.line == gone) c.line = into;
     add_pending(into, -1, -(int64_t{gone->used_len} + 1));
+}
+
+void char_index_empty_line_dropped(const TextLine* gone) {
+    CharIndexState& x = state();
+    const TextLine* hp = ed->cur_buffer->header;
+    // the first line is always indexed: a new one means a new index
+    if (!holds_for(ed->cur_buffer) || gone->pred == hp) {
+        char_index_note_change();
+        return;
+    }
+    const TextLine* next = gone->succ;
+    // what counted from gone on counts from heir on: the line whose block
+    // ends where gone's did
+    const TextLine* heir = gone->pred;
+    auto it = x.slot.find(gone);
+    if (it != x.slot.end()) {
+        uint32_t k = it->second;
+        if (next != hp && x.slot.find(next) == x.slot.end()) {
+            // next starts gone's block now
+            x.slot.erase(it);
+            x.slot.emplace(next, k);
+            x.lines[k] = next;
+            heir = next;
+        } else {
+            drop_block(k);  // gone was its block's only line
+        }
+    }
+    for (auto& c : x.pending)
+        if (c.line == gone) c.line = heir;
+    // one line and one line end fewer for the blocks after heir's
+    add_pending(heir, -1, -1);
 }
 
 // The slot of the indexed line at or above lp (a line of the buffer; its

@@ -20,6 +20,10 @@ void char_index_line_added(const TextLine* lp);
 // the end of `into`, the line before it.
 void char_index_line_joined(const TextLine* gone, const TextLine* into);
 
+// An empty line of the current buffer, still linked, is about to be
+// unlinked, the line after it taking its place.
+void char_index_empty_line_dropped(const TextLine* gone);
+
 // Making the index while bp's lines are visited in order from the first.
 void char_index_start(const Buffer* bp);
 void char_index_line(const TextLine* lp);

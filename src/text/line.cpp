@@ -230,6 +230,29 @@ int join_raw(bool* joined) {
         if (lu != 0) return TRUE;
         note_line_dropped(bp, L);
         line_free(L);  // a trailing empty line goes
+    } else if (lu == 0) {
+        // an empty line goes and the next one takes its place as it is,
+        // so that deleting whole lines copies none of them
+        note_joined(bp, L);
+        char_index_empty_line_dropped(L);
+        L->pred->succ = M;
+        M->pred = L->pred;
+        colcache_forget(L);
+        line_count_add(bp, -1);
+        // M takes L's number and everything below it moves up one
+        int32_t num;
+        if (lnum_known(bp, L, &num) || (lnum_known(bp, M, &num) && --num > 0)) {
+            lnum_rename(bp, L, M);
+            lnum_shift(bp, num + 1, -1);
+        } else {
+            lnum_forget(bp);
+        }
+        each_position([&](TextLine*& ln, int32_t* off, Pos) {
+            if (ln != L) return;
+            ln = M;
+            if (off) *off = 0;
+        });
+        mem_free(L);
     } else {
         int32_t mu = M->used_len;
         if (int64_t{lu} + mu > MAX_LINE) return out_of_memory();

@@ -9,6 +9,10 @@
 
 namespace {
 
+// Lines a walk from a remembered line may take before the checkpoints are
+// searched for a nearer start.
+constexpr int64_t NEAR_ENOUGH = 32;
+
 // Makes slot i the most recently used one.
 void to_front(Buffer* bp, int i) {
     TextLine* lp = bp->lnum_line[i];
@@ -48,10 +52,14 @@ int32_t first_mark_from(const Buffer* bp, int32_t n) {
 
 // ---- the table from a line to its checkpoint ----
 
+// A line's home slot: its page picks a place at random and its place in
+// the page one of the sixteen slots from there, so that lines close in
+// memory (an edit going down the lines of a file read) look at the same
+// few slots, not at a slot anywhere in the table for each line.
 uint32_t slot_of(const Buffer* bp, const TextLine* lp) {
-    uint64_t h = reinterpret_cast<uintptr_t>(lp) >> 4;
-    h *= 0x9E3779B97F4A7C15ull;
-    return static_cast<uint32_t>(h >> 32) & bp->lnum_where_mask;
+    uintptr_t a = reinterpret_cast<uintptr_t>(lp);
+    uint64_t h = static_cast<uint64_t>(a >> 12) * 0x9E3779B97F4A7C15ull;
+    return (static_cast<uint32_t>(h >> 32) + static_cast<uint32_t>((a >> 8) & 15)) & bp->lnum_where_mask;
 }
 
 // The index of lp's checkpoint, -1 when it has none.
@@ -272,8 +280,20 @@ TextLine* line_by_number(Buffer* bp, int32_t k) {
     TextLine* lp = hp->succ;
     int32_t at = 1;
     int64_t best = int64_t{k} - 1;
+    // a remembered line first: one close by (the usual case when edits go
+    // along the buffer) spares the search of the checkpoints
+    for (int i = 0; i < NLNUM; ++i) {
+        if (!bp->lnum_line[i]) continue;
+        int64_t dist = int64_t{k} - bp->lnum[i];
+        if (dist < 0) dist = -dist;
+        if (dist < best) {
+            lp = bp->lnum_line[i];
+            at = bp->lnum[i];
+            best = dist;
+        }
+    }
     // the checkpoints on either side of k
-    if (bp->lnum_mark_count > 0) {
+    if (bp->lnum_mark_count > 0 && best > NEAR_ENOUGH) {
         int32_t j = first_mark_from(bp, k);
         // the nearest live one on either side
         int32_t below = j - 1, above = j;
@@ -289,16 +309,6 @@ TextLine* line_by_number(Buffer* bp, int32_t k) {
                 at = cn;
                 best = dist;
             }
-        }
-    }
-    for (int i = 0; i < NLNUM; ++i) {
-        if (!bp->lnum_line[i]) continue;
-        int64_t dist = int64_t{k} - bp->lnum[i];
-        if (dist < 0) dist = -dist;
-        if (dist < best) {
-            lp = bp->lnum_line[i];
-            at = bp->lnum[i];
-            best = dist;
         }
     }
     // from the header backwards, when the count says how far that is

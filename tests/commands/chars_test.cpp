@@ -189,6 +189,13 @@ TEST(Tabs, DetabAndEntab) {
          "abcdef\tx\n@"},
         {"entab spaces and a tab", "@  \tx\n", [] { return entab_region(TRUE, 1); }, TRUE, "\tx\n@"},
         {"entab two stops", "@                 x\n", [] { return entab_region(TRUE, 1); }, TRUE, "\t\t x\n@"},
+        {"entab a tab one column before a stop", "@abcdefg\tx\n", [] { return entab_region(TRUE, 1); }, TRUE,
+         "abcdefg x\n@"},
+        {"entab a tab ending the line", "@ab\t\n", [] { return entab_region(TRUE, 1); }, TRUE, "ab      \n@"},
+        {"entab runs on both sides of a word", "@a   \t  b   \tc\n", [] { return entab_region(TRUE, 1); },
+         TRUE, "a\t  b\tc\n@"},
+        {"entab counts a UTF-8 byte a column", "@\xc3\xa9      x\n", [] { return entab_region(TRUE, 1); }, TRUE,
+         "\xc3\xa9\tx\n@"},
         {"lines upward", "\ta\n\tb\n@\tc\n", [] { return detab_region(TRUE, -2); }, TRUE,
          "@\ta\n        b\n        c\n"},
         {"more lines than the buffer", "\ta\n@\tb\n", [] { return detab_region(TRUE, 5); }, TRUE,
@@ -206,6 +213,26 @@ TEST(Tabs, DetabAndEntab) {
     EXPECT_EQ(detab_region(TRUE, 1), FALSE);
     EXPECT_EQ(entab_region(TRUE, 1), FALSE);
     EXPECT_EQ(t.text(), S("@a\tb\n"));
+}
+
+// Lines that entab leaves as they are are not touched: no history, and the
+// marks on them stay. A changed line is one step of undo.
+TEST(Tabs, EntabTouchesOnlyLinesThatChange) {
+    TestEditor t;
+    t.set_text(S("@\tab\n\t\tcd  \n"));
+    ed->cur_window->mark_line[1] = ed->cur_buffer->header->succ;
+    ed->cur_window->mark_off[1] = 2;
+    EXPECT_EQ(entab_region(TRUE, 2), TRUE);
+    EXPECT_EQ(t.text(false), "\tab\n\t\tcd  \n");
+    EXPECT_EQ(ed->cur_buffer->undo_list, nullptr);
+    EXPECT_EQ(ed->cur_window->mark_off[1], 2);
+
+    t.set_text(S("@x       a\n\tb\ny         c\n"));
+    undo_push(UNDO_CMND, 1, nullptr);
+    EXPECT_EQ(entab_region(TRUE, 3), TRUE);
+    EXPECT_EQ(t.text(false), "x\ta\n\tb\ny\t  c\n");
+    EXPECT_EQ(undo(FALSE, 1), TRUE);
+    EXPECT_EQ(t.text(false), "x       a\n\tb\ny         c\n");
 }
 
 TEST(Tabs, RangeWithoutAMarkFails) {

@@ -368,12 +368,12 @@ std::string paragraph(int lines, int words) {
 TEST(FillAbort, TheAbortKeyLeavesTheParagraphAsItWas) {
     // The first look at the keys is at the 64th call to the long-run check:
     // `call` places it. A fill makes one call for each old line gathered,
-    // each filled line after the first put in, each old line after the
-    // first deleted.
+    // each piece of the filled text (4 KiB, to a line break) after the
+    // first put in, each old line after the first deleted.
     struct C { const char* phase; int lines, words; long call; };
     for (C c : {C{"gathering", 100, 3, 1}, C{"gathering, later", 100, 3, 64},
-                C{"inserting", 10, 120, 11}, C{"inserting, later", 10, 120, 64},
-                C{"deleting", 30, 1, 30 + 3}, C{"deleting, last", 30, 1, 30 + 2 + 29}}) {
+                C{"inserting", 10, 120, 11}, C{"inserting, later", 10, 5000, 64},
+                C{"deleting", 30, 1, 30 + 1}, C{"deleting, last", 30, 1, 30 + 29}}) {
         const std::string in = paragraph(c.lines, c.words);
         std::string filled;
         long calls;

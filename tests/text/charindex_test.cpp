@@ -41,20 +41,26 @@ void expect_same(const Buffer* bp, const TextLine* lp, const std::string& what) 
     EXPECT_EQ(a.chars, b.chars) << what;
 }
 
-TEST(CharIndex, MatchesAWalkAfterReadingAndEveryChange) {
+// The current buffer read from a file holding text, so that the reader
+// makes the index; false when that could not be done.
+bool read_text(const std::string& text) {
     char path[] = "/tmp/ormle-charindex-XXXXXX";
     int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
+    if (fd < 0) return false;
+    bool written = write(fd, text.data(), text.size()) == (ssize_t)text.size();
+    close(fd);
+    bool read = written && file_read_into(ed->cur_buffer, path, false) == TRUE;
+    unlink(path);
+    return read;
+}
+
+TEST(CharIndex, MatchesAWalkAfterReadingAndEveryChange) {
     std::string text;
     std::mt19937 rng(7);
     for (int i = 0; i < 5000; ++i) text += std::string(rng() % 40, 'a' + i % 26) + "\n";
-    ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
-    close(fd);
-
     TestEditor t(24, 80);
     Buffer* bp = ed->cur_buffer;
-    ASSERT_EQ(file_read_into(bp, path, false), TRUE);
-    unlink(path);
+    ASSERT_TRUE(read_text(text));
     ed->set.undoflag = FALSE;
     Window* wp = ed->cur_window;
     auto dot_to = [&](int n) {
@@ -140,3 +146,37 @@ TEST(CharIndex, MatchesAWalkAfterReadingAndEveryChange) {
 }
 
 }  // namespace
+
+// Whole lines deleted one after another (each emptied, then its end
+// deleted, so the next line takes its place): on the first line of a block
+// of the index, on a block's only line, and on lines inside blocks. The
+// index holds throughout and agrees with a walk.
+TEST(CharIndex, WholeLinesDeletedKeepTheIndex) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += std::string(i % 7, 'a' + i % 26) + "\n";
+    TestEditor t(24, 80);
+    Buffer* bp = ed->cur_buffer;
+    ASSERT_TRUE(read_text(text));
+    Window* wp = ed->cur_window;
+    uint64_t made = ed->charindex.built_at;
+    auto nth = [&](int n) {
+        TextLine* lp = bp->header->succ;
+        for (int i = 0; i < n && lp != bp->header; ++i) lp = lp->succ;
+        return lp;
+    };
+    // line 1024 starts the second block: deleting it 1030 times takes the
+    // whole block (its last line went as the only one) and starts on the next
+    for (int round = 0; round < 1100; ++round) {
+        int n = round < 1030 ? 1024 : round % 2 ? 1500 : 1;
+        wp->dot_line = nth(n);
+        wp->dot_off = 0;
+        TextLine* next = wp->dot_line->succ;
+        ASSERT_EQ(line_delete(wp->dot_line->used_len + 1, false), TRUE);
+        ASSERT_EQ(wp->dot_line, next) << "the next line stays as it was, round " << round;
+        std::string what = "round " + std::to_string(round);
+        for (int k : {0, n - 1, n, n + 1, 2047, 2048})
+            if (k >= 0) expect_same(bp, nth(k), what + ", line " + std::to_string(k));
+    }
+    EXPECT_EQ(ed->charindex.built_at, made);
+    expect_same(bp, bp->header, "the end");
+}
