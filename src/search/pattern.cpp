@@ -436,11 +436,17 @@ void fill_key_table(SkipTable* t, const std::vector<std::vector<unsigned char>>&
     for (unsigned char b : sets[len - 1]) t->skip[b] = 0;
 }
 
-// The byte sets of the characters of lit from its start (its end when
-// reverse, then in scan order) for as long as every case variant of a
-// character has its byte length.
-std::vector<std::vector<unsigned char>> key_sets(const unsigned char* lit, int len, bool reverse) {
-    std::vector<std::vector<unsigned char>> sets;
+// The characters of lit in scan order (from its end when reverse), each
+// with the bytes that may stand at each of its bytes in scan order, in any
+// case; the sets are empty for a character whose case variants differ in
+// byte length. *stray marks a byte of no character.
+struct KeyChar {
+    std::vector<std::vector<unsigned char>> bytes;
+    bool stray = false;
+};
+
+std::vector<KeyChar> key_chars(const unsigned char* lit, int len, bool reverse) {
+    std::vector<KeyChar> chars;
     int off = reverse ? len : 0;
     while (reverse ? off > 0 : off < len) {
         int ch;
@@ -449,23 +455,52 @@ std::vector<std::vector<unsigned char>> key_sets(const unsigned char* lit, int l
             n = 1;
             ch = STRAY_CHAR + lit[off - 1];
         }
+        KeyChar kc;
+        kc.stray = ch >= STRAY_CHAR;
         int v[8];
         int nv = uchar_variants(ch, v);
-        std::vector<std::vector<unsigned char>> bytes(n);
-        bool same = true;
-        for (int k = 0; k < nv && same; ++k) {
+        kc.bytes.resize((size_t)n);
+        for (int k = 0; k < nv; ++k) {
             unsigned char enc[4];
             int m = uchar_encode(v[k], enc);
-            if (m != n) same = false;
-            for (int b = 0; b < m && same; ++b) {
-                auto& set = bytes[reverse ? n - 1 - b : b];
+            if (m != n) {
+                kc.bytes.clear();
+                break;
+            }
+            for (int b = 0; b < m; ++b) {
+                auto& set = kc.bytes[(size_t)(reverse ? n - 1 - b : b)];
                 if (std::find(set.begin(), set.end(), enc[b]) == set.end()) set.push_back(enc[b]);
             }
         }
-        if (!same) break;
-        for (auto& b : bytes) sets.push_back(b);
+        chars.push_back(std::move(kc));
         off += reverse ? -n : n;
     }
+    return chars;
+}
+
+// The key of lit: the longest run of characters whose case variants have
+// one byte length each (the one nearest the scan's start of equal runs),
+// after no byte of no character, so that the characters before it read back
+// from the key as they read forward. Its byte sets in scan order; *before
+// the characters ahead of it in scan order.
+std::vector<std::vector<unsigned char>> key_sets(const unsigned char* lit, int len, bool reverse, int* before) {
+    std::vector<KeyChar> chars = key_chars(lit, len, reverse);
+    size_t best_at = 0, best_bytes = 0, best_n = 0;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        if (i > 0 && chars[i - 1].stray) break;
+        if (chars[i].bytes.empty()) continue;
+        size_t bytes = 0, j = i;
+        for (; j < chars.size() && !chars[j].bytes.empty(); ++j) bytes += chars[j].bytes.size();
+        if (bytes > best_bytes) {
+            best_at = i;
+            best_bytes = bytes;
+            best_n = j - i;
+        }
+    }
+    std::vector<std::vector<unsigned char>> sets;
+    for (size_t k = best_at; k < best_at + best_n; ++k)
+        for (auto& b : chars[k].bytes) sets.push_back(b);
+    *before = (int)best_at;
     return sets;
 }
 
@@ -490,8 +525,10 @@ void fill_literal_table(SkipTable* t, const unsigned char* lit, int len, bool re
         return;
     }
     t->by_char = true;
-    auto sets = key_sets(lit, len, reverse);
+    t->key_before = 0;
+    auto sets = key_sets(lit, len, reverse, &t->key_before);
     if (sets.empty()) {
+        t->key_before = 0;
         fill_skip_table(t, lit, 1);
         t->slow = true;
         return;

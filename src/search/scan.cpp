@@ -593,6 +593,17 @@ struct Matcher {
         return true;
     }
 
+    // A key found at c (its first character in scan order): c moves back
+    // over the characters ahead of the key to the literal's start, which
+    // must not lie before pos, the scan's start, and the whole literal is
+    // checked from there; *end where it ends.
+    bool literal_from_key(const SkipTable* T, const Cur& pos, Cur& c, Cur* end) const {
+        for (int k = 0; k < T->key_before; ++k)
+            if (!step_back(c)) return false;
+        if (reverse ? c.idx > pos.idx : c.idx < pos.idx) return false;
+        return literal_at(T, c, end);
+    }
+
     // Without a key: the literal tried at every character from pos.
     bool find_slow(const SkipTable* T, Cur pos, Cur* first, Cur* after) {
         for (;;) {
@@ -663,7 +674,7 @@ struct Matcher {
                 ok = false;   // it would hold a line end the string lacks
             } else if (T->by_char) {
                 Cur end;
-                ok = move_rev(f, last) && literal_at(T, f, &end);
+                ok = move_rev(f, last) && literal_from_key(T, pos, f, &end);
                 if (ok) {
                     *first = f;
                     *after = end;
@@ -708,7 +719,7 @@ struct Matcher {
             bool ok = move_fwd(end, len);
             Cur b = end;
             if (T->by_char) {
-                ok = ok && literal_at(T, end, &b);
+                ok = ok && literal_from_key(T, pos, end, &b);
             } else {
                 for (int k = 0; k < len && ok; ++k) ok = read_rev(b, ch) && ch < 256 && fold[ch] == fold[T->text[k]];
             }

@@ -45,12 +45,14 @@ struct SkipTable {
     unsigned char text[NPAT] = {};
     // In UTF-8 text a literal holding bytes past ASCII is compared a
     // character at a time (by_char): the table is made over a key, the
-    // longest part of the literal from its first character (its last in
-    // reverse) whose characters and case variants have one byte length each,
-    // and every candidate is checked against the whole literal. Without such
-    // a key (slow) each character position is tried.
+    // longest run of the literal's characters whose case variants have one
+    // byte length each, key_before characters after the literal's start in
+    // scan order. A candidate's start is read back from its key and the
+    // whole literal is checked from there. Without such a key (slow) each
+    // character position is tried.
     bool by_char = false;
     bool slow = false;
+    int32_t key_before = 0;
     bool reverse = false;
     bool utf8 = false;                // the locale the table was made for
     int32_t lit_len = 0;
