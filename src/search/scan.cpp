@@ -718,13 +718,14 @@ struct Matcher {
             Cur end = q;
             bool ok = move_fwd(end, len);
             Cur b = end;
+            Cur lit_end = end;   // where the literal ends in text order, when it matches
             if (T->by_char) {
-                ok = ok && literal_from_key(T, pos, end, &b);
+                ok = ok && literal_from_key(T, pos, lit_end, &b);
             } else {
                 for (int k = 0; k < len && ok; ++k) ok = read_rev(b, ch) && ch < 256 && fold[ch] == fold[T->text[k]];
             }
             if (ok) {
-                *first = end;
+                *first = lit_end;
                 *after = b;
                 return true;
             }

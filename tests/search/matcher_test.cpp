@@ -191,6 +191,7 @@ const std::vector<Case> utf8_cases = {
     {"key_after_longest_run", "ßabẞcdef", "@ßabẞcde ẞABßCDEF\n", 0, false, 1, TRUE, "ẞABßCDEF", {}, ""},
     {"key_after_at_buffer_start", "ßab", "@ab ßab\n", 0, false, 1, TRUE, "ßab", {}, "ab ßab@\n"},
     {"key_after_line_end", "ß\rab", "@xẞ\nAB\n", 0, false, 1, TRUE, "ẞ\rAB", {}, ""},
+    {"key_after_reverse_misses", "ßxyzß", "aßxyzẞ ßxyz ẞXYZß@\n", E, true, 1, FALSE, "", {}, "aßxyzẞ ßxyz ẞXYZß@\n"},
     {"key_after_exact", "ßmark", "@ẞmark ßMARK ßmark\n", E, false, 1, TRUE, "ßmark", {}, "ẞmark ßMARK ßmark@\n"},
     {"final_sigma_folds", "σ", "@aς\n", 0, false, 1, TRUE, "ς", {}, ""},
     {"count_of_characters", "é", "@éaÉaé\n", 0, false, 3, TRUE, "é", {}, "éaÉaé@\n"},
