@@ -516,6 +516,7 @@ void fill_literal_table(SkipTable* t, const unsigned char* lit, int len, bool re
     t->lit[len] = 0;
     t->by_char = false;
     t->slow = false;
+    t->key_before = 0;
     bool wide = false;
     for (int i = 0; i < len; ++i) wide |= lit[i] >= 0x80;
     if (!t->utf8 || !wide) {
@@ -525,7 +526,6 @@ void fill_literal_table(SkipTable* t, const unsigned char* lit, int len, bool re
         return;
     }
     t->by_char = true;
-    t->key_before = 0;
     auto sets = key_sets(lit, len, reverse, &t->key_before);
     if (sets.empty()) {
         t->key_before = 0;
