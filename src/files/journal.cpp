@@ -187,11 +187,6 @@ enum : unsigned char {
     R_WIDEN = 'W',
 };
 
-void put32(std::string& s, uint32_t v) {
-    char b[4];
-    std::memcpy(b, &v, 4);
-    s.append(b, 4);
-}
 uint32_t get32(const char* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
@@ -272,18 +267,21 @@ struct JFile {
 constexpr size_t QUEUE_HURRY = size_t{1} << 20;
 
 struct Writer {
-    std::mutex queue_mu, io_mu;
-    std::condition_variable wake;
-    std::atomic<bool> hurry{false};     // the queues outgrew QUEUE_HURRY
+    // the editor's thread alone, on cache lines the writer does not touch:
     // the bytes (as framed) ever handed to the queues, the most that ever
-    // waited (the editor's thread), and the bytes taken off them (on a
-    // line of its own: the writer changes it once a round)
-    size_t handed = 0;
+    // waited, and the limits
+    alignas(64) size_t handed = 0;
     size_t queued_peak = 0;
+    JournalLimits limits;
+    // the bytes taken off the queues (by the writer, once a round), and
+    // the count of journals whose writes failed
     alignas(64) std::atomic<size_t> taken{0};
+    std::atomic<int> failures{0};
     alignas(64) std::mutex pool_mu;     // emptied chunks, kept for reuse
     std::vector<Chunk*> pool;
-    JournalLimits limits;    // the editor's thread
+    alignas(64) std::mutex queue_mu, io_mu;
+    std::condition_variable wake;
+    std::atomic<bool> hurry{false};     // the queues outgrew QUEUE_HURRY
     std::vector<std::shared_ptr<JFile>> files;   // under queue_mu
     std::thread* thread = nullptr;
     bool use_thread = true;
@@ -519,6 +517,7 @@ void write_round(Writer& w) {
         else f->writing.clear();
         if (!ok) {
             f->failed = errno ? errno : EIO;
+            w.failures.fetch_add(1, std::memory_order_release);
             if (f->fd >= 0) close(f->fd);
             f->fd = -1;
         }
@@ -583,6 +582,12 @@ std::unordered_map<const Buffer*, BufJournal>& journals() {
 }
 
 bool replaying = false;   // a replay's changes are not journalled again
+
+// Something for journal_commit to do: a group with records, or a stop to
+// tell (a failure of the writer counts in Writer::failures, the number of
+// them already looked at is kept here). The editor's thread.
+bool commit_pending = false;
+int failures_seen = 0;
 
 // The entry the last change went to (entries of the map stay where they
 // are until erased; an erase forgets this).
@@ -758,6 +763,7 @@ void stop_for_size(BufJournal& j) {
     drop_file(j);
     j.stopped = true;
     j.too_large = true;
+    commit_pending = true;
     std::string().swap(j.group);
 }
 
@@ -798,10 +804,13 @@ bool put_record(BufJournal& j, unsigned char kind, int32_t line, int32_t off, in
     std::string& g = j.group;
     for (;;) {
         int32_t part = data && (size_t)n > piece ? (int32_t)piece : n;
-        g += (char)kind;
-        put32(g, (uint32_t)line);
-        put32(g, (uint32_t)off);
-        put32(g, (uint32_t)part);
+        commit_pending = true;
+        char head[RECORD_HEAD];
+        head[0] = (char)kind;
+        std::memcpy(head + 1, &line, 4);
+        std::memcpy(head + 5, &off, 4);
+        std::memcpy(head + 9, &part, 4);
+        g.append(head, sizeof head);
         if (data && part > 0) g.append(reinterpret_cast<const char*>(data), (size_t)part);
         if (g.size() >= piece && !queue_group(j, 'C')) return false;
         if (part == n) return true;
@@ -988,10 +997,18 @@ void journal_buffer_gone(const Buffer* bp) {
 }
 
 void journal_commit() {
+    int failures = writer().failures.load(std::memory_order_acquire);
+    if (!commit_pending && failures == failures_seen) return;
+    commit_pending = false;
+    failures_seen = failures;
     auto& m = journals();
-    if (m.empty()) return;
+    // another editor's groups wait for its own commit
+    bool left = false;
     for (auto& [bp, j] : m) {
-        if (j.owner != ed) continue;
+        if (j.owner != ed) {
+            left = left || !j.group.empty() || j.too_large || (j.file && j.file->failed.load() && !j.file->reported);
+            continue;
+        }
         if (j.too_large) {
             j.too_large = false;
             long long mib = j.limit >> 20;
@@ -1011,6 +1028,7 @@ void journal_commit() {
         if (j.group.empty() || !j.file) continue;
         queue_group(j, 'G');
     }
+    if (left) commit_pending = true;
 }
 
 // ---- the way out -----------------------------------------------------------------
