@@ -57,6 +57,8 @@ bool give_up_history(size_t want) {
 
 }  // namespace
 
+bool mem_forced_failure() { return forced_failure(); }
+
 void* mem_plain_alloc(size_t size) {
     if (forced_failure()) return nullptr;
     return std::malloc(size ? size : 1);
