@@ -3,6 +3,7 @@
 #include "commands/chars.h"
 
 #include <climits>
+#include <new>
 #include <vector>
 
 #include "core/commands.h"
@@ -68,19 +69,24 @@ int detab_line() {
     std::vector<LineEdit> pieces;
     std::vector<unsigned char> out;  // the new text from the first tab to the last
     int64_t grown = 0;               // bytes the tabs so far have added
-    for (int32_t i = 0; i < n; ++i) {
-        if (in[i] != '\t') continue;
-        // the bytes since the tab before come along unchanged
-        if (!pieces.empty()) out.insert(out.end(), in + pieces.back().end, in + i);
-        const int64_t col = i + grown;
-        const long k = tab - (long)(col % tab);
-        if (col + k + (n - i - 1) > (int64_t)INT32_MAX - 16) {  // longer than a line can be
-            msg_write("%%Out of memory");
-            return FALSE;
+    try {
+        for (int32_t i = 0; i < n; ++i) {
+            if (in[i] != '\t') continue;
+            // the bytes since the tab before come along unchanged
+            if (!pieces.empty()) out.insert(out.end(), in + pieces.back().end, in + i);
+            const int64_t col = i + grown;
+            const long k = tab - (long)(col % tab);
+            if (col + k + (n - i - 1) > (int64_t)INT32_MAX - 16) {  // longer than a line can be
+                msg_write("%%Out of memory");
+                return FALSE;
+            }
+            pieces.push_back(LineEdit{i, i + 1, (int32_t)k});
+            out.insert(out.end(), (size_t)k, ' ');
+            grown += k - 1;
         }
-        pieces.push_back(LineEdit{i, i + 1, (int32_t)k});
-        out.insert(out.end(), (size_t)k, ' ');
-        grown += k - 1;
+    } catch (const std::bad_alloc&) {
+        msg_write("%%Out of memory");
+        return FALSE;
     }
     int s = TRUE;
     if (!pieces.empty())

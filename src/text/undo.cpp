@@ -82,13 +82,18 @@ size_t record_bytes(const UndoRecord* r) { return record_size(r->undo_type, r->u
 // instead, until the list is emptied. Freeing the record cut last from a
 // block gives its room back at once: undo and redo take the newest record.
 // A record too big for a block gets one of its own. Each step is O(1).
+// A few emptied blocks are kept for the next ones, for any list: redo
+// empties the blocks of one list as fast as it fills the other's.
 constexpr size_t REC_BLOCK = size_t{64} * 1024;
 constexpr size_t REC_BIG = REC_BLOCK / 4;
+constexpr int REC_SPARES = 16;
 
 }  // namespace
 
 struct UndoBlock {
     UndoBlock** owner;  // the list's slot while records are cut from it
+    UndoBlock* next_spare;
+    size_t bytes;       // the block's size: REC_BLOCK, or more for one big record
     size_t top;         // bytes in use from the block's start
     size_t live;        // records not freed yet
 };
@@ -104,9 +109,18 @@ UndoBlock* block_of(const UndoRecord* r) {
 }
 
 UndoBlock* new_block(size_t bytes, UndoBlock** owner) {
-    auto* b = static_cast<UndoBlock*>(std::aligned_alloc(REC_BLOCK, bytes));
-    if (!b) return nullptr;
+    UndoState& u = ed->undo;
+    UndoBlock* b;
+    if (bytes == REC_BLOCK && u.spare_blocks) {
+        b = u.spare_blocks;
+        u.spare_blocks = b->next_spare;
+        --u.spare_count;
+    } else {
+        b = static_cast<UndoBlock*>(std::aligned_alloc(REC_BLOCK, bytes));
+        if (!b) return nullptr;
+    }
     b->owner = owner;
+    b->bytes = bytes;
     b->top = REC_HEAD;
     b->live = 0;
     return b;
@@ -141,6 +155,21 @@ UndoRecord* record_alloc(Stack s, size_t bytes) {
     return r;
 }
 
+// True while history is shed for memory: emptied blocks go straight back.
+bool shedding = false;
+
+// A block whose records are all freed: kept as a spare, or given back.
+void drop_block(UndoBlock* b) {
+    UndoState& u = ed->undo;
+    if (!shedding && b->bytes == REC_BLOCK && u.spare_count < REC_SPARES) {
+        b->next_spare = u.spare_blocks;
+        u.spare_blocks = b;
+        ++u.spare_count;
+    } else {
+        std::free(b);
+    }
+}
+
 void record_free(UndoRecord* r) {
     if (!r) return;
     UndoBlock* b = block_of(r);
@@ -148,14 +177,14 @@ void record_free(UndoRecord* r) {
     if (reinterpret_cast<unsigned char*>(r) + bytes == reinterpret_cast<unsigned char*>(b) + b->top) b->top -= bytes;
     if (--b->live > 0) return;
     if (b->owner) b->top = REC_HEAD;
-    else std::free(b);
+    else drop_block(b);
 }
 
 // Once s is empty its current block goes back too, unless a record taken
 // off s (one being replayed) is still in it.
 void release_block(Stack s) {
     if (s.newest || !s.block || s.block->live > 0) return;
-    std::free(s.block);
+    drop_block(s.block);
     s.block = nullptr;
 }
 
@@ -438,14 +467,27 @@ void redo_drop_newest(Buffer* bp) {
 bool undo_free_oldest(Buffer* bp) { return free_oldest(undo_stack(bp)) > 0; }
 
 size_t undo_shed(Buffer* bp, size_t want) {
-    if (bp->redo_list) {
-        size_t bytes = free_stack(redo_stack(bp));
-        if (bp == ed->cur_buffer && ed->undo.side == SIDE_UNDOING) ed->undo.redo_lost = true;
-        return bytes;
-    }
+    shedding = true;
     size_t bytes = 0;
-    while (bytes < want && bp->undo_oldest) bytes += free_oldest(undo_stack(bp));
+    if (bp->redo_list) {
+        bytes = free_stack(redo_stack(bp));
+        if (bp == ed->cur_buffer && ed->undo.side == SIDE_UNDOING) ed->undo.redo_lost = true;
+    } else {
+        while (bytes < want && bp->undo_oldest) bytes += free_oldest(undo_stack(bp));
+    }
+    shedding = false;
     return bytes;
+}
+
+bool undo_free_spares() {
+    UndoState& u = ed->undo;
+    bool any = u.spare_blocks != nullptr;
+    while (UndoBlock* b = u.spare_blocks) {
+        u.spare_blocks = b->next_spare;
+        std::free(b);
+    }
+    u.spare_count = 0;
+    return any;
 }
 
 size_t undo_history_bytes(const Buffer* bp) {
