@@ -14,6 +14,8 @@
 #include "display/keyread.h"
 #include "display/message.h"
 #include "display/redisplay.h"
+#include "display/syntax.h"
+#include "macro/cmdline.h"
 #include "terminal/script_terminal.h"
 #include "text/line.h"
 
@@ -72,8 +74,12 @@ struct Session {
             line_append(bp, text);
         }
         bp->buf_flags |= B_CHANGED;
+        show_top();
+    }
+    // The window at the buffer's top, drawn, nothing counted yet.
+    void show_top() {
         Window* w = ed->cur_window;
-        w->top_line = w->dot_line = bp->header->succ;
+        w->top_line = w->dot_line = ed->cur_buffer->header->succ;
         w->dot_off = 0;
         w->win_flags |= W_FULL | W_MODELINE;
         update_display(true);
@@ -155,6 +161,120 @@ void BM_NextPage(benchmark::State& state) {
     state.counters["text_cells"] = 22 * 80;
 }
 BENCHMARK(BM_NextPage)->Iterations(2000);
+
+// ---- colouring: the same C text drawn with colour (Arg 1) and without (0) ----
+
+// A C file of nlines lines: comments (one of them over three lines),
+// strings, keywords, types, numbers and preprocessor lines.
+void fill_c(Buffer* bp, int nlines) {
+    static const char* const shape[] = {
+        "/* part %d: the quick brown fox jumps over the lazy dog */",
+        "#include <stdio.h>",
+        "static int walk_%d(const char *s, size_t n) {",
+        "    // count the line ends of the text",
+        "    for (size_t i = 0; i < n; ++i) {",
+        "        if (s[i] == '\\n' && n > %d) return 0x%x;",
+        "    }",
+        "    printf(\"walked %d: %%s\\n\", s);",
+        "    return %d;",
+        "}",
+        "/*",
+        " * block %d, over lines",
+        " */",
+        "",
+    };
+    const int k = (int)(sizeof shape / sizeof shape[0]);
+    char text[160];
+    for (int i = 0; i < nlines; ++i) {
+        std::snprintf(text, sizeof text, shape[i % k], i, i * 7);
+        line_append(bp, text);
+    }
+}
+
+struct CSession : Session {
+    CSession(int nlines, bool colour) : Session(0) {
+        term->set_colours(colour);
+        run_command_line(colour ? "set $syntax TRUE" : "set $syntax FALSE");
+        Buffer* bp = ed->cur_buffer;
+        fill_c(bp, nlines);
+        set_buffer_language(bp, syntax_find("C"));
+        show_top();
+    }
+};
+
+// The whole window drawn anew (the screen forgotten, as after ^L).
+void BM_CWindowFull(benchmark::State& state) {
+    CSession s(200, state.range(0) != 0);
+    long bytes = 0, iters = 0;
+    for (auto _ : state) {
+        s.term->reset();
+        ed->cur_window->win_flags |= W_FULL;
+        clear_and_redraw(FALSE, 1);
+        update_display(false);
+        bytes += s.term->bytes_out();
+        ++iters;
+    }
+    state.counters["bytes"] = iters ? (double)bytes / (double)iters : 0;
+}
+BENCHMARK(BM_CWindowFull)->Arg(0)->Arg(1);
+
+// One character typed inside a line of code, then taken away again (the
+// removal is not counted).
+void BM_CTypeCharacter(benchmark::State& state) {
+    CSession s(200, state.range(0) != 0);
+    Window* w = ed->cur_window;
+    w->dot_line = nth_line(5);   // "if (s[i] == '\n' ..."
+    w->dot_off = 12;
+    w->win_flags |= W_MOVED;
+    update_display(false);
+    long bytes = 0, iters = 0;
+    for (auto _ : state) {
+        s.term->reset();
+        line_insert(1, 'x');
+        update_display(false);
+        bytes += s.term->bytes_out();
+        ++iters;
+        state.PauseTiming();
+        --w->dot_off;
+        line_delete(1, false);
+        update_display(false);
+        state.ResumeTiming();
+    }
+    state.counters["bytes"] = iters ? (double)bytes / (double)iters : 0;
+}
+BENCHMARK(BM_CTypeCharacter)->Arg(0)->Arg(1);
+
+// A page forward through a large C file: every text row changes.
+void BM_CNextPage(benchmark::State& state) {
+    CSession s(100000, state.range(0) != 0);
+    long bytes = 0, iters = 0;
+    for (auto _ : state) {
+        s.term->reset();
+        next_page(FALSE, 1);
+        update_display(false);
+        bytes += s.term->bytes_out();
+        ++iters;
+    }
+    state.counters["bytes"] = iters ? (double)bytes / (double)iters : 0;
+}
+BENCHMARK(BM_CNextPage)->Arg(0)->Arg(1)->Iterations(2000);
+
+// From the top of a large C file to its end, nothing remembered there: the
+// state at the last window's top is found by looking back.
+void BM_CJumpToEnd(benchmark::State& state) {
+    CSession s(100000, state.range(0) != 0);
+    Buffer* bp = ed->cur_buffer;
+    for (auto _ : state) {
+        end_of_file(FALSE, 1);
+        update_display(false);
+        state.PauseTiming();
+        beginning_of_file(FALSE, 1);
+        update_display(false);
+        syntax_forget_states(bp);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CJumpToEnd)->Arg(0)->Arg(1);
 
 }  // namespace
 

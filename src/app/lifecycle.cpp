@@ -8,7 +8,9 @@
 #include "app/emergency.h"
 #include "app/loop.h"
 #include "core/editor.h"
+#include "app/rules.h"
 #include "display/interrupt.h"
+#include "display/syntax.h"
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "display/resize.h"
@@ -25,20 +27,49 @@ static void forget_buffer(const Buffer* bp) {
     forget_buffer_file_state(bp);
     macro_forget_buffer(bp);
     journal_buffer_gone(bp);
+    syntax_forget_buffer(bp);
 }
 
 // The journal hears every change of the text, and writes what the commands
-// so far did once they are done.
+// so far did once they are done; the colouring forgets the states below
+// each change.
 static void set_change_hooks(ChangeHooks& c) {
-    c.inserted = journal_insert;
-    c.split = journal_split;
-    c.deleted = journal_delete;
-    c.joined = journal_join;
-    c.new_line = journal_new_line;
-    c.line_dropped = journal_drop_line;
-    c.narrowed = journal_narrowed;
-    c.widened = journal_widened;
-    c.emptied = [](Buffer* bp) { journal_read(bp, nullptr, false, 0); };
+    c.inserted = [](Buffer* bp, TextLine* lp, int32_t off, const unsigned char* s, int32_t n) {
+        syntax_note_change(bp, lp, false);
+        journal_insert(bp, lp, off, s, n);
+    };
+    c.split = [](Buffer* bp, TextLine* lp, int32_t off) {
+        syntax_note_change(bp, lp, false);
+        journal_split(bp, lp, off);
+    };
+    c.deleted = [](Buffer* bp, TextLine* lp, int32_t off, int32_t n) {
+        syntax_note_change(bp, lp, false);
+        journal_delete(bp, lp, off, n);
+    };
+    c.joined = [](Buffer* bp, TextLine* lp) {
+        syntax_note_change(bp, lp, false);
+        journal_join(bp, lp);
+    };
+    c.new_line = [](Buffer* bp, TextLine* before, const unsigned char* s, int32_t n) {
+        syntax_note_change(bp, before, true);
+        journal_new_line(bp, before, s, n);
+    };
+    c.line_dropped = [](Buffer* bp, TextLine* lp) {
+        syntax_note_change(bp, lp, true);
+        journal_drop_line(bp, lp);
+    };
+    c.narrowed = [](Buffer* bp) {
+        syntax_forget_states(bp);
+        journal_narrowed(bp);
+    };
+    c.widened = [](Buffer* bp) {
+        syntax_forget_states(bp);
+        journal_widened(bp);
+    };
+    c.emptied = [](Buffer* bp) {
+        syntax_forget_states(bp);
+        journal_read(bp, nullptr, false, 0);
+    };
     c.commands_done = journal_commit;
 }
 
@@ -99,6 +130,7 @@ Editor* editor_open(Terminal* t) {
         return fail();
     }
     macro_vars_init();
+    load_builtin_rules();
     t->set_resize_hook(resize_while_waiting);
     return e;
 }
@@ -107,6 +139,7 @@ void editor_close() {
     if (!ed) return;
     if (ed->term) ed->term->close();
     editor_free();
+    syntax_free_all();
     delete ed;
     ed = nullptr;
 }

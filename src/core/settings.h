@@ -38,6 +38,8 @@ struct Settings {
     int clipflag = FALSE;
     int mmove = 1;
     int abcap = FALSE;
+    // lines the colouring looks back for a remembered state ($syntaxlook)
+    int syntaxlook = 1000;
 
     // editing
     int fillcol = 72;

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/editor.h"
+#include "display/syntax.h"
 #include "display/redisplay.h"
 #include "display/vscreen.h"
 #include "terminal/terminal.h"
@@ -100,6 +101,11 @@ void mode_line(Window* w) {
         first = false;
     }
     put_text(") ");
+    if (const Language* L = buffer_colouring(b)) {
+        vs_put('[');
+        put_text(language_name(L));
+        put_text("] ");
+    }
 
     vs_put(fill);
     vs_put(fill);

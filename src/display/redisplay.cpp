@@ -12,12 +12,16 @@
 #include "core/commands.h"
 #include "core/editor.h"
 #include "display/message.h"
+#include "display/syntax.h"
 #include "display/vscreen.h"
 #include "terminal/terminal.h"
 #include "text/colcache.h"
 #include "text/mem.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
+
+// The state of a row drawn without colour.
+constexpr uint32_t NO_STATE = UINT32_MAX;
 
 // ---- the images ---------------------------------------------------------------
 
@@ -95,6 +99,7 @@ static bool make_images(int nrows, int ncols, int vflags) {
     D.physical_screen = p;
     D.image_rows = nrows;
     D.image_cols = ncols;
+    D.row_state.assign((size_t)nrows, NO_STATE);
     D.term_row = D.term_col = 1000;
     return true;
 }
@@ -247,6 +252,7 @@ static void vs_store(Cell c) {
         if (ScreenRow* v = vrow(D.vs_row); v && cols > 0) set_marker(v, cols - 1, cols);
         return;
     }
+    c.attr = D.cell_attr;
     if (D.vs_col >= 0)
         if (ScreenRow* v = vrow(D.vs_row)) v->cells()[D.vs_col] = c;
     ++D.vs_col;
@@ -382,10 +388,13 @@ static void vs_put_unit(const unsigned char* t, int len, int* i) {
 }
 
 void vs_put_text(const unsigned char* t, int len) {
+    DisplayState& D = ed->disp;
     int cols = vs_cols();
     const bool utf8 = utf8_on();
     for (int i = 0; i < len;) {
-        if (ed->disp.vs_col >= cols) {
+        if (D.text_attr) D.cell_attr = i < D.text_attr_len ? D.text_attr[i] : 0;
+        if (D.vs_col >= cols) {
+            D.cell_attr = 0;
             vs_store(t[i]);   // marks the continuation; the rest cannot show
             return;
         }
@@ -413,7 +422,10 @@ static int window_rows(const Window* w) {
     return w->text_rows + (ed->set.modeflag ? 0 : 1);
 }
 
-static void draw_line_row(int row, const TextLine* lp, int hidden, int fg, int bg) {
+// attr: the cell attrs of the first n bytes of lp (null: none).
+static void draw_line_row(int row, const TextLine* lp, int hidden, int fg, int bg,
+                          const uint16_t* attr = nullptr, int n = 0) {
+    DisplayState& D = ed->disp;
     ScreenRow* v = vrow(row);
     if (!v || row >= vs_rows()) return;
     v->row_flags |= V_CHANGED;
@@ -422,12 +434,43 @@ static void draw_line_row(int row, const TextLine* lp, int hidden, int fg, int b
         // the columns left of the window are not walked: the drawing starts
         // at a remembered place before the first one that shows
         ColumnPoint p = column_point_below(lp, hidden, COL_DISPLAY);
-        ed->disp.vs_col = (int)(p.col - hidden);
+        D.vs_col = (int)(p.col - hidden);
+        if (attr && p.off < n) {
+            D.text_attr = attr + p.off;
+            D.text_attr_len = n - p.off;
+        }
         vs_put_text(lp->text() + p.off, lp->used_len - p.off);
+        D.text_attr = nullptr;
+        D.cell_attr = 0;
     }
     v->req_fg = fg;
     v->req_bg = bg;
     vs_clear_rest();
+}
+
+// Draws lp on row of w in colour when its language L is given and the
+// state at its start is known, else as it is; the state after it (that
+// of the row after, NO_STATE without colour).
+static uint32_t draw_window_row(Window* w, int row, const TextLine* lp, int hidden, Language* L,
+                                uint32_t state) {
+    DisplayState& D = ed->disp;
+    bool coloured = L && lp && state != NO_STATE;
+    if (row >= 0 && row < (int)D.row_state.size()) D.row_state[(size_t)row] = coloured ? state : NO_STATE;
+    if (!coloured) {
+        draw_line_row(row, lp, hidden, w->fg_color, w->bg_color);
+        return NO_STATE;
+    }
+    if (D.line_attr.size() < (size_t)SYNTAX_LIMIT) D.line_attr.resize((size_t)SYNTAX_LIMIT);
+    int n = 0;
+    uint32_t next = syntax_colour_line(L, lp, state, D.line_attr.data(), &n);
+    draw_line_row(row, lp, hidden, w->fg_color, w->bg_color, D.line_attr.data(), n);
+    return next;
+}
+
+// The state a row's line was last drawn from.
+static uint32_t row_state(int row) {
+    const DisplayState& D = ed->disp;
+    return row >= 0 && row < (int)D.row_state.size() ? D.row_state[(size_t)row] : NO_STATE;
 }
 
 static TextLine* window_top(Window* w) {
@@ -439,13 +482,15 @@ static void redraw_window(Window* w) {
     TextLine* hdr = w->buffer->header;
     TextLine* lp = window_top(w);
     int R = window_rows(w);
+    Language* L = buffer_colouring(w->buffer);
+    uint32_t state = L ? syntax_state_at(w->buffer, L, lp) : NO_STATE;
     for (int i = 0; i < R; ++i) {
         int row = w->top_row + i;
         if (ScreenRow* v = vrow(row)) {
             v->hl_left = NO_HL_LEFT;
             v->hl_right = NO_HL_RIGHT;
         }
-        draw_line_row(row, lp == hdr ? nullptr : lp, w->first_col, w->fg_color, w->bg_color);
+        state = draw_window_row(w, row, lp == hdr ? nullptr : lp, w->first_col, L, state);
         if (lp != hdr) lp = lp->succ;
     }
 }
@@ -463,11 +508,26 @@ static int dot_row_in_window(Window* w) {
     return -1;
 }
 
+// The dot's line; in colour, the rows after it too while the state their
+// lines start in changed.
 static void redraw_dot_line(Window* w) {
     int i = dot_row_in_window(w);
     if (i < 0) return;
-    TextLine* lp = w->dot_line == w->buffer->header ? nullptr : w->dot_line;
-    draw_line_row(w->top_row + i, lp, w->first_col, w->fg_color, w->bg_color);
+    TextLine* hdr = w->buffer->header;
+    TextLine* lp = w->dot_line == hdr ? nullptr : w->dot_line;
+    Language* L = buffer_colouring(w->buffer);
+    if (!L || !lp) {
+        draw_window_row(w, w->top_row + i, lp, w->first_col, nullptr, NO_STATE);
+        return;
+    }
+    uint32_t state = syntax_state_at(w->buffer, L, lp);
+    state = draw_window_row(w, w->top_row + i, lp, w->first_col, L, state);
+    int R = window_rows(w);
+    for (int k = i + 1; k < R; ++k) {
+        lp = lp->succ;
+        if (lp == hdr || row_state(w->top_row + k) == state) break;
+        state = draw_window_row(w, w->top_row + k, lp, w->first_col, L, state);
+    }
 }
 
 static void refit_window(Window* w) {
@@ -612,7 +672,8 @@ static void place_cursor() {
         D.shift_base = sb;
         if (v) v->row_flags |= V_CHANGED | V_EXTENDED;
         TextLine* lp = w->dot_line == w->buffer->header ? nullptr : w->dot_line;
-        draw_line_row(D.cursor_row, lp, w->first_col + sb, w->fg_color, w->bg_color);
+        draw_window_row(w, D.cursor_row, lp, w->first_col + sb, buffer_colouring(w->buffer),
+                        row_state(D.cursor_row));
         if (v && cols > 0) set_marker(v, 0, cols);
     }
 }
@@ -685,7 +746,7 @@ static void redraw_shifted_rows() {
             ScreenRow* v = vrow(row);
             if (!v || !(v->row_flags & V_EXTENDED)) continue;
             if (w == ed->cur_window && row == D.cursor_row && D.shift_base > 0) continue;
-            draw_line_row(row, line, w->first_col, w->fg_color, w->bg_color);
+            draw_window_row(w, row, line, w->first_col, buffer_colouring(w->buffer), row_state(row));
             v->row_flags &= ~V_EXTENDED;
             v->row_flags |= V_CHANGED;
         }
@@ -805,15 +866,26 @@ static void update_row(int row, ScreenRow* v, ScreenRow* p) {
 
     move_cursor(row, s);
     bool rev = false;
+    int fg = v->cur_fg;
     for (int c = s; c < b; ++c) {
         bool want = p->hl_left <= c && c < p->hl_right;
         if (want != rev && !cell_is_right_half(vc[c])) {
             t->reverse(want);
             rev = want;
         }
+        // a cell's own colour; a plain blank shows none, so it keeps the
+        // colour before it
+        if (!cell_is_right_half(vc[c]) && (rev || !(vc[c].kind == CELL_BYTE && vc[c].ch == ' '))) {
+            int want_fg = (vc[c].attr & ATTR_FG) ? (vc[c].attr & 15) : v->cur_fg;
+            if (want_fg != fg) {
+                t->set_fg(want_fg);
+                fg = want_fg;
+            }
+        }
         send_cell(vc[c]);
         pc[c] = vc[c];
     }
+    if (fg != v->cur_fg) t->set_fg(v->cur_fg);
     if (b < e) {
         if (rev) {
             t->reverse(false);

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "core/editor.h"
+#include "display/syntax.h"
 #include "display/keyread.h"
 #include "core/report.h"
 #include "display/screen.h"
@@ -725,6 +726,7 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         remember_line_end(bp, LINE_END_LF);
         remember_no_file(bp);
         journal_read(bp, name, false, 0);
+        set_buffer_language(bp, syntax_choose(bp));
     } else if (status == FIO_ERROR) {
         // nothing was read: saving this empty buffer asks first
         bp->buf_flags |= B_TRUNCATED;
@@ -755,6 +757,8 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         if (access(name, W_OK) != 0) bp->modes |= VIEW;
         count_message("Read", status, count);
         if (status == FIO_ERROR || status == FIO_MEMORY) bp->buf_flags |= B_TRUNCATED;
+        // the language by the file's name, else by its first line
+        set_buffer_language(bp, syntax_choose(bp));
         update_display(true);
     }
     // a file that could not be locked: why, and how to edit it anyway

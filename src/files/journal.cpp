@@ -159,9 +159,10 @@ uint64_t hash_of(const void* data, size_t n) {
 }
 
 // ---- the format -----------------------------------------------------------------
-// "ORMLEJ1\n", then groups: a kind byte ('H' the header, 'G' changes), the
-// payload's length (4 bytes), the time in ns (8), the payload's hash (8),
-// then the payload. A header's payload is "key value" lines; a change
+// "ORMLEJ1\n", then groups: a kind byte ('H' the header, 'G' changes, 'C'
+// a piece of a long command's changes, which counts only once the 'G' that
+// ends the command follows), the payload's length (4 bytes), the time in ns
+// (8), the payload's hash (8), then the payload. A header's payload is "key value" lines; a change
 // group's payload is records: a kind byte, line, offset and count (4 bytes
 // each), then count bytes for the kinds that carry text.
 const char JOURNAL_MAGIC[] = "ORMLEJ1\n";
@@ -243,6 +244,9 @@ struct Writer {
     std::mutex queue_mu, io_mu;
     std::condition_variable wake;
     bool hurry = false;      // under queue_mu: a queue outgrew QUEUE_HURRY
+    size_t queued = 0;       // under queue_mu: the bytes of every queue
+    size_t queued_peak = 0;  // under queue_mu: the most they ever were
+    JournalLimits limits;    // the editor's thread
     std::vector<std::shared_ptr<JFile>> files;   // under queue_mu
     std::thread* thread = nullptr;
     bool use_thread = true;
@@ -360,6 +364,7 @@ void write_round(Writer& w) {
         for (auto& f : w.files)
             if (!f->queued.empty()) {
                 f->writing.swap(f->queued);
+                w.queued -= f->writing.size();
                 work.push_back(f);
             }
     }
@@ -424,6 +429,10 @@ struct BufJournal {
     bool started = false;       // the header is queued
     bool stopped = false;       // failed or refused: nothing more is kept
     bool told_crypt = false;
+    bool too_large = false;     // stopped for its size, not yet said
+    long long text_bytes = 0;   // the size of the text it starts from
+    long long bytes = 0;        // the bytes handed to its file
+    long long limit = 0;        // past which it stops
     int32_t above = -1;         // lines cut above by narrowing, -1 not counted
     std::string group;          // the records of the command in progress
     std::shared_ptr<JFile> file;
@@ -530,7 +539,8 @@ void drop_file(BufJournal& j) {
     std::lock_guard<std::mutex> io(w.io_mu);
     {
         std::lock_guard<std::mutex> q(w.queue_mu);
-        j.file->queued.clear();
+        w.queued -= j.file->queued.size();
+        std::string().swap(j.file->queued);
         for (size_t i = 0; i < w.files.size(); ++i)
             if (w.files[i] == j.file) {
                 w.files.erase(w.files.begin() + (long)i);
@@ -577,8 +587,15 @@ BufJournal* journal_for(Buffer* bp) {
         {
             std::lock_guard<std::mutex> q(w.queue_mu);
             j.file->queued = head;
+            w.queued += head.size();
+            w.queued_peak = std::max(w.queued_peak, w.queued);
             w.files.push_back(j.file);
         }
+        j.bytes = (long long)head.size();
+        const JournalLimits& lim = w.limits;
+        j.limit = j.text_bytes > 0 && lim.disk_factor > 0 && j.text_bytes > LLONG_MAX / lim.disk_factor
+                      ? LLONG_MAX
+                      : std::max(lim.disk_floor, lim.disk_factor * j.text_bytes);
         j.above = -1;
         start_writer();
     }
@@ -595,24 +612,84 @@ int32_t lines_above(Buffer* bp, BufJournal& j) {
     return j.above;
 }
 
+// The journal grew past its limit: it stops, and its file goes (a save
+// starts it again).
+void stop_for_size(BufJournal& j) {
+    drop_file(j);
+    j.stopped = true;
+    j.too_large = true;
+    std::string().swap(j.group);
+}
+
+// Hands j's records to its file's queue as a group of that kind ('G' a
+// command's last, 'C' a piece of it); when the queues would outgrow their
+// limit they are written first, here. False when the journal stopped.
+bool queue_group(BufJournal& j, char kind) {
+    Writer& w = writer();
+    size_t size = GROUP_HEAD + j.group.size();
+    j.bytes += (long long)size;
+    if (j.bytes > j.limit) {
+        stop_for_size(j);
+        return false;
+    }
+    bool full;
+    {
+        std::lock_guard<std::mutex> q(w.queue_mu);
+        full = w.queued + size > w.limits.memory;
+    }
+    if (full) {
+        std::lock_guard<std::mutex> io(w.io_mu);
+        write_round(w);
+    }
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> q(w.queue_mu);
+        frame(j.file->queued, kind, j.group);
+        w.queued += size;
+        w.queued_peak = std::max(w.queued_peak, w.queued);
+        // a burst of work is written before the period is up, so that
+        // the queue stays small (typing never fills it)
+        wake = j.file->queued.size() > QUEUE_HURRY && !w.hurry;
+        if (wake) w.hurry = true;
+    }
+    j.group.clear();
+    if (wake) w.wake.notify_one();
+    return true;
+}
+
+// Adds a record to the running command's group; a text longer than a piece
+// goes as several records, and a group that reaches a piece is handed over.
+// False when the journal stopped.
+bool put_record(BufJournal& j, unsigned char kind, int32_t line, int32_t off, int32_t n,
+                const unsigned char* data) {
+    size_t piece = std::max<size_t>(writer().limits.memory / 4, 1);
+    std::string& g = j.group;
+    for (;;) {
+        int32_t part = data && (size_t)n > piece ? (int32_t)piece : n;
+        g += (char)kind;
+        put32(g, (uint32_t)line);
+        put32(g, (uint32_t)off);
+        put32(g, (uint32_t)part);
+        if (data && part > 0) g.append(reinterpret_cast<const char*>(data), (size_t)part);
+        if (g.size() >= piece && !queue_group(j, 'C')) return false;
+        if (part == n) return true;
+        // the rest goes into the same line, after the part
+        off = kind == R_NEWLINE ? part : off + part;
+        kind = R_INSERT;
+        data += part;
+        n -= part;
+    }
+}
+
 // A record of a new line holding lp's text, before line k.
-void put_line_record(std::string& g, int32_t k, const TextLine* lp) {
-    g += (char)R_NEWLINE;
-    put32(g, (uint32_t)k);
-    put32(g, 0);
-    put32(g, (uint32_t)lp->used_len);
-    g.append(reinterpret_cast<const char*>(lp->text()), (size_t)lp->used_len);
+bool put_line_record(BufJournal& j, int32_t k, const TextLine* lp) {
+    return put_record(j, R_NEWLINE, k, 0, lp->used_len, lp->text());
 }
 
 void add_record(Buffer* bp, BufJournal& j, unsigned char kind, TextLine* lp, int32_t off, int32_t n,
                 const unsigned char* data) {
     int32_t line = lp ? line_number(bp, lp) + lines_above(bp, j) : 0;
-    std::string& g = j.group;
-    g += (char)kind;
-    put32(g, (uint32_t)line);
-    put32(g, (uint32_t)off);
-    put32(g, (uint32_t)n);
-    if (data && n > 0) g.append(reinterpret_cast<const char*>(data), (size_t)n);
+    put_record(j, kind, line, off, n, data);
 }
 
 }  // namespace
@@ -656,8 +733,7 @@ void journal_lines_linked(Buffer* bp, TextLine* first, TextLine* last) {
     if (!j) return;
     int32_t k = line_number(bp, first) + lines_above(bp, *j);
     for (TextLine* lp = first;; lp = lp->succ) {
-        put_line_record(j->group, k++, lp);
-        if (lp == last) break;
+        if (!put_line_record(*j, k++, lp) || lp == last) break;
     }
 }
 
@@ -667,12 +743,9 @@ void journal_ring_replacing(Buffer* bp, TextLine* first) {
     int32_t count = 0;
     for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) ++count;
     int32_t k = lines_above(bp, *j) + 1;
-    std::string& g = j->group;
-    g += (char)R_CUT;
-    put32(g, (uint32_t)k);
-    put32(g, 0);
-    put32(g, (uint32_t)count);
-    for (TextLine* lp = first; lp; lp = lp->succ) put_line_record(g, k++, lp);
+    if (!put_record(*j, R_CUT, k, 0, count, nullptr)) return;
+    for (TextLine* lp = first; lp; lp = lp->succ)
+        if (!put_line_record(*j, k++, lp)) return;
 }
 
 void journal_narrowed(Buffer* bp) {
@@ -707,6 +780,7 @@ void journal_read(Buffer* bp, const char* path, bool exists, uint64_t hash) {
     j.base.hash = hash;
     struct stat st;
     if (exists && path && stat(path, &st) == 0) {
+        j.text_bytes = st.st_size;
         j.base.dev = st.st_dev;
         j.base.ino = st.st_ino;
         j.base.size = st.st_size;
@@ -722,15 +796,25 @@ namespace {
 // records of a journal that starts from an empty text.
 void journal_whole_text(Buffer* bp) {
     journal_read(bp, nullptr, false, 0);
+    long long size = 0;
+    auto measure = [&](TextLine* lp, TextLine* end) {
+        for (; lp && lp != end; lp = lp->succ) size += lp->used_len + 1;
+    };
+    measure(bp->cut_above, nullptr);
+    measure(bp->header->succ, bp->header);
+    measure(bp->cut_below, nullptr);
+    if (auto it = journals().find(bp); it != journals().end()) it->second.text_bytes = size;
     BufJournal* j = journal_for(bp);
     if (!j) return;
     int32_t k = 1;
+    bool going = true;
     auto put = [&](TextLine* lp, TextLine* end) {
-        for (; lp && lp != end; lp = lp->succ) put_line_record(j->group, k++, lp);
+        for (; going && lp && lp != end; lp = lp->succ) going = put_line_record(*j, k++, lp);
     };
     put(bp->cut_above, nullptr);
     put(bp->header->succ, bp->header);
     put(bp->cut_below, nullptr);
+    if (!going) return;
     if (bp->buf_flags & B_NARROWED) add_record(bp, *j, R_NARROW, nullptr, 0, lines_above(bp, *j), nullptr);
 }
 
@@ -774,9 +858,16 @@ void journal_buffer_gone(const Buffer* bp) {
 void journal_commit() {
     auto& m = journals();
     if (m.empty()) return;
-    Writer& w = writer();
     for (auto& [bp, j] : m) {
         if (j.owner != ed) continue;
+        if (j.too_large) {
+            j.too_large = false;
+            long long mib = j.limit >> 20;
+            std::string size = mib > 0 ? std::to_string(mib) + " MiB" : std::to_string(j.limit) + " bytes";
+            msg_write("[Journal of %s stopped: it grew past %s; editing goes on, it starts again at the next save]",
+                      bp->buf_name, size.c_str());
+            continue;
+        }
         if (j.file && j.file->failed.load() && !j.file->reported) {
             j.file->reported = true;
             j.stopped = true;
@@ -786,17 +877,7 @@ void journal_commit() {
             continue;
         }
         if (j.group.empty() || !j.file) continue;
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> q(w.queue_mu);
-            frame(j.file->queued, 'G', j.group);
-            // a burst of work is written before the period is up, so that
-            // the queue stays small (typing never fills it)
-            wake = j.file->queued.size() > QUEUE_HURRY && !w.hurry;
-            if (wake) w.hurry = true;
-        }
-        j.group.clear();
-        if (wake) w.wake.notify_one();
+        queue_group(j, 'G');
     }
 }
 
@@ -865,6 +946,26 @@ void journal_use_writer_thread(bool on) {
 
 FaultPlan& journal_faults() { return writer().faults; }
 
+JournalLimits& journal_limits() { return writer().limits; }
+
+size_t journal_queued_bytes() {
+    Writer& w = writer();
+    std::lock_guard<std::mutex> q(w.queue_mu);
+    return w.queued;
+}
+
+size_t journal_queued_peak() {
+    Writer& w = writer();
+    std::lock_guard<std::mutex> q(w.queue_mu);
+    return w.queued_peak;
+}
+
+void journal_reset_peak() {
+    Writer& w = writer();
+    std::lock_guard<std::mutex> q(w.queue_mu);
+    w.queued_peak = w.queued;
+}
+
 // ---- reading back -------------------------------------------------------------------
 
 JournalImage journal_parse(const std::string& bytes) {
@@ -872,6 +973,7 @@ JournalImage journal_parse(const std::string& bytes) {
     if (bytes.size() < MAGIC_LEN || bytes.compare(0, MAGIC_LEN, JOURNAL_MAGIC) != 0) return img;
     size_t pos = MAGIC_LEN;
     bool first = true;
+    std::string pieces;   // of a command whose last group is still to come
     while (bytes.size() - pos >= GROUP_HEAD) {
         const char* p = bytes.data() + pos;
         char kind = p[0];
@@ -881,7 +983,7 @@ JournalImage journal_parse(const std::string& bytes) {
         if (bytes.size() - pos - GROUP_HEAD < len) break;   // torn
         const char* payload = p + GROUP_HEAD;
         if (hash_of(payload, len) != h) break;               // torn or damaged
-        if (first != (kind == 'H') || (kind != 'H' && kind != 'G')) break;
+        if (first != (kind == 'H') || (kind != 'H' && kind != 'G' && kind != 'C')) break;
         if (kind == 'H') {
             std::string text(payload, len);
             size_t at = 0;
@@ -911,11 +1013,15 @@ JournalImage journal_parse(const std::string& bytes) {
             }
             img.valid = true;
             img.started_ns = t;
+            img.last_time_ns = t;
+        } else if (kind == 'C') {
+            pieces.append(payload, len);
         } else {
-            img.records.append(payload, len);
+            img.records.append(pieces).append(payload, len);
+            pieces.clear();
             ++img.groups;
+            img.last_time_ns = t;
         }
-        img.last_time_ns = t;
         first = false;
         pos += GROUP_HEAD + len;
     }

@@ -28,6 +28,20 @@
 // on the disk, plus the time the write and sync themselves take.
 constexpr int JOURNAL_PERIOD_MS = 200;
 
+// What a journal may take. Memory: the groups waiting for the writer, every
+// journal's together, never pass `memory` bytes (when the next group would,
+// the key path writes the queues itself and waits), and the running
+// command's records are handed over in pieces of a quarter of it (a piece
+// counts only once the command's last piece is on the disk, so a replay
+// still takes a command whole or not at all). Disk: a journal that grows
+// past `disk_floor` bytes, or past `disk_factor` times the text it started
+// from when that is more, stops (its file removed) until the next save.
+struct JournalLimits {
+    size_t memory = size_t{32} << 20;
+    long long disk_floor = 256LL << 20;
+    long long disk_factor = 2;
+};
+
 // A hash of a stream of bytes that does not depend on how the stream is cut.
 // It is taken as a file is read, so it must cost next to nothing beside the
 // read: the stream's 8-byte words are summed in four lanes, and the running
@@ -114,6 +128,13 @@ void journal_use_writer_thread(bool on);
 void journal_flush();
 // The fault plan of the journal's own writes (files/sysio).
 FaultPlan& journal_faults();
+// The limits in force (a test may make them small).
+JournalLimits& journal_limits();
+// The bytes now waiting for the writer, and the most that ever waited since
+// the last journal_reset_peak().
+size_t journal_queued_bytes();
+size_t journal_queued_peak();
+void journal_reset_peak();
 
 // A journal file read back: what it applies to and its records.
 struct JournalImage {

@@ -18,6 +18,7 @@
 #include "core/report.h"
 #include "display/redisplay.h"
 #include "display/resize.h"
+#include "display/syntax.h"
 #include "display/window.h"
 #include "macro/values.h"
 #include "search/pattern.h"
@@ -348,6 +349,12 @@ int write_hjump(const char* v) {
     return TRUE;
 }
 
+const char* read_syntax() { return bool_to_text(syntax_on()); }
+int write_syntax(const char* v) {
+    syntax_turn(text_to_bool(v));
+    return TRUE;
+}
+
 const char* read_hscroll() { return bool_to_text(ed->set.hscroll); }
 int write_hscroll(const char* v) {
     ed->set.hscroll = text_to_bool(v);
@@ -552,6 +559,7 @@ const EnvVar env_table[NENVVARS] = {
     B(popwait),  BM(posflag),  R(progname),  R(ram),      C(readhook), R(region),
     C(replace),  C(rval),     C(scrname),   C(search),   C(searchpnt), C(seed),
     IW(softtab),  C(sres),     B(ssave),     B(sscroll),  B(status),   C(sterm),
+    C(syntax),   I(syntaxlook),
     C(target),   R(time),     BM(timeflag),  C(tpause),   C(undoflag), R(version),
     B(vscrlbar), C(wchars),   C(wline),     C(wraphook), C(writehook), I(xpos),
     B(yankflag), I(ypos),     BW(zwjjoin),

@@ -4,7 +4,7 @@
 
 #include "core/records.h"
 
-constexpr int NENVVARS = 94;
+constexpr int NENVVARS = 96;
 
 int env_index(const char* name);        // without "$"; -1 when unknown
 const char* env_name(int idx);          // without "$"

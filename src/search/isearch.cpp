@@ -95,7 +95,55 @@ int scan_more(Dir d) {
     return st;
 }
 
+// The search string ends inside a UTF-8 character whose other bytes are
+// still to come.
+bool string_ends_early() {
+    const auto* p = reinterpret_cast<const unsigned char*>(ed->search.search_pattern);
+    int len = (int)std::strlen(ed->search.search_pattern);
+    for (int k = 1; k <= 3 && k <= len; ++k) {
+        unsigned char b = p[len - k];
+        if ((b & 0xC0) == 0x80) continue;
+        return utf8_lead_length(b) > k;
+    }
+    return false;
+}
+
+// check_next for UTF-8 text, once a whole character has come: the string
+// must match where the match began (the dot, in reverse).
+int check_next_char(Dir d) {
+    Window* wp = ed->cur_window;
+    bool first = std::strlen(ed->search.search_pattern) == (size_t)char_len(
+        reinterpret_cast<const unsigned char*>(ed->search.search_pattern),
+        (int)std::strlen(ed->search.search_pattern), 0);
+    TextLine* lp = d == FORWARD && !first ? wp->mark_line[10] : wp->dot_line;
+    int32_t off = d == FORWARD && !first ? wp->mark_off[10] : wp->dot_off;
+    TextLine* end_lp;
+    int32_t end_off;
+    if (!lp || at_buffer_edge(lp, off, false) ||
+        !literal_matches_at(lp, off, ed->search.search_pattern, &end_lp, &end_off))
+        return scan_more(d);
+    if (d == FORWARD) {
+        wp->mark_line[10] = lp;
+        wp->mark_off[10] = off;
+        wp->dot_line = end_lp;
+        wp->dot_off = end_off;
+        wp->mark_line[11] = end_lp;
+        wp->mark_off[11] = end_off;
+        wp->win_flags |= W_MOVED;
+        return TRUE;
+    }
+    wp->mark_line[10] = end_lp;
+    wp->mark_off[10] = end_off;
+    wp->mark_line[11] = wp->dot_line;
+    wp->mark_off[11] = wp->dot_off;
+    return TRUE;
+}
+
 int check_next(int c, Dir d) {
+    if (utf8_on()) {
+        if (string_ends_early()) return TRUE;
+        return check_next_char(d);
+    }
     Window* wp = ed->cur_window;
     TextLine* hp = ed->cur_buffer->header;
     TextLine* lp = wp->dot_line;
@@ -290,7 +338,7 @@ int isearch(Dir start_dir) {
             }
             append_char(c, len, col);
             if (state == FALSE) {
-                ed->term->beep();
+                if (!utf8_on() || !string_ends_early()) ed->term->beep();
                 continue;
             }
             state = check_next(c, d);

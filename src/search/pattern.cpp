@@ -1,12 +1,17 @@
 // The pattern compiler, the replacement compiler and the skip tables.
 #include "search/pattern.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
+#include "search/uchar.h"
 #include "text/charclass.h"
 #include "core/editor.h"
 #include "core/report.h"
 #include "text/mem.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -19,7 +24,10 @@ int out_of_memory() {
 
 void free_element(PatternElement& e, bool owns_bitmap) {
     mem_free(e.str);
-    if (owns_bitmap) mem_free(e.bitmap);
+    if (owns_bitmap) {
+        mem_free(e.bitmap);
+        mem_free(e.ranges);
+    }
     mem_free(e.table);
     e = PatternElement{};
 }
@@ -59,6 +67,64 @@ struct Compiler {
         return e;
     }
 
+    // The character at i of the pattern (one byte outside UTF-8 text): its
+    // value into *ch, its length returned.
+    int char_at(int i, int* ch) const { return uchar_at(pat, n, i, ch); }
+
+    // Adds the characters lo..hi to a class: bytes and ASCII to its map,
+    // code points past ASCII to ranges.
+    static void add_range(unsigned char* map, std::vector<uint32_t>& ranges, int lo, int hi) {
+        for (int c = lo; c <= hi && c < 0x80; ++c) set_bit(map, (unsigned)c);
+        int a = std::max(lo, 0x80), b = std::min(hi, STRAY_CHAR - 1);
+        if (a <= b) {
+            ranges.push_back((uint32_t)a);
+            ranges.push_back((uint32_t)b);
+        }
+        for (int c = std::max(lo, STRAY_CHAR); c <= hi; ++c) set_bit(map, (unsigned)(c - STRAY_CHAR));
+    }
+
+    // A class of UTF-8 text, its characters and ranges read as characters.
+    // Returns the index after ']' or -1; the map is filled.
+    int compile_uclass(int i, unsigned char* map, uint32_t** out, int32_t* nout) {
+        std::vector<uint32_t> ranges;
+        int prev = '[';
+        while (i < n && pat[i] != ']') {
+            int c, len = char_at(i, &c);
+            if (c == '-') {
+                int next = 0, nlen = i + 1 < n ? char_at(i + 1, &next) : 0;
+                bool literal = prev == '[' || i + 1 >= n || pat[i + 1] == ']' || next < prev;
+                if (!literal) {
+                    add_range(map, ranges, prev + 1, next);
+                    prev = next;
+                    i += 1 + nlen;
+                    continue;
+                }
+                add_range(map, ranges, c, c);
+                prev = c;
+                i += len;
+            } else if (c == '\\' && i + 1 < n) {
+                int d, dlen = char_at(i + 1, &d);
+                add_range(map, ranges, d, d);
+                prev = d;
+                i += 1 + dlen;
+            } else if (c == '\\') {
+                ++i;   // the string ends: the class is not ended
+            } else {
+                add_range(map, ranges, c, c);
+                prev = c;
+                i += len;
+            }
+        }
+        if (i >= n) return i;
+        *nout = (int32_t)(ranges.size() / 2);
+        if (ranges.empty()) return i;
+        auto* r = static_cast<uint32_t*>(mem_get(ranges.size() * sizeof(uint32_t)));
+        if (!r) return -1;
+        std::memcpy(r, ranges.data(), ranges.size() * sizeof(uint32_t));
+        *out = r;
+        return i;
+    }
+
     // '[' was at i - 1. Returns the index after ']' or -1.
     int compile_class(int i) {
         auto* map = static_cast<unsigned char*>(mem_get(32));
@@ -77,8 +143,18 @@ struct Compiler {
             msg_write("%%No characters in character class");
             return -1;
         }
+        uint32_t* ranges = nullptr;
+        int32_t nranges = 0;
+        if (utf8_on()) {
+            i = compile_uclass(i, map, &ranges, &nranges);
+            if (i < 0) {
+                mem_free(map);
+                out_of_memory();
+                return -1;
+            }
+        }
         unsigned prev = '[';
-        while (i < n && pat[i] != ']') {
+        while (!utf8_on() && i < n && pat[i] != ']') {
             unsigned c = pat[i];
             if (c == '-') {
                 bool literal = prev == '[' || i + 1 >= n || pat[i + 1] == ']' || pat[i + 1] < prev;
@@ -106,11 +182,14 @@ struct Compiler {
         }
         if (i >= n) {
             mem_free(map);
+            mem_free(ranges);
             msg_write("%%Character class not ended");
             return -1;
         }
         PatternElement& e = add(kind);
         e.bitmap = map;
+        e.ranges = ranges;
+        e.nranges = nranges;
         return i + 1;
     }
 
@@ -124,30 +203,48 @@ struct Compiler {
         return false;
     }
 
-    // A literal run whose first character is `first` (already taken from
-    // the pattern); the run goes on at j. Returns the index after it, -1 on
+    // A literal run whose first character is at `at` (after its escape, if
+    // any); the run goes on after it. Returns the index after the run, -1 on
     // failure; *closable tells whether a closure may follow.
-    int compile_run(unsigned char first, int j, bool* closable) {
+    int compile_run(int at, bool* closable) {
         unsigned char text[NPAT];
-        int from[NPAT];   // where each character of the run began
-        int len = 0;
-        text[len] = first;
-        from[len++] = -1;
-        while (j < n && !ends_run(pat, j, n) && len < NPAT - 1) {
-            from[len] = j;
-            if (pat[j] == '\\') {
+        int from[NPAT];    // where each character of the run began in the pattern
+        int start[NPAT];   // and in text
+        int len = 0, chars = 0;
+        int first_len = at < n ? char_len(pat, n, at) : 1;
+        std::memcpy(text, pat + at, (size_t)first_len);
+        from[chars] = -1;
+        start[chars++] = 0;
+        len = first_len;
+        int j = at + first_len;
+        while (j < n && !ends_run(pat, j, n)) {
+            int k = j;
+            if (pat[k] == '\\') {
                 S().pattern_is_magic = 1;
-                if (j + 1 < n) ++j;   // the escaped character; a last backslash is itself
+                if (k + 1 < n) ++k;   // the escaped character; a last backslash is itself
             }
-            text[len++] = pat[j++];
+            int clen = char_len(pat, n, k);
+            if (len + clen > NPAT - 1) break;
+            // an escaped byte that would join a lone byte before it into a
+            // character of the run's text begins a run of its own
+            if (utf8_on() && len - start[chars - 1] == 1 && text[len - 1] >= 0x80 && (pat[k] & 0xC0) == 0x80) break;
+            from[chars] = j;
+            start[chars++] = len;
+            std::memcpy(text + len, pat + k, (size_t)clen);
+            len += clen;
+            j = k + clen;
         }
-        if (j < n && len >= 2 && (pat[j] == '*' || pat[j] == '+' || pat[j] == '?')) {
+        if (j < n && chars >= 2 && (pat[j] == '*' || pat[j] == '+' || pat[j] == '?')) {
             // the closure takes only the last character: give it back
-            j = from[--len];
+            --chars;
+            j = from[chars];
+            len = start[chars];
         }
-        if (len == 1) {
+        if (chars == 1) {
             PatternElement& e = add(PE_CHAR);
-            e.value = text[0];
+            int ch;
+            uchar_at(text, len, 0, &ch);
+            e.value = ch;
             *closable = true;
             return j;
         }
@@ -198,7 +295,7 @@ struct Compiler {
             } else if (c == '\\') {
                 s.pattern_is_magic = 1;
                 if (i + 1 >= n) {
-                    i = compile_run('\\', i + 1, &closable);
+                    i = compile_run(i, &closable);
                 } else {
                     unsigned char d = pat[i + 1];
                     if (d == '(') {
@@ -225,10 +322,10 @@ struct Compiler {
                         i += 2;
                         continue;
                     }
-                    i = compile_run(d, i + 2, &closable);
+                    i = compile_run(i + 1, &closable);
                 }
             } else {
-                i = compile_run(c, i + 1, &closable);
+                i = compile_run(i, &closable);
             }
             if (i < 0) return false;
         }
@@ -256,7 +353,9 @@ bool build_reverse_list(int count) {
                 r = PatternElement{};
                 return out_of_memory();
             }
-            for (int k = 0; k < f.len; ++k) str[k] = f.str[f.len - 1 - k];
+            // in UTF-8 text the string stays in text order and is read
+            // backwards a character at a time
+            for (int k = 0; k < f.len; ++k) str[k] = utf8_on() ? f.str[k] : f.str[f.len - 1 - k];
             r.str = str;
         }
     }
@@ -266,11 +365,18 @@ bool build_reverse_list(int count) {
 
 // A leading literal string becomes a skip-table scan; without memory it
 // stays a string.
-void lead_with_scan(PatternElement& e) {
+void lead_with_scan(PatternElement& e, bool reverse) {
     if (e.kind != PE_STRING) return;
     auto* t = static_cast<SkipTable*>(mem_get(sizeof(SkipTable)));
     if (!t) return;
-    fill_skip_table(t, e.str, e.len);
+    new (t) SkipTable{};
+    if (reverse && !utf8_on()) {
+        unsigned char text[NPAT];
+        for (int k = 0; k < e.len; ++k) text[k] = e.str[e.len - 1 - k];
+        fill_literal_table(t, text, e.len, true);
+    } else {
+        fill_literal_table(t, e.str, e.len, reverse);
+    }
     mem_free(e.str);
     e.str = nullptr;
     e.kind = PE_SCAN;
@@ -312,13 +418,95 @@ void fill_skip_table(SkipTable* t, const unsigned char* s, int len) {
     if (char_is_letter(last)) t->skip[flip_case(last)] = 0;
 }
 
+namespace {
+
+// The skip table of a key in UTF-8 text: sets[b] the bytes that may stand
+// at byte b of the key, in any case.
+void fill_key_table(SkipTable* t, const std::vector<std::vector<unsigned char>>& sets) {
+    int len = (int)sets.size();
+    for (int& k : t->skip) k = len;
+    for (int i = 0; i < len; ++i) t->text[i] = sets[i][0];
+    t->text[len] = 0;
+    for (int i = 0; i <= len - 2; ++i)
+        for (unsigned char b : sets[i]) t->skip[b] = len - 1 - i;
+    int jump = len;
+    for (unsigned char b : sets[len - 1]) jump = std::min(jump, t->skip[b]);
+    t->last_index = len - 1;
+    t->jump = len - 1 + jump;
+    for (unsigned char b : sets[len - 1]) t->skip[b] = 0;
+}
+
+// The byte sets of the characters of lit from its start (its end when
+// reverse, then in scan order) for as long as every case variant of a
+// character has its byte length.
+std::vector<std::vector<unsigned char>> key_sets(const unsigned char* lit, int len, bool reverse) {
+    std::vector<std::vector<unsigned char>> sets;
+    int off = reverse ? len : 0;
+    while (reverse ? off > 0 : off < len) {
+        int ch;
+        int n = reverse ? uchar_before(lit, len, off, &ch) : uchar_at(lit, len, off, &ch);
+        if (n == 0) {   // a byte that reads as no character backwards
+            n = 1;
+            ch = STRAY_CHAR + lit[off - 1];
+        }
+        int v[8];
+        int nv = uchar_variants(ch, v);
+        std::vector<std::vector<unsigned char>> bytes(n);
+        bool same = true;
+        for (int k = 0; k < nv && same; ++k) {
+            unsigned char enc[4];
+            int m = uchar_encode(v[k], enc);
+            if (m != n) same = false;
+            for (int b = 0; b < m && same; ++b) {
+                auto& set = bytes[reverse ? n - 1 - b : b];
+                if (std::find(set.begin(), set.end(), enc[b]) == set.end()) set.push_back(enc[b]);
+            }
+        }
+        if (!same) break;
+        for (auto& b : bytes) sets.push_back(b);
+        off += reverse ? -n : n;
+    }
+    return sets;
+}
+
+}  // namespace
+
+void fill_literal_table(SkipTable* t, const unsigned char* lit, int len, bool reverse) {
+    if (len < 0) len = 0;
+    if (len > NPAT - 1) len = NPAT - 1;
+    t->utf8 = utf8_on();
+    t->reverse = reverse;
+    t->lit_len = len;
+    if (len) std::memcpy(t->lit, lit, (size_t)len);
+    t->lit[len] = 0;
+    t->by_char = false;
+    t->slow = false;
+    bool wide = false;
+    for (int i = 0; i < len; ++i) wide |= lit[i] >= 0x80;
+    if (!t->utf8 || !wide) {
+        unsigned char text[NPAT];
+        for (int i = 0; i < len; ++i) text[i] = reverse ? lit[len - 1 - i] : lit[i];
+        fill_skip_table(t, text, len);
+        return;
+    }
+    t->by_char = true;
+    auto sets = key_sets(lit, len, reverse);
+    if (sets.empty()) {
+        fill_skip_table(t, lit, 1);
+        t->slow = true;
+        return;
+    }
+    fill_key_table(t, sets);
+}
+
 void build_skip_tables() {
     SearchState& s = S();
     int len = (int)std::strlen(s.search_pattern);
     for (int i = 0; i < len; ++i) s.reversed_pattern[i] = s.search_pattern[len - 1 - i];
     s.reversed_pattern[len] = 0;
-    fill_skip_table(&s.forward_table, reinterpret_cast<const unsigned char*>(s.search_pattern), len);
-    fill_skip_table(&s.reverse_table, reinterpret_cast<const unsigned char*>(s.reversed_pattern), len);
+    const auto* text = reinterpret_cast<const unsigned char*>(s.search_pattern);
+    fill_literal_table(&s.forward_table, text, len, false);
+    fill_literal_table(&s.reverse_table, text, len, true);
 }
 
 void clear_pattern() {
@@ -340,8 +528,8 @@ int compile_pattern() {
         clear_pattern();
         return FALSE;
     }
-    lead_with_scan(s.forward_list[0]);
-    lead_with_scan(s.reverse_list[0]);
+    lead_with_scan(s.forward_list[0], false);
+    lead_with_scan(s.reverse_list[0], true);
     return TRUE;
 }
 

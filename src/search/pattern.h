@@ -15,6 +15,9 @@ void clear_replacement();
 void build_skip_tables();
 // Fills t for the len bytes of s (len 0 makes a table that matches nowhere).
 void fill_skip_table(SkipTable* t, const unsigned char* s, int len);
+// Fills t for the literal lit (len bytes in text order) searched forward or
+// in reverse, for the locale's characters.
+void fill_literal_table(SkipTable* t, const unsigned char* lit, int len, bool reverse);
 
 // Letter case is ignored unless the current buffer has EXACT.
 bool char_equal(int a, int b);

@@ -21,8 +21,11 @@
 #include "display/keyread.h"
 #include "core/report.h"
 #include "search/pattern.h"
+#include "search/uchar.h"
 #include "terminal/terminal.h"
 #include "text/mem.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -46,11 +49,13 @@ struct Matcher {
     bool exact;
     TextLine* hp;
     const unsigned char* fold;
+    bool u8;                 // UTF-8 text: the text is read a character at a time
     int lead_closure = -1;   // index of a leading star or plus closure
+    long rev_steps = 0;      // characters read by reverse closure runs
 
     Matcher(const PatternElement* l, bool r)
         : s(ed->search), list(l), reverse(r), exact(ed->cur_buffer->modes & EXACT),
-          hp(ed->cur_buffer->header), fold(ed->search.fold) {}
+          hp(ed->cur_buffer->header), fold(ed->search.fold), u8(utf8_on()) {}
 
     bool poll() { return work(1); }
 
@@ -70,7 +75,15 @@ struct Matcher {
     bool read_fwd(Cur& c, int& ch) const {
         if (c.lp == hp) return false;
         if (c.off < c.lp->used_len) {
-            ch = c.lp->text()[c.off++];
+            const unsigned char* t = c.lp->text();
+            ch = t[c.off];
+            if (u8 && ch >= 0x80) {
+                int n = uchar_at(t, c.lp->used_len, c.off, &ch);
+                c.off += n;
+                c.idx += n;
+                return true;
+            }
+            ++c.off;
         } else {
             ch = BREAK;
             c.lp = c.lp->succ;
@@ -82,7 +95,19 @@ struct Matcher {
 
     bool read_rev(Cur& c, int& ch) const {
         if (c.off > 0) {
-            ch = c.lp->text()[--c.off];
+            const unsigned char* t = c.lp->text();
+            ch = t[c.off - 1];
+            if (u8 && ch >= 0x80) {
+                int n = uchar_before(t, c.lp->used_len, c.off, &ch);
+                if (n == 0) {
+                    n = 1;
+                    ch = STRAY_CHAR + t[c.off - 1];
+                }
+                c.off -= n;
+                c.idx -= n;
+                return true;
+            }
+            --c.off;
         } else {
             if (c.lp->pred == hp) return false;
             ch = BREAK;
@@ -124,12 +149,59 @@ struct Matcher {
         }
     }
 
-    // Moves d characters against the scan direction.
+    // Moves d bytes against the scan direction.
     bool move_back(Cur& c, int64_t d) const { return reverse ? move_fwd(c, d) : move_rev(c, d); }
 
+    // Moves one character against the scan direction; the bytes moved, 0
+    // at the edge.
+    int64_t step_back(Cur& c) const {
+        if (!u8) return move_back(c, 1) ? 1 : 0;
+        int64_t before = c.idx;
+        int ch;
+        if (!(reverse ? read_fwd(c, ch) : read_rev(c, ch))) return 0;
+        return reverse ? c.idx - before : before - c.idx;
+    }
+
+    // Bytes of the character after c in buffer order (a line end is one).
+    int char_bytes(const Cur& c) const {
+        if (!u8 || c.lp == hp || c.off >= c.lp->used_len) return 1;
+        return char_len(c.lp->text(), c.lp->used_len, c.off);
+    }
+
+    // The characters compare equal, folded unless EXACT.
+    bool same_char(int a, int b) const {
+        if (a < 0x100 && b < 0x100 && !u8) return fold[a] == fold[b];
+        if (a == b) return true;
+        if (exact) return false;
+        if (a < 0x80 && b < 0x80) return fold[a] == fold[b];
+        return uchar_fold(a) == uchar_fold(b);
+    }
     // ---- element tests ----
 
-    bool in_class(const unsigned char* map, int ch) const {
+    static bool in_ranges(const PatternElement& e, int ch) {
+        for (int k = 0; k < e.nranges; ++k)
+            if ((uint32_t)ch >= e.ranges[2 * k] && (uint32_t)ch <= e.ranges[2 * k + 1]) return true;
+        return false;
+    }
+
+    // A class of UTF-8 text holds ASCII and bytes of no character in its
+    // map, other code points in its ranges.
+    bool in_uclass(const PatternElement& e, int ch) const {
+        auto bit = [&e](int b) { return (e.bitmap[b >> 3] >> (b & 7)) & 1; };
+        if (ch < 0x80) return bit(ch) || (!exact && char_is_letter((unsigned char)ch) && bit(flip_case((unsigned char)ch)));
+        if (ch >= STRAY_CHAR) return bit(ch - STRAY_CHAR);
+        if (in_ranges(e, ch)) return true;
+        if (exact || e.nranges == 0) return false;
+        int v[8];
+        int n = uchar_variants(ch, v);
+        for (int k = 1; k < n; ++k)
+            if (in_ranges(e, v[k])) return true;
+        return false;
+    }
+
+    bool in_class(const PatternElement& e, int ch) const {
+        if (u8) return in_uclass(e, ch);
+        const unsigned char* map = e.bitmap;
         auto bit = [map](int b) { return (map[b >> 3] >> (b & 7)) & 1; };
         if (bit(ch)) return true;
         return !exact && char_is_letter((unsigned char)ch) && bit(flip_case((unsigned char)ch));
@@ -137,10 +209,10 @@ struct Matcher {
 
     bool test(const PatternElement& e, int ch) const {
         switch (e.kind & 0xFF) {
-        case PE_CHAR: return fold[ch] == fold[(unsigned char)e.value];
+        case PE_CHAR: return u8 ? same_char(ch, e.value) : fold[ch] == fold[(unsigned char)e.value];
         case PE_ANY: return ch != BREAK;
-        case PE_CLASS: return in_class(e.bitmap, ch);
-        case PE_NOT_CLASS: return !in_class(e.bitmap, ch);
+        case PE_CLASS: return in_class(e, ch);
+        case PE_NOT_CLASS: return !in_class(e, ch);
         default:
             msg_write("%%mceq: what is %d?", (int)(e.kind & 0xFF));
             return false;
@@ -167,23 +239,27 @@ struct Matcher {
         return true;
     }
 
-    void note_failure(int i, int64_t x) {
+    // Element i fails at c; in UTF-8 text the bytes inside the character
+    // after c go with it (no attempt starts there), so that the failures at
+    // neighbouring characters make one interval.
+    void note_failure(int i, const Cur& c) {
+        int64_t x = c.idx, y = x + char_bytes(c) - 1;
         FailIntervals& v = s.failed[i];
         size_t& h = s.fail_hint[i];
         if (h < v.size()) {
             auto& iv = v[h];
             bool clear_below = h == 0 || v[h - 1].second + 1 < x;
-            bool clear_above = h + 1 >= v.size() || v[h + 1].first - 1 > x;
-            if (x == iv.first - 1 && clear_below) {
+            bool clear_above = h + 1 >= v.size() || v[h + 1].first - 1 > y;
+            if (y == iv.first - 1 && clear_below) {
                 iv.first = x;
                 return;
             }
             if (x == iv.second + 1 && clear_above) {
-                iv.second = x;
+                iv.second = y;
                 return;
             }
         }
-        note_failures(i, x, x);
+        note_failures(i, x, y);
     }
 
     // Every position from a to b fails for element i.
@@ -232,11 +308,12 @@ struct Matcher {
             return true;
         }
         s.match_len = len;
-        if (s.memo_on && !s.aborted) note_failure(i, pos.idx);
+        if (s.memo_on && !s.aborted) note_failure(i, pos);
         return false;
     }
 
-    // The answers of element i's test, made once per scan.
+    // The answers of element i's test for the characters below 256, made
+    // once per scan.
     const unsigned char* answers(int i) {
         unsigned char* t = &s.pass[(size_t)i * 256];
         if (!s.pass_ready[i]) {
@@ -246,20 +323,13 @@ struct Matcher {
         return t;
     }
 
+    // Element i's test of any character, P its answers.
+    bool passes(int i, const unsigned char* P, int ch) const { return ch < 256 ? P[ch] : test(list[i], ch); }
+
     // The character at p in the scan direction; false when there is none.
     bool peek(const Cur& p, int* ch) const {
-        if (!reverse) {
-            if (p.lp == hp) return false;
-            *ch = p.off < p.lp->used_len ? p.lp->text()[p.off] : BREAK;
-            return true;
-        }
-        if (p.off > 0) {
-            *ch = p.lp->text()[p.off - 1];
-            return true;
-        }
-        if (p.lp->pred == hp) return false;
-        *ch = BREAK;
-        return true;
+        Cur c = p;
+        return read(c, *ch);
     }
 
     // The run of characters passing element i's test from pos, as far as it
@@ -285,14 +355,27 @@ struct Matcher {
                 // in pieces, so that a long line still lets the keyboard in
                 const int32_t piece = lim - t.off > (1 << 16) ? t.off + (1 << 16) : lim;
                 int32_t o = t.off;
-                while (o < piece && P[tx[o]]) ++o;
+                if (!u8) {
+                    while (o < piece && P[tx[o]]) ++o;
+                } else {
+                    while (o < piece) {
+                        if (tx[o] < 0x80) {
+                            if (!P[tx[o]]) break;
+                            ++o;
+                            continue;
+                        }
+                        int ch, n = uchar_at(tx, used, o, &ch);
+                        if (!passes(i, P, ch)) break;
+                        o += n;
+                    }
+                }
                 t.idx += o - t.off;
                 if (work(o - t.off)) {
                     t.off = o;
                     break;
                 }
                 t.off = o;
-                if (o == piece && piece < lim) continue;
+                if (o >= piece && piece < lim) continue;
                 if (to_known && o == lim) {
                     t = {r.line, r.off, r.hi};
                     break;
@@ -311,11 +394,11 @@ struct Matcher {
                 }
                 Cur save = t;
                 int ch;
-                if (!read_rev(t, ch) || !P[ch]) {
+                if (!read_rev(t, ch) || !passes(i, P, ch)) {
                     t = save;
                     break;
                 }
-                if ((t.idx & 0xFFF) == 0 && work(0x1000)) break;
+                if ((++rev_steps & 0xFFF) == 0 && work(0x1000)) break;
             }
         }
         r = {true, pos.idx, t.idx, t.lp, t.off, pos.lp, pos.off};
@@ -331,7 +414,7 @@ struct Matcher {
         if (e.kind & CL_QUESTION) {
             p = pos;
             int ch;
-            k = read(p, ch) && answers(i)[ch] ? 1 : 0;
+            k = read(p, ch) && passes(i, answers(i), ch) ? (reverse ? pos.idx - p.idx : p.idx - pos.idx) : 0;
             if (!k) p = pos;
         } else {
             k = closure_run(i, pos, &p);
@@ -352,6 +435,15 @@ struct Matcher {
             std::pair<int64_t, int64_t> span;
             if (failed_at(i + 1, p.idx, &span)) {
                 // every position of the span is known to fail: jump over it
+                if (u8 && !reverse) {
+                    // to its first position, then one character before it
+                    int64_t nj = span.first - pos.idx;
+                    if (nj - 1 < m || !move_back(p, j - nj)) break;
+                    int64_t sb = step_back(p);
+                    if (!sb || nj - sb < m) break;
+                    j = nj - sb;
+                    continue;
+                }
                 int64_t next_idx = reverse ? span.second + 1 : span.first - 1;
                 int64_t nj = (next_idx - pos.idx) * dir;
                 if (nj < m) break;
@@ -368,21 +460,37 @@ struct Matcher {
                 int64_t floor_j = step_floor(i + 1, p, pos, j, m);
                 int64_t jj = j;
                 int32_t o = p.off;
-                while (jj >= floor_j && !next_answers[o < used ? tx[o] : BREAK]) {
-                    --jj;
-                    --o;
+                int64_t low = j + 1;   // the lowest position that failed
+                if (!u8) {
+                    while (jj >= floor_j && !next_answers[o < used ? tx[o] : BREAK]) {
+                        --jj;
+                        --o;
+                    }
+                    low = jj + 1;
+                } else {
+                    while (jj >= floor_j) {
+                        int ch = BREAK;
+                        if (o < used) uchar_at(tx, used, o, &ch);
+                        if (passes(i + 1, next_answers, ch)) break;
+                        low = jj;
+                        int32_t o2 = o == 0 ? -1 : char_start_before(tx, used, o);
+                        jj -= o - o2;
+                        o = o2;
+                    }
                 }
                 if (jj < j) {
-                    note_failures(i + 1, pos.idx + jj + 1, pos.idx + j);
+                    note_failures(i + 1, pos.idx + low, pos.idx + j + char_bytes(p) - 1);
                     if (work(j - jj)) break;
                     if (jj < m || !move_back(p, j - jj)) break;
                     j = jj;
                     continue;
                 }
-            } else if (next_answers && (!peek(p, &ch) || !next_answers[ch])) {
-                note_failure(i + 1, p.idx);
-                if (j == m || !move_back(p, 1)) break;
-                --j;
+            } else if (next_answers && (!peek(p, &ch) || !passes(i + 1, next_answers, ch))) {
+                note_failure(i + 1, p);
+                if (j <= m) break;
+                int64_t sb = step_back(p);
+                if (!sb || j - sb < m) break;
+                j -= sb;
                 continue;
             }
             s.match_len = len + j;
@@ -392,8 +500,10 @@ struct Matcher {
                 return true;
             }
             if (s.aborted) break;
-            if (j == m || !move_back(p, 1)) break;
-            --j;
+            if (j <= m) break;
+            int64_t sb = step_back(p);
+            if (!sb || j - sb < m) break;
+            j -= sb;
         }
         s.match_len = len;
         return false;
@@ -431,6 +541,12 @@ struct Matcher {
                 if (!word_at(pos.lp, pos.off - 1)) return false;
                 break;
             case PE_STRING:
+                if (u8) {
+                    int64_t before = pos.idx;
+                    if (!string_here(e.str, e.len, pos)) return false;
+                    s.match_len += reverse ? before - pos.idx : pos.idx - before;
+                    break;
+                }
                 for (int k = 0; k < e.len; ++k) {
                     int ch;
                     if (!read(pos, ch) || fold[ch] != fold[e.str[k]]) return false;
@@ -442,11 +558,52 @@ struct Matcher {
                 return false;
             default: {
                 int ch;
+                int64_t before = pos.idx;
                 if (!read(pos, ch) || !test(e, ch)) return false;
-                s.match_len += 1;
+                s.match_len += reverse ? before - pos.idx : pos.idx - before;
                 break;
             }
             }
+        }
+    }
+
+    // The characters of the literal str (len bytes in text order) read from
+    // pos in the scan direction; pos moves past them when they match.
+    bool string_here(const unsigned char* str, int len, Cur& pos) const {
+        int k = reverse ? len : 0;
+        while (reverse ? k > 0 : k < len) {
+            int pc, ch;
+            int n = reverse ? uchar_before(str, len, k, &pc) : uchar_at(str, len, k, &pc);
+            if (n == 0) {
+                n = 1;
+                pc = STRAY_CHAR + str[k - 1];
+            }
+            if (!read(pos, ch) || !same_char(ch, pc)) return false;
+            k += reverse ? -n : n;
+        }
+        return true;
+    }
+
+    // The whole literal of a table compared a character at a time from c,
+    // which must be at a character's start; *end where it ends.
+    bool literal_at(const SkipTable* T, Cur c, Cur* end) const {
+        if (c.lp != hp && inside_uchar(c.lp->text(), c.lp->used_len, c.off)) return false;
+        if (!string_here(T->lit, T->lit_len, c)) return false;
+        *end = c;
+        return true;
+    }
+
+    // Without a key: the literal tried at every character from pos.
+    bool find_slow(const SkipTable* T, Cur pos, Cur* first, Cur* after) {
+        for (;;) {
+            if (!reverse && pos.lp == hp) return false;
+            if (literal_at(T, pos, after)) {
+                *first = pos;
+                return true;
+            }
+            if (work(T->lit_len)) return false;
+            int ch;
+            if (!read(pos, ch)) return false;
         }
     }
 
@@ -455,7 +612,7 @@ struct Matcher {
     bool verify_fwd(const SkipTable* T, Cur f) const {
         for (int k = 0; k <= T->last_index; ++k) {
             int ch;
-            if (!read_fwd(f, ch) || fold[ch] != fold[T->text[k]]) return false;
+            if (!read_fwd(f, ch) || ch >= 256 || fold[ch] != fold[T->text[k]]) return false;
         }
         return true;
     }
@@ -504,6 +661,14 @@ struct Matcher {
             Cur f = {lp, (int32_t)off, base + off};
             if (!has_break && (off < last || off == used)) {
                 ok = false;   // it would hold a line end the string lacks
+            } else if (T->by_char) {
+                Cur end;
+                ok = move_rev(f, last) && literal_at(T, f, &end);
+                if (ok) {
+                    *first = f;
+                    *after = end;
+                    return true;
+                }
             } else if (off >= last && off < used) {
                 ok = true;
                 const unsigned char* a = t + off - last;
@@ -542,7 +707,11 @@ struct Matcher {
             Cur end = q;
             bool ok = move_fwd(end, len);
             Cur b = end;
-            for (int k = 0; k < len && ok; ++k) ok = read_rev(b, ch) && fold[ch] == fold[T->text[k]];
+            if (T->by_char) {
+                ok = ok && literal_at(T, end, &b);
+            } else {
+                for (int k = 0; k < len && ok; ++k) ok = read_rev(b, ch) && ch < 256 && fold[ch] == fold[T->text[k]];
+            }
             if (ok) {
                 *first = end;
                 *after = b;
@@ -615,9 +784,10 @@ int list_length(const PatternElement* list) {
 // The case folding table for the current buffer's mode.
 void set_case_fold() {
     SearchState& s = ed->search;
-    int exact = (ed->cur_buffer->modes & EXACT) ? 1 : 0;
+    // the case maps differ between UTF-8 text and bytes
+    int exact = ((ed->cur_buffer->modes & EXACT) ? 1 : 0) | (utf8_on() ? 2 : 0);
     if (s.fold_exact != exact) {
-        for (int c = 0; c < 256; ++c) s.fold[c] = exact ? (unsigned char)c : to_upper((unsigned char)c);
+        for (int c = 0; c < 256; ++c) s.fold[c] = (exact & 1) ? (unsigned char)c : to_upper((unsigned char)c);
         s.fold_exact = exact;
     }
 }
@@ -695,6 +865,17 @@ bool list_looks_only_ahead(const PatternElement* list) {
     return true;
 }
 
+bool literal_matches_at(TextLine* lp, int32_t off, const char* lit, TextLine** end_lp, int32_t* end_off) {
+    set_case_fold();
+    Matcher m(ed->search.plain_forward, false);
+    Cur c = {lp, off, 0};
+    if (lp != m.hp && inside_uchar(lp->text(), lp->used_len, off)) return false;
+    if (!m.string_here(reinterpret_cast<const unsigned char*>(lit), (int)std::strlen(lit), c)) return false;
+    *end_lp = c.lp;
+    *end_off = c.off;
+    return true;
+}
+
 int64_t search_clock_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -716,7 +897,10 @@ int scan(const PatternElement* list, bool reverse, bool at_end, int count) {
     const SkipTable* T = nullptr;
     int first = 0;
     if (list[0].kind == PE_SCAN) {
-        T = list[0].table ? list[0].table : reverse ? &s.reverse_table : &s.forward_table;
+        SkipTable* t = list[0].table ? list[0].table : reverse ? &s.reverse_table : &s.forward_table;
+        // a table made for the other kind of text is made again
+        if (t->utf8 != utf8_on()) fill_literal_table(t, t->lit, t->lit_len, t->reverse);
+        T = t;
         if (T->last_index < 0) return FALSE;   // the empty string matches nowhere
         first = 1;
     } else {
@@ -724,6 +908,17 @@ int scan(const PatternElement* list, bool reverse, bool at_end, int count) {
     }
 
     Cur pos = {wp->dot_line, wp->dot_off, 0};
+    if (m.u8 && pos.lp != m.hp && inside_uchar(pos.lp->text(), pos.lp->used_len, pos.off)) {
+        // a dot inside a character: the scan starts at its edge ahead
+        int32_t o = pos.off;
+        const unsigned char* t = pos.lp->text();
+        if (reverse) {
+            while (o > 0 && inside_uchar(t, pos.lp->used_len, o)) --o;
+        } else {
+            while (o < pos.lp->used_len && inside_uchar(t, pos.lp->used_len, o)) ++o;
+        }
+        pos.off = o;
+    }
     if (count < 1) count = 1;
     for (;;) {
         if (at_scan_end(m, pos)) return FALSE;
@@ -731,11 +926,14 @@ int scan(const PatternElement* list, bool reverse, bool at_end, int count) {
         s.match_len = 0;
         if (T) {
             Cur after;
-            if (!(reverse ? m.find_rev(T, pos, &start, &after) : m.find_fwd(T, pos, &start, &after))) break;
+            bool got = T->slow ? m.find_slow(T, pos, &start, &after)
+                       : reverse ? m.find_rev(T, pos, &start, &after)
+                                 : m.find_fwd(T, pos, &start, &after);
+            if (!got) break;
             // no match begins where a scan could not begin (the line end
             // of the last line)
             if (!reverse && at_scan_end(m, start)) return FALSE;
-            s.match_len = T->last_index + 1;
+            s.match_len = reverse ? start.idx - after.idx : after.idx - start.idx;
             pos = after;
         }
         s.lead_run_known = false;

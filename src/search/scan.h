@@ -9,6 +9,10 @@
 // the abort key was typed or saving the match ran out of memory.
 int scan(const PatternElement* list, bool reverse, bool at_end, int count);
 
+// The literal lit matches the text at (lp, off) character by character,
+// folded unless EXACT; (*end_lp, *end_off) get where it ends.
+bool literal_matches_at(TextLine* lp, int32_t off, const char* lit, TextLine** end_lp, int32_t* end_off);
+
 // A steady clock, in nanoseconds.
 int64_t search_clock_ns();
 

@@ -79,6 +79,9 @@ public:
     int set_resolution(int) override { return TRUE; }
     void set_fg(int c) override { fg_ = c; }
     void set_bg(int c) override { bg_ = c; }
+    bool has_colours() const override { return colours_; }
+    // Whether the terminal says it has colours (no, until a test says so).
+    void set_colours(bool on) { colours_ = on; }
     KeyCode read_key() override;
     bool input_waiting() override {
         return !pushed_.empty() || (!keys_.empty() && !hide_typeahead_);
@@ -109,6 +112,7 @@ private:
     KeyRead last_read_ = KeyRead::key;
     bool resize_pending_ = false;
     bool hide_typeahead_ = false;
+    bool colours_ = false;
     int new_rows_ = 0, new_cols_ = 0;
     void (*resize_hook_)() = nullptr;
     static constexpr KeyCode RESIZE_MARK = -1;  // in keys_: the next size in sizes_

@@ -41,6 +41,7 @@ public:
     int set_resolution(int) override { return TRUE; }
     void set_fg(int c) override;
     void set_bg(int c) override;
+    bool has_colours() const override { return !colour_[0].empty() || !af_.empty(); }
     KeyCode read_key() override;
     bool input_waiting() override;
     void push_back_key(KeyCode k) override;

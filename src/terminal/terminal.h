@@ -59,6 +59,8 @@ public:
     virtual int set_resolution(int n) = 0;
     virtual void set_fg(int c) = 0;
     virtual void set_bg(int c) = 0;
+    // Whether the terminal shows colours (set_fg and set_bg do something).
+    virtual bool has_colours() const { return false; }
 
     // Key input: a decoded KeyCode, type-ahead, and keys pushed back. When
     // no key can come any more read_key answers NO_KEY and last_read says

@@ -1,7 +1,9 @@
 // The Unicode character database through utf8proc.
 #include "text/unicode.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include <utf8proc.h>
 
@@ -191,3 +193,51 @@ uint32_t cp_to_lower(uint32_t cp) { return (uint32_t)utf8proc_tolower((utf8proc_
 uint32_t cp_to_title(uint32_t cp) { return (uint32_t)utf8proc_totitle((utf8proc_int32_t)cp); }
 bool cp_has_upper(uint32_t cp) { return cp_to_upper(cp) != cp; }
 bool cp_has_lower(uint32_t cp) { return cp_to_lower(cp) != cp; }
+
+uint32_t cp_fold(uint32_t cp) {
+    if (cp > 0x10FFFF) return cp;
+    utf8proc_int32_t out[4];
+    utf8proc_int32_t last = 0;
+    utf8proc_ssize_t n = utf8proc_decompose_char((utf8proc_int32_t)cp, out, 4, UTF8PROC_CASEFOLD, &last);
+    if (n == 1) return (uint32_t)out[0];
+    return cp_to_lower(cp);
+}
+
+namespace {
+
+// Every code point that folds to another, as (folding, code point) pairs in
+// order: made once, from the planes that hold letters with case.
+struct FoldPair {
+    uint32_t fold, cp;
+};
+
+const std::vector<FoldPair>& fold_pairs() {
+    static const std::vector<FoldPair> pairs = [] {
+        std::vector<FoldPair> v;
+        for (uint32_t cp = 0; cp < 0x20000; ++cp) {
+            uint32_t f = cp_fold(cp);
+            if (f != cp) v.push_back({f, cp});
+        }
+        std::sort(v.begin(), v.end(), [](const FoldPair& a, const FoldPair& b) {
+            return a.fold != b.fold ? a.fold < b.fold : a.cp < b.cp;
+        });
+        return v;
+    }();
+    return pairs;
+}
+
+}  // namespace
+
+int cp_fold_variants(uint32_t cp, uint32_t* out, int max) {
+    uint32_t f = cp_fold(cp);
+    uint32_t all[CP_FOLD_VARIANTS_MAX + 1];
+    int n = 0;
+    all[n++] = f;
+    const std::vector<FoldPair>& v = fold_pairs();
+    auto it = std::lower_bound(v.begin(), v.end(), f, [](const FoldPair& p, uint32_t x) { return p.fold < x; });
+    for (; it != v.end() && it->fold == f && n < CP_FOLD_VARIANTS_MAX; ++it) all[n++] = it->cp;
+    std::sort(all, all + n);
+    int k = 0;
+    for (int i = 0; i < n && k < max; ++i) out[k++] = all[i];
+    return k;
+}

@@ -46,3 +46,13 @@ bool cp_has_lower(uint32_t cp);
 uint32_t cp_to_upper(uint32_t cp);
 uint32_t cp_to_lower(uint32_t cp);
 uint32_t cp_to_title(uint32_t cp);
+
+// Simple case folding: the one code point cp folds to (itself when it has
+// no single-code-point folding; a character whose full folding is longer,
+// such as U+00DF, folds as its lower case).
+uint32_t cp_fold(uint32_t cp);
+// The code points whose simple folding is cp_fold(cp), cp among them, in
+// increasing order into out (at most max); their count. There are at most
+// CP_FOLD_VARIANTS_MAX.
+constexpr int CP_FOLD_VARIANTS_MAX = 8;
+int cp_fold_variants(uint32_t cp, uint32_t* out, int max);

@@ -115,7 +115,7 @@ TEST_F(Complete, CommandNames) {
         {"next-l\x1b", "next-line", {}, 0},  // the search terminator completes too
         {"yank-p ", "yank-pop", {}, 0},
         // a full name that begins others is not complete
-        {"set \r", "set", {"set", "set-encryption-key", "set-mark"}, 0},
+        {"set \r", "set", {"set", "set-class-colour", "set-encryption-key", "set-language", "set-mark"}, 0},
         {"set-m\t", "set-mark", {}, 0},
         // nothing added: all candidates listed
         {"delete- \r",

@@ -265,6 +265,93 @@ TEST_F(Journal, SizeFollowsTheEditsNotTheFile) {
     EXPECT_LT(j.size(), big.size());
 }
 
+// Small limits for the tests of size, put back afterwards.
+class JournalLimited : public Journal {
+protected:
+    void SetUp() override {
+        Journal::SetUp();
+        was = journal_limits();
+        journal_limits().memory = 64 << 10;
+        journal_limits().disk_floor = 1 << 20;
+        journal_reset_peak();
+    }
+    void TearDown() override {
+        journal_limits() = was;
+        Journal::TearDown();
+    }
+    JournalLimits was;
+};
+
+// A command far larger than the limits (a counted insert, a large file
+// inserted): the queues never hold more than the memory limit, the journal
+// stops with one message and leaves no file, editing goes on, and the next
+// save starts it again.
+TEST_F(JournalLimited, AHugeCommandStopsItAndKeepsNothingLarge) {
+    std::string lines;
+    while (lines.size() < (3u << 20)) lines += "a line of a large file to insert\n";
+    put("big", lines);
+    struct Case {
+        const char* keys;
+        std::string inserted;
+    } cases[] = {{"^U3000000x", std::string(3000000, 'x')}, {"^X^Ibig\r", lines}};
+    int round = 0;
+    for (const Case& c : cases) {
+        std::string name = "f" + std::to_string(++round);
+        put(name, "one\n");
+        t.type("^X^F" + name + "\r");
+        journal_reset_peak();
+        t.type(c.keys);
+        EXPECT_NE(t.message().find("[Journal of " + name + " stopped: it grew past 1 MiB; editing goes on"),
+                  std::string::npos)
+            << c.keys << ": " << t.message();
+        EXPECT_LE(journal_queued_peak(), size_t{64} << 10) << c.keys;
+        journal_flush();
+        std::string mine = "%" + name + ".";
+        EXPECT_TRUE(journal_of(mine).empty()) << c.keys;
+        t.type("y");
+        journal_flush();
+        EXPECT_TRUE(journal_of(mine).empty()) << c.keys << ": stopped until the save";
+        std::string saved = c.inserted + "yone\n";
+        EXPECT_TRUE(t.text(false) == saved) << c.keys << ": editing goes on";
+        t.type("^X^Sz");
+        EXPECT_TRUE(get(name) == saved) << c.keys;
+        journal_flush();
+        std::string j = journal_of(mine);
+        EXPECT_LT(j.size(), 1000u);
+        EXPECT_TRUE(replayed(j, j.size(), saved) == c.inserted + "yzone\n") << c.keys << ": started again";
+    }
+}
+
+// A command larger than the memory limit but within the disk's goes in
+// pieces: the queues stay within the limit, the whole journal replays to the
+// whole text, and a journal cut before the command's last piece gives the
+// text before it, never a part of the command.
+TEST_F(JournalLimited, ALargeCommandIsWrittenInPiecesAndTakenWhole) {
+    put("long", std::string(100000, 'y') + "\n");
+    // a long run of bytes into a line, and a long line inserted whole
+    int round = 0;
+    for (const char* keys : {"^U200000x", "^A^X^Ilong\r"}) {
+        std::string name = "f" + std::to_string(++round);
+        put(name, "one\n");
+        t.type("^X^F" + name + "\ra");
+        journal_flush();
+        std::string mine = "%" + name + ".";
+        size_t before = journal_of(mine).size();
+        journal_reset_peak();
+        t.type(keys);
+        journal_flush();
+        EXPECT_LE(journal_queued_peak(), size_t{64} << 10) << keys;
+        std::string j = journal_of(mine);
+        std::string whole = t.text(false);
+        ASSERT_GT(whole.size(), 100000u);
+        std::string got = replayed(j, j.size(), "one\n");
+        ASSERT_TRUE(got == whole) << keys << ": " << got.substr(0, 20);
+        EXPECT_GT(j.size(), before + 100000) << keys;
+        for (size_t cut = before; cut < j.size(); cut += 7919)
+            EXPECT_TRUE(replayed(j, cut, "one\n") == "aone\n") << keys << ": cut at " << cut;
+    }
+}
+
 }  // namespace
 
 // A test program's journals go to a scratch state folder of its own, never

@@ -5,9 +5,12 @@
 // on whether the pattern compiles, on whether and where the match is, on
 // the matched text and on every group.
 //
-// Input: byte 0 the flags (MAGIC, EXACT, reverse, dot at the end, count),
-// byte 1 where the dot goes, then the pattern up to a NUL byte, then the
-// text (a line feed ends a line).
+// Input: byte 0 the flags (MAGIC, EXACT, reverse, dot at the end, count,
+// UTF-8 text), byte 1 where the dot goes, then the pattern up to a NUL
+// byte, then the text (a line feed ends a line). In UTF-8 text the
+// reference reads characters: a valid sequence is its code point, any other
+// byte stands for itself, and case folds by the simple folding except where
+// a character past ASCII would fold to ASCII.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +29,8 @@
 #include "search/scan.h"
 #include "terminal/script_terminal.h"
 #include "text/line.h"
+#include "text/unicode.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -47,9 +52,51 @@ enum Kind { CHAR, ANY, CLASS, NCLASS, BOL, EOL, WSTART, WEND, OPEN, CLOSE };
 struct Elem {
     Kind kind;
     int c = 0;                 // CHAR: the character; groups: the number
-    bool set[256] = {};        // classes
+    bool set[256] = {};        // classes: bytes, or in UTF-8 ASCII and stray bytes
+    std::vector<std::pair<int, int>> ranges = {};   // classes in UTF-8: other code points
     char closure = 0;          // '*', '+', '?' or 0
 };
+
+const int STRAY = 0x110000;
+bool u8 = false;
+
+// The characters of s: values, and where each begins.
+void decode(const std::string& s, std::vector<int>& chars, std::vector<int>& at) {
+    const auto* t = reinterpret_cast<const unsigned char*>(s.data());
+    int n = (int)s.size();
+    for (int i = 0; i < n;) {
+        at.push_back(i);
+        uint32_t cp;
+        int k = u8 && t[i] >= 0x80 ? utf8_decode(t + i, n - i, &cp) : 0;
+        if (k) {
+            chars.push_back((int)cp);
+            i += k;
+        } else {
+            chars.push_back(u8 && t[i] >= 0x80 ? STRAY + t[i] : t[i]);
+            ++i;
+        }
+    }
+    at.push_back(n);
+}
+
+int ref_fold(int c) {
+    if (!u8) return to_upper((unsigned char)c);
+    if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 32 : c;
+    if (c >= STRAY) return c;
+    int f = (int)cp_fold((uint32_t)c);
+    return f < 0x80 ? c : f;
+}
+
+// Every character past ASCII, by its folding.
+const std::vector<std::pair<int, int>>& by_fold() {
+    static std::vector<std::pair<int, int>> v = [] {
+        std::vector<std::pair<int, int>> r;
+        for (int c = 0x80; c < 0x20000; ++c) r.push_back({ref_fold(c), c});
+        std::sort(r.begin(), r.end());
+        return r;
+    }();
+    return v;
+}
 
 // Compiles by the pattern rules; returns "" or the failure message.
 std::string ref_compile(const std::string& p, std::vector<Elem>& out, int* groups) {
@@ -57,11 +104,28 @@ std::string ref_compile(const std::string& p, std::vector<Elem>& out, int* group
     bool closable = false;
     std::vector<int> open;
     *groups = 0;
-    auto lit = [&](unsigned char c) {
+    auto lit = [&](int c) {
         Elem e{CHAR};
         e.c = c;
         out.push_back(e);
         closable = true;
+    };
+    std::vector<int> pc, at;
+    decode(p, pc, at);
+    // the character at byte i and its length
+    auto ch_at = [&](int i, int* len) {
+        size_t k = std::lower_bound(at.begin(), at.end(), i) - at.begin();
+        *len = at[k + 1] - at[k];
+        return pc[k];
+    };
+    auto add = [](Elem& e, int lo, int hi) {
+        if (!u8) {
+            for (int b = lo; b <= hi; ++b) e.set[b] = true;
+            return;
+        }
+        for (int b = lo; b <= hi && b < 0x80; ++b) e.set[b] = true;
+        if (std::max(lo, 0x80) <= std::min(hi, STRAY - 1)) e.ranges.push_back({std::max(lo, 0x80), std::min(hi, STRAY - 1)});
+        for (int b = std::max(lo, STRAY); b <= hi; ++b) e.set[b - STRAY] = true;
     };
     for (int i = 0; i < n;) {
         unsigned char c = p[i];
@@ -89,27 +153,27 @@ std::string ref_compile(const std::string& p, std::vector<Elem>& out, int* group
                 ++i;
             }
             if (i < n && p[i] == ']') return "%No characters in character class";
-            unsigned prev = '[';
+            int prev = '[';
             while (i < n && p[i] != ']') {
-                unsigned ch = (unsigned char)p[i];
-                if (ch == '-' && prev != '[' && i + 1 < n && p[i + 1] != ']' &&
-                    (unsigned char)p[i + 1] >= prev) {
-                    unsigned next = (unsigned char)p[i + 1];
-                    for (unsigned b = prev + 1; b <= next; ++b) e.set[b] = true;
+                int len, ch = ch_at(i, &len);
+                // after an ASCII '-' or '\\' the next byte begins a character
+                int nlen = 0, next = i + 1 < n && (ch == '-' || ch == '\\') ? ch_at(i + 1, &nlen) : 0;
+                if (ch == '-' && prev != '[' && i + 1 < n && p[i + 1] != ']' && next >= prev) {
+                    add(e, prev + 1, next);
                     prev = next;
-                    i += 2;
+                    i += 1 + nlen;
                 } else if (ch == '\\') {
                     if (i + 1 >= n) {
                         ++i;
                         break;
                     }
-                    e.set[(unsigned char)p[i + 1]] = true;
-                    prev = (unsigned char)p[i + 1];
-                    i += 2;
+                    add(e, next, next);
+                    prev = next;
+                    i += 1 + nlen;
                 } else {
-                    e.set[ch] = true;
+                    add(e, ch, ch);
                     prev = ch;
-                    ++i;
+                    i += len;
                 }
             }
             if (i >= n) return "%Character class not ended";
@@ -136,11 +200,13 @@ std::string ref_compile(const std::string& p, std::vector<Elem>& out, int* group
             closable = false;
             i += 2;
         } else if (c == '\\' && i + 1 < n) {
-            lit((unsigned char)p[i + 1]);
-            i += 2;
+            int len, ch = ch_at(i + 1, &len);
+            lit(ch);
+            i += 1 + len;
         } else {
-            lit(c);
-            ++i;
+            int len, ch = ch_at(i, &len);
+            lit(ch);
+            i += len;
         }
     }
     if (!open.empty()) return "Group not ended";
@@ -160,7 +226,26 @@ struct Ref {
     int size() const { return (int)t.size(); }
     bool fold_eq(int a, int b) const {
         if (exact) return a == b;
-        return to_upper((unsigned char)a) == to_upper((unsigned char)b);
+        return ref_fold(a) == ref_fold(b);
+    }
+    static bool holds(const Elem& e, int ch) {
+        if (!u8 || ch < 0x80) return e.set[ch];
+        if (ch >= STRAY) return e.set[ch - STRAY];
+        for (auto& r : e.ranges)
+            if (ch >= r.first && ch <= r.second) return true;
+        return false;
+    }
+    bool in_class(const Elem& e, int ch) const {
+        if (holds(e, ch)) return true;
+        if (exact) return false;
+        if (!u8) return char_is_letter((unsigned char)ch) && e.set[flip_case((unsigned char)ch)];
+        if (ch < 0x80) return (ch >= 'a' && ch <= 'z' && holds(e, ch - 32)) || (ch >= 'A' && ch <= 'Z' && holds(e, ch + 32));
+        if (ch >= STRAY) return false;
+        const auto& v = by_fold();
+        int f = ref_fold(ch);
+        for (auto it = std::lower_bound(v.begin(), v.end(), std::make_pair(f, 0)); it != v.end() && it->first == f; ++it)
+            if (holds(e, it->second)) return true;
+        return false;
     }
     bool passes(const Elem& e, int ch) const {
         switch (e.kind) {
@@ -168,14 +253,20 @@ struct Ref {
         case ANY: return ch != 13;
         case CLASS:
         case NCLASS: {
-            bool in = e.set[ch] || (!exact && char_is_letter((unsigned char)ch) && e.set[flip_case((unsigned char)ch)]);
+            bool in = in_class(e, ch);
             return e.kind == CLASS ? in : !in;
         }
         default: return false;
         }
     }
     bool line_start(int q) const { return q < size() && (q == 0 || brk[q - 1]); }
-    bool word(int q) const { return q < size() && !brk[q] && is_word_char((unsigned char)t[q]); }
+    bool word(int q) const {
+        if (q >= size() || brk[q]) return false;
+        int c = t[q];
+        if (!u8 || c < 0x80) return is_word_char((unsigned char)c);
+        if (c >= STRAY) return false;
+        return cp_is_letter((uint32_t)c) || cp_is_digit((uint32_t)c);
+    }
     // the character read from q in the scan direction, and where it leads
     bool read(int q, int* ch, int* next) const {
         if (!reverse) {
@@ -253,6 +344,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_editor();
     bool magic = flags & 1, exact = flags & 2, reverse = flags & 4, at_end = flags & 8;
     int count = (flags >> 4) & 3;
+    u8 = flags & 0x40;
+    if (ed->set.utf8 != u8) {
+        ed->set.utf8 = u8;
+        charclass_init();
+    }
 
     // the buffer: lines of the text, each followed by a line end
     Ref ref;
@@ -267,17 +363,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     Buffer* bp = ed->cur_buffer;
+    std::vector<int> boff;   // where each character of the reference begins, in bytes
+    int flat = 0;
     for (const std::string& l : lines) {
         line_append_bytes(bp, reinterpret_cast<const unsigned char*>(l.data()), (int)l.size());
-        for (unsigned char c : l) {
-            ref.t.push_back(c);
+        std::vector<int> chars, at;
+        decode(l, chars, at);
+        for (size_t k = 0; k < chars.size(); ++k) {
+            ref.t.push_back(chars[k]);
             ref.brk.push_back(false);
+            boff.push_back(flat + at[k]);
         }
+        flat += (int)l.size();
         ref.t.push_back(13);
         ref.brk.push_back(true);
+        boff.push_back(flat++);
     }
+    boff.push_back(flat);
     bp->modes = (magic ? MAGIC : 0) | (exact ? EXACT : 0);
-    int dot = ref.size() ? data[1] % (ref.size() + 1) : 0;
+    int dotc = ref.size() ? data[1] % (ref.size() + 1) : 0;
+    int dot = boff[dotc];
     // place the dot: a flat index becomes a line and offset
     Window* wp = ed->cur_window;
     TextLine* lp = bp->header->succ;
@@ -296,7 +401,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<Elem> el;
     std::string ref_msg = magic ? ref_compile(pattern, el, &groups) : "";
     if (!magic) {
-        for (unsigned char c : pattern) {
+        std::vector<int> pc, at;
+        decode(pattern, pc, at);
+        for (int c : pc) {
             Elem e{CHAR};
             e.c = c;
             el.push_back(e);
@@ -321,7 +428,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // the reference search
     int want = count < 1 ? 1 : count;
-    int p = dot, found_b = -1, found_e = -1;
+    int p = dotc, found_b = -1, found_e = -1;
     bool found = false;
     if (!pattern.empty()) {
         while (!edge(ref, p)) {
@@ -353,14 +460,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int got = 0;
     for (TextLine* l = bp->header->succ; l != wp->dot_line; l = l->succ) got += l->used_len + 1;
     got += wp->dot_off;
-    if (got != (at_end ? found_e : found_b)) abort();
-    std::string m;
-    for (int i = found_b; i < found_e; ++i) m += (char)ref.t[i];
-    if (m != match_text()) abort();
+    if (got != boff[at_end ? found_e : found_b]) abort();
+    // the bytes of the text from character a to character b, line ends as 13
+    std::string all;
+    for (size_t i = 0; i < lines.size(); ++i) all += lines[i] + "\r";
+    auto bytes = [&](int a, int b) { return all.substr((size_t)boff[a], (size_t)(boff[b] - boff[a])); };
+    if (bytes(found_b, found_e) != match_text()) abort();
     if (magic && ed->search.pattern_is_magic) {
         for (int g = 1; g <= groups; ++g) {
-            std::string gt;
-            for (int i = ref.gstart[g]; i < ref.gend[g]; ++i) gt += (char)ref.t[i];
+            std::string gt = ref.gend[g] > ref.gstart[g] ? bytes(ref.gstart[g], ref.gend[g]) : "";
             if (gt != group_text(g)) abort();
         }
     }

@@ -9,7 +9,9 @@
 #include "core/commands.h"
 #include "macro/cmdline.h"
 #include "macro/evaluate.h"
+#include "display/message.h"
 #include "search/pattern.h"
+#include "text/charclass.h"
 #include "support/harness.h"
 
 namespace {
@@ -82,6 +84,62 @@ TEST_P(CommandTable, Runs) {
 
 INSTANTIATE_TEST_SUITE_P(Search, CommandTable, ::testing::ValuesIn(rows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The same commands in UTF-8 text: a key per byte, as a terminal sends them.
+const std::vector<Row> utf8_rows = {
+    {"isearch_folds", "", 0, "@le CAFÉ\n", "^XScafé^[", "le CAFÉ@\n"},
+    {"isearch_exact", "", EXACT, "@CAFÉ café\n", "^XScafé^[", "CAFÉ café@\n"},
+    {"isearch_backspace_over_character", "", 0, "@caé cab\n", "^XScaé^Hb^[", "caé cab@\n"},
+    {"isearch_backspace_then_character", "", 0, "@cab caÉ\n", "^XScab^Hé^[", "cab caÉ@\n"},
+    {"isearch_reverse", "", 0, "le café CAFÉ@\n", "^XRé^[", "le café CAF@É\n"},
+    {"isearch_reverse_grows", "", 0, "éa ÉB x@\n", "^XRéb^[", "éa @ÉB x\n"},
+    {"search_forward_folds", "", 0, "@x ÄÖÜ äöü\n", "^Säöü^[", "x ÄÖÜ@ äöü\n"},
+    {"search_reverse_count", "", 0, "é É é@\n", "M-2^Ré^[", "é @É é\n"},
+    {"hunt_after_search", "", 0, "@ü Ü ü\n", "^Sü^[A-SA-S", "ü Ü ü@\n"},
+    {"replace_dot_takes_character", "", MAGIC, "@café!\n", "M-Rcaf.^[X^[", "X@!\n", "1 substitutions"},
+    {"replace_amp_whole_characters", "", MAGIC, "@café CAFÉ\n", "M-Ré^[[&]^[", "caf[é] CAF[É]@\n",
+     "2 substitutions"},
+    {"replace_groups_swap", "", MAGIC, "@ÄÖ üx\n", "M-R\\\\(.\\\\)\\\\(.\\\\)^[\\\\2\\\\1^[", "ÖÄü @x\n",
+     "2 substitutions"},
+    {"replace_longer_fold", "", 0, "@STRAẞE\n", "M-Rstraße^[road^[", "road@\n", "1 substitutions"},
+    {"query_replace_each", "", 0, "@é É\n", "M-^Ré^[e^[yy", "e e@\n", "2 substitutions"},
+    {"query_replace_skip", "", 0, "@ö Ö ö\n", "M-^Rö^[o^[yny", "o Ö o@\n", "2 substitutions"},
+};
+
+class Utf8CommandTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(Utf8CommandTable, Runs) {
+    const Row& r = GetParam();
+    TestEditor te;
+    te.editor().set.utf8 = true;
+    charclass_init();
+    te.set_text(S(r.in));
+    run_lines(r.setup);
+    te.editor().cur_buffer->modes = r.modes;
+    te.type(r.keys);
+    EXPECT_EQ(te.text(), S(r.out));
+    if (!r.message.empty()) {
+        EXPECT_EQ(te.message(), r.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, Utf8CommandTable, ::testing::ValuesIn(utf8_rows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SearchCommands, QueryEchoHoldsWholeCharacters) {
+    TestEditor te(10, 20);
+    te.editor().set.utf8 = true;
+    charclass_init();
+    // the echo of a match stops at a character's edge, never inside one
+    for (int limit = 3; limit <= 6; ++limit) {
+        msg_erase();
+        show_limited("a€€€€€€", 0, limit);
+        std::string row = te.row(9);
+        EXPECT_EQ(row.back(), '$') << limit;
+        EXPECT_EQ(row.substr(0, row.size() - 1), "a" + std::string("€€€€€€").substr(0, 3 * (limit - 1)))
+            << limit;
+    }
+}
 
 // The value of an expression, as a command line would take it.
 std::string value_of(const std::string& expr) {

@@ -8,6 +8,7 @@
 
 #include "search/pattern.h"
 #include "search/scan.h"
+#include "text/charclass.h"
 #include "support/harness.h"
 
 namespace {
@@ -162,6 +163,104 @@ TEST_P(CompileErrors, FailWithMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, CompileErrors, ::testing::ValuesIn(compile_errors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// UTF-8 text: characters, not bytes, with simple case folding.
+const std::vector<Case> utf8_cases = {
+    {"folds_latin", "café", "@le CAFÉ\n", 0, false, 1, TRUE, "CAFÉ", {}, "le CAFÉ@\n"},
+    {"folds_latin_reverse", "CAFÉ", "un café@\n", 0, true, 1, TRUE, "café", {}, "un @café\n"},
+    {"folds_every_letter", "äöü", "@xÄÖÜ\n", 0, false, 1, TRUE, "ÄÖÜ", {}, ""},
+    {"folds_cyrillic_magic", "привет.", "@ПРИВЕТ!\n", M, false, 1, TRUE, "ПРИВЕТ!", {}, ""},
+    {"exact_keeps_case", "café", "@CAFÉ café\n", E, false, 1, TRUE, "café", {}, "CAFÉ café@\n"},
+    {"exact_misses_other_case", "é", "@CAFÉ\n", E, false, 1, FALSE, "", {}, "@CAFÉ\n"},
+    {"exact_reverse", "é", "éÉ@\n", E, true, 1, TRUE, "é", {}, "@éÉ\n"},
+    {"longer_fold", "straße", "@STRAẞE\n", 0, false, 1, TRUE, "STRAẞE", {}, "STRAẞE@\n"},
+    {"longer_fold_first", "ßx", "@aẞX\n", 0, false, 1, TRUE, "ẞX", {}, "aẞX@\n"},
+    {"longer_fold_reverse", "aẞ", "Aß b@\n", 0, true, 1, TRUE, "Aß", {}, "@Aß b\n"},
+    {"final_sigma_folds", "σ", "@aς\n", 0, false, 1, TRUE, "ς", {}, ""},
+    {"count_of_characters", "é", "@éaÉaé\n", 0, false, 3, TRUE, "é", {}, "éaÉaé@\n"},
+    {"count_reverse", "ü", "üxüxü@\n", 0, true, 2, TRUE, "ü", {}, "üx@üxü\n"},
+    {"kelvin_sign_is_not_k", "k", "@\u212A\n", 0, false, 1, FALSE, "", {}, ""},
+    {"k_is_not_kelvin_sign", "\u212A", "@kK\n", 0, false, 1, FALSE, "", {}, ""},
+    {"long_s_is_not_s", "ſ", "@sS\n", 0, false, 1, FALSE, "", {}, ""},
+    {"kelvin_sign_finds_itself", "\u212A", "@k\u212A\n", 0, false, 1, TRUE, "\u212A", {}, ""},
+    {"dot_is_one_character", "caf.", "@café!\n", M, false, 1, TRUE, "café", {}, "café@!\n"},
+    {"dot_reverse", ".é", "aüé@\n", M, true, 1, TRUE, "üé", {}, "a@üé\n"},
+    {"dot_takes_a_stray_byte", "a.b", "@a\xC3" "b\n", M, false, 1, TRUE, "a\xC3" "b", {}, ""},
+    {"stray_byte_not_inside_character", "\xA9", "@é\xA9\n", E, false, 1, TRUE, "\xA9", {}, "é\xA9@\n"},
+    {"stray_lead_not_inside_character", "\xC3", "@é\n", E, false, 1, FALSE, "", {}, ""},
+    {"class_of_characters", "[äöü]+", "@xÖäÜy\n", M, false, 1, TRUE, "ÖäÜ", {}, ""},
+    {"class_exact", "[äöü]+", "@xÖäÜy\n", M | E, false, 1, TRUE, "ä", {}, ""},
+    {"class_code_point_range", "[à-ÿ]+", "@abéèz\n", M, false, 1, TRUE, "éè", {}, ""},
+    {"class_range_folds", "[à-ÿ]", "@aÉ\n", M, false, 1, TRUE, "É", {}, ""},
+    {"class_range_exact", "[à-ÿ]", "@aÉ\n", M | E, false, 1, FALSE, "", {}, ""},
+    {"not_class_of_characters", "[^ä]", "@Äb\n", M, false, 1, TRUE, "b", {}, ""},
+    {"not_class_whole_character", "x[^a]y", "@x€y\n", M, false, 1, TRUE, "x€y", {}, ""},
+    {"class_mixed_ascii_and_greek", "[a-cα-γ]+", "@zΑbΓd\n", M, false, 1, TRUE, "ΑbΓ", {}, ""},
+    {"star_gives_back_whole_character", "xé*é", "@xééé\n", M, false, 1, TRUE, "xééé", {}, ""},
+    {"question_whole_character", "aü?b", "@aüb\n", M, false, 1, TRUE, "aüb", {}, ""},
+    {"closure_reverse", "a.*é", "aüüéx@\n", M, true, 1, TRUE, "aüüé", {}, "@aüüéx\n"},
+    {"closure_over_lines", "é[^x]*ü", "@é1\n€ü\n", M, false, 1, TRUE, "é1\r€ü", {}, ""},
+    {"word_edges_any_script", "\\<λ", "@αλ λ\n", M, false, 1, TRUE, "λ", {}, "αλ λ@\n"},
+    {"word_end_any_script", "été\\>", "@étéé été\n", M, false, 1, TRUE, "été", {}, "étéé été@\n"},
+    {"groups_hold_characters", "\\(é+\\)\\(.\\)", "@xééü\n", M, false, 1, TRUE, "ééü", {"éé", "ü"}, ""},
+    {"groups_reverse", "\\(ö\\)\\(.\\)", "aöü@\n", M, true, 1, TRUE, "öü", {"ö", "ü"}, ""},
+    {"string_after_closure", "a*bé", "@aabÉ\n", M, false, 1, TRUE, "aabÉ", {}, ""},
+    {"break_in_string", "é\rà", "@xé\nà\n", 0, false, 1, TRUE, "é\rà", {}, ""},
+    {"escaped_lone_bytes_stay_apart", "\xCE\\\xBB", "@λ\xCE\xBB\n", M, false, 1, FALSE, "", {}, ""},
+    {"ascii_fast_path_untouched", "abc", "@éabcé\n", 0, false, 1, TRUE, "abc", {}, "éabc@é\n"},
+};
+
+// The same kinds of pattern in the C locale: every byte is a character.
+const std::vector<Case> c_locale_cases = {
+    {"no_fold_past_latin1_bytes", "café", "@CAFÉ\n", 0, false, 1, FALSE, "", {}, ""},
+    {"dot_is_one_byte", "caf.", "@café!\n", M, false, 1, TRUE, "caf\xC3", {}, ""},
+    {"class_holds_bytes", "[ö]", "@\xB6\n", M | E, false, 1, TRUE, "\xB6", {}, ""},
+    {"lead_byte_inside_character", "\xC3", "@é\n", E, false, 1, TRUE, "\xC3", {}, ""},
+    {"star_takes_the_last_byte", "xé*", "@xé\xA9\xA9\n", M | E, false, 1, TRUE, "xé\xA9\xA9", {}, ""},
+    {"count_of_bytes", "\xA9", "@éé\n", E, false, 2, TRUE, "\xA9", {}, "éé@\n"},
+    {"reverse_bytes", ".", "é@\n", M, true, 1, TRUE, "\xA9", {}, ""},
+};
+
+class Utf8MatcherTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Utf8MatcherTable, Matches) {
+    const Case& c = GetParam();
+    TestEditor te;
+    te.editor().set.utf8 = true;
+    charclass_init();
+    int st = run_search(te, c);
+    ASSERT_EQ(st, c.status) << te.message();
+    if (st == TRUE) {
+        EXPECT_EQ(match_text(), c.match);
+        for (size_t i = 0; i < c.groups.size(); ++i) EXPECT_EQ(group_text((int)i + 1), c.groups[i]) << i + 1;
+    }
+    if (!c.after.empty()) {
+        EXPECT_EQ(te.text(), D(c.after));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, Utf8MatcherTable, ::testing::ValuesIn(utf8_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class CLocaleMatcherTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CLocaleMatcherTable, MatchesBytes) {
+    const Case& c = GetParam();
+    TestEditor te;
+    te.editor().set.utf8 = false;
+    charclass_init();
+    int st = run_search(te, c);
+    ASSERT_EQ(st, c.status) << te.message();
+    if (st == TRUE) {
+        EXPECT_EQ(match_text(), c.match);
+    }
+    if (!c.after.empty()) {
+        EXPECT_EQ(te.text(), D(c.after));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Search, CLocaleMatcherTable, ::testing::ValuesIn(c_locale_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Matcher, MarksTenAndElevenHoldTheMatch) {

@@ -103,3 +103,29 @@ TEST(PtyKeys, BracketedPasteIsOneExactInsertion) {
         EXPECT_GT(out.rfind("\033[?2004l"), out.rfind("\033[?2004h"));
     }
 }
+
+TEST(PtyKeys, RedoTakesBackTheUndoAndAMacroRunIsOneUndo) {
+    PtySession s(pty_options(ORMLE_BINARY, "xterm-256color"));
+    ASSERT_TRUE(s.started());
+    ASSERT_TRUE(s.wait_for_row(22, "Quorvane 4.04")) << s.screen();
+    // a row that reads exactly so (waiting for the drawing, never a sleep)
+    auto row_is = [&](int r, const std::string& text) {
+        for (int i = 0; i < 250 && s.row(r) != text; ++i) s.pump(20);
+        return s.row(r) == text;
+    };
+    s.send("one two");
+    ASSERT_TRUE(row_is(0, "one two")) << s.screen();
+    s.send("\x1f");   // ^_ undo
+    ASSERT_TRUE(row_is(0, "")) << s.screen();
+    s.send("\033_");   // M-_ redo
+    ASSERT_TRUE(row_is(0, "one two")) << s.screen();
+    // a recorded macro run five times, then one undo takes all five runs
+    s.send("\r\x18(ab\x18)");
+    ASSERT_TRUE(row_is(1, "ab")) << s.screen();
+    s.send("\x15" "5\x18" "e");   // ^U 5 ^X E
+    ASSERT_TRUE(row_is(1, "abababababab")) << s.screen();
+    s.send("\x1f");
+    ASSERT_TRUE(row_is(1, "ab")) << s.screen();
+    s.send("\033_");
+    ASSERT_TRUE(row_is(1, "abababababab")) << s.screen();
+}

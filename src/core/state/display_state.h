@@ -9,6 +9,7 @@
 #include "core/records.h"
 
 struct ScreenRow;
+struct SyntaxRegistry;
 
 // Where the pager is in its list: a line of the buffer, or its header with
 // the closing line still to come (extra) or not.
@@ -49,4 +50,14 @@ struct DisplayState {
     // the number its cells carry
     std::vector<std::string> clusters;
     std::unordered_map<std::string, uint32_t> cluster_numbers;
+    // colouring: the languages, class colours and buffers' states
+    // (display/syntax.h), the attr each cell written now gets, the attrs of
+    // the bytes of the line being drawn, and the state each screen row's
+    // line started in (UINT32_MAX: drawn without colour)
+    SyntaxRegistry* syntax = nullptr;
+    uint16_t cell_attr = 0;
+    const uint16_t* text_attr = nullptr;
+    int text_attr_len = 0;
+    std::vector<uint16_t> line_attr;
+    std::vector<uint32_t> row_state;
 };

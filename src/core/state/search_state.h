@@ -43,6 +43,18 @@ struct SkipTable {
     int32_t last_index = -1;   // -1: the empty string, which matches nowhere
     int32_t skip[256] = {};
     unsigned char text[NPAT] = {};
+    // In UTF-8 text a literal holding bytes past ASCII is compared a
+    // character at a time (by_char): the table is made over a key, the
+    // longest part of the literal from its first character (its last in
+    // reverse) whose characters and case variants have one byte length each,
+    // and every candidate is checked against the whole literal. Without such
+    // a key (slow) each character position is tried.
+    bool by_char = false;
+    bool slow = false;
+    bool reverse = false;
+    bool utf8 = false;                // the locale the table was made for
+    int32_t lit_len = 0;
+    unsigned char lit[NPAT] = {};     // the literal in text order
 };
 
 struct PatternElement {
@@ -51,6 +63,8 @@ struct PatternElement {
     unsigned char* str = nullptr;    // PE_STRING: heap text of len bytes
     int32_t len = 0;
     unsigned char* bitmap = nullptr; // classes: 32 bytes, owned by the forward list
+    uint32_t* ranges = nullptr;      // classes in UTF-8 text: code point ranges past
+    int32_t nranges = 0;             // ASCII, lo and hi in pairs, owned as bitmap is
     SkipTable* table = nullptr;      // PE_SCAN: owned by the compiled list; null
                                      // in a plain list (the search string's tables)
 };
@@ -113,7 +127,7 @@ struct SearchState {
 
     // a running scan
     unsigned char fold[256] = {};          // char_equal's map for this scan
-    int fold_exact = -1;                   // the EXACT setting fold was made for
+    int fold_exact = -1;                   // the EXACT setting (1) and UTF-8 (2) fold was made for
     bool memo_on = false;
     std::vector<FailIntervals> failed;     // per element index
     std::vector<size_t> fail_hint;         // per element index: the interval touched last

@@ -1,0 +1,436 @@
+// The colouring rules' matcher: patterns compiled into a program of byte
+// sets, jumps and splits, run as a list of threads advanced one byte at a
+// time. Each thread carries where its colour ends (\=).
+#include "display/synpattern.h"
+
+#include <cstring>
+
+namespace {
+
+enum : uint8_t { OP_SET, OP_SPLIT, OP_JMP, OP_BOL, OP_EOL, OP_EDGE, OP_MARK, OP_MATCH };
+
+using Prog = std::vector<SynPattern::Op>;
+
+struct Parser {
+    const std::string& s;
+    size_t i = 0;
+    std::vector<uint64_t>& sets;
+    std::string error;
+    bool word_ref = false;
+    int depth = 0;
+
+    int add_set(const uint64_t w[4]) {
+        for (int k = 0; k < 4; ++k) sets.push_back(w[k]);
+        return (int)(sets.size() / 4 - 1);
+    }
+    static void put(uint64_t w[4], unsigned c) { w[c >> 6] |= uint64_t(1) << (c & 63); }
+    static void put_class(uint64_t w[4], char k) {
+        for (unsigned c = 0; c < 256; ++c) {
+            bool in = false;
+            switch (k) {
+            case 'w': case 'W': in = syn_word_byte((unsigned char)c); break;
+            case 'd': case 'D': in = c >= '0' && c <= '9'; break;
+            case 's': case 'S': in = c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r'; break;
+            }
+            if (k >= 'A' && k <= 'Z') in = !in;
+            if (in) put(w, c);
+        }
+    }
+    static void append(Prog& to, const Prog& f) {
+        int32_t o = (int32_t)to.size();
+        for (SynPattern::Op op : f) {
+            if (op.code == OP_SPLIT || op.code == OP_JMP) {
+                op.a += o;
+                op.b += o;
+            }
+            to.push_back(op);
+        }
+    }
+    Prog one_set(const uint64_t w[4]) { return Prog{{OP_SET, add_set(w), 0}}; }
+
+    bool parse_set(Prog* out) {
+        // after '['
+        uint64_t w[4] = {0, 0, 0, 0};
+        bool neg = false;
+        if (i < s.size() && s[i] == '^') {
+            neg = true;
+            ++i;
+        }
+        bool first = true;
+        for (;;) {
+            if (i >= s.size()) {
+                error = "unclosed [";
+                return false;
+            }
+            unsigned char c = (unsigned char)s[i];
+            if (c == ']' && !first) {
+                ++i;
+                break;
+            }
+            first = false;
+            ++i;
+            if (c == '\\' && i < s.size()) {
+                char e = s[i++];
+                if (std::strchr("wWdDsS", e)) {
+                    put_class(w, e);
+                    continue;
+                }
+                c = e == 't' ? '\t' : (unsigned char)e;
+            }
+            if (i + 1 < s.size() && s[i] == '-' && s[i + 1] != ']') {
+                unsigned char hi = (unsigned char)s[i + 1];
+                i += 2;
+                if (hi == '\\' && i < s.size()) hi = (unsigned char)s[i++];
+                if (hi < c) {
+                    error = "a range runs backwards";
+                    return false;
+                }
+                for (unsigned k = c; k <= hi; ++k) put(w, k);
+                continue;
+            }
+            put(w, c);
+        }
+        if (neg)
+            for (auto& x : w) x = ~x;
+        *out = one_set(w);
+        return true;
+    }
+
+    bool parse_atom(Prog* out) {
+        unsigned char c = (unsigned char)s[i++];
+        uint64_t w[4] = {0, 0, 0, 0};
+        switch (c) {
+        case '(': {
+            if (++depth > 100) {
+                error = "groups nested too deep";
+                return false;
+            }
+            Prog inner;
+            if (!parse_alt(&inner)) return false;
+            --depth;
+            if (i >= s.size() || s[i] != ')') {
+                error = "unclosed (";
+                return false;
+            }
+            ++i;
+            *out = inner;
+            return true;
+        }
+        case ')':
+            error = "unmatched )";
+            return false;
+        case '*': case '+': case '?':
+            error = "nothing to repeat";
+            return false;
+        case '[':
+            return parse_set(out);
+        case '.':
+            for (auto& x : w) x = ~uint64_t(0);
+            *out = one_set(w);
+            return true;
+        case '^':
+            *out = Prog{{OP_BOL, 0, 0}};
+            return true;
+        case '$':
+            *out = Prog{{OP_EOL, 0, 0}};
+            return true;
+        case '\\': {
+            if (i >= s.size()) {
+                error = "a \\ ends the pattern";
+                return false;
+            }
+            char e = s[i++];
+            if (e == 'b') {
+                *out = Prog{{OP_EDGE, 0, 0}};
+                return true;
+            }
+            if (e == '=') {
+                *out = Prog{{OP_MARK, 0, 0}};
+                return true;
+            }
+            if (e == '1') {
+                word_ref = true;
+                *out = Prog{};
+                return true;
+            }
+            if (std::strchr("wWdDsS", e)) {
+                put_class(w, e);
+            } else {
+                put(w, e == 't' ? '\t' : (unsigned char)e);
+            }
+            *out = one_set(w);
+            return true;
+        }
+        default:
+            put(w, c);
+            *out = one_set(w);
+            return true;
+        }
+    }
+
+    bool parse_repeat(Prog* out) {
+        Prog a;
+        if (!parse_atom(&a)) return false;
+        while (i < s.size() && (s[i] == '*' || s[i] == '+' || s[i] == '?')) {
+            char r = s[i++];
+            int32_t n = (int32_t)a.size();
+            Prog f;
+            if (r == '*') {
+                // L: split body, end; body; jmp L
+                f.push_back({OP_SPLIT, 1, n + 2});
+                append(f, a);
+                f.push_back({OP_JMP, 0, 0});
+            } else if (r == '+') {
+                append(f, a);
+                f.push_back({OP_SPLIT, 0, n + 1});
+            } else {
+                f.push_back({OP_SPLIT, 1, n + 1});
+                append(f, a);
+            }
+            a = f;
+        }
+        *out = a;
+        return true;
+    }
+
+    bool parse_concat(Prog* out) {
+        Prog r;
+        while (i < s.size() && s[i] != '|' && s[i] != ')') {
+            Prog a;
+            if (!parse_repeat(&a)) return false;
+            append(r, a);
+        }
+        *out = r;
+        return true;
+    }
+
+    bool parse_alt(Prog* out) {
+        Prog a;
+        if (!parse_concat(&a)) return false;
+        while (i < s.size() && s[i] == '|') {
+            ++i;
+            Prog b;
+            if (!parse_concat(&b)) return false;
+            // split L1, L2; L1: a; jmp end; L2: b; end:
+            int32_t na = (int32_t)a.size(), nb = (int32_t)b.size();
+            Prog f;
+            f.push_back({OP_SPLIT, 1, na + 2});
+            append(f, a);
+            f.push_back({OP_JMP, na + 2 + nb, 0});
+            Prog tail;
+            append(tail, b);
+            int32_t o = (int32_t)f.size();
+            for (SynPattern::Op op : tail) {
+                if (op.code == OP_SPLIT || op.code == OP_JMP) {
+                    op.a += o;
+                    op.b += o;
+                }
+                f.push_back(op);
+            }
+            a = f;
+        }
+        *out = a;
+        return true;
+    }
+};
+
+// The bytes a match may start with, and whether it may take none: the
+// program walked from its start through everything that takes no byte.
+// The bytes a match may start with, at a line's start (bol) or past it.
+void find_first(SynPattern* p, bool bol, uint64_t first[4], bool* empty_ok) {
+    std::vector<char> seen(p->prog.size(), 0);
+    std::vector<int32_t> stack{0};
+    while (!stack.empty()) {
+        int32_t pc = stack.back();
+        stack.pop_back();
+        if (pc < 0 || pc >= (int32_t)p->prog.size() || seen[pc]) continue;
+        seen[pc] = 1;
+        const SynPattern::Op& op = p->prog[pc];
+        switch (op.code) {
+        case OP_SET:
+            for (int k = 0; k < 4; ++k) first[k] |= p->sets[4 * op.a + k];
+            break;
+        case OP_SPLIT:
+            stack.push_back(op.a);
+            stack.push_back(op.b);
+            break;
+        case OP_JMP:
+            stack.push_back(op.a);
+            break;
+        case OP_MATCH:
+            *empty_ok = true;
+            break;
+        case OP_BOL:
+            if (bol) stack.push_back(pc + 1);
+            break;
+        default:
+            stack.push_back(pc + 1);
+        }
+    }
+}
+
+// The threads of one step: program counters with their colour ends, each
+// counter at most once a step.
+struct Threads {
+    std::vector<int32_t> pc, mark;
+    void clear() {
+        pc.clear();
+        mark.clear();
+    }
+};
+
+struct Runner {
+    const SynPattern& p;
+    const unsigned char* t;
+    int len;
+    bool eol;
+    std::vector<uint32_t>& seen;
+    uint32_t stamp;
+    long* budget;
+
+    // Adds the thread at pc (position pos) and every one it leads to
+    // without taking a byte.
+    void add(Threads& l, int32_t pc0, int32_t mark0, int pos) {
+        // an explicit stack: a pattern's splits cannot nest the native one.
+        // Each counter is taken once a step and pushes at most two, so
+        // twice the program's size (and one) always holds it.
+        struct Item {
+            int32_t pc, mark;
+        };
+        thread_local std::vector<Item> stack;
+        if (stack.size() < 2 * p.prog.size() + 1) stack.resize(2 * p.prog.size() + 1);
+        size_t sp = 0;
+        stack[sp++] = {pc0, mark0};
+        while (sp > 0) {
+            Item it = stack[--sp];
+            int32_t pc = it.pc;
+            if (pc < 0 || pc >= (int32_t)p.prog.size() || seen[pc] == stamp) continue;
+            seen[pc] = stamp;
+            --*budget;
+            const SynPattern::Op& op = p.prog[pc];
+            auto push = [&](int32_t to, int32_t m) { stack[sp++] = {to, m}; };
+            switch (op.code) {
+            case OP_SPLIT:
+                // the first choice is looked at first
+                push(op.b, it.mark);
+                push(op.a, it.mark);
+                break;
+            case OP_JMP:
+                push(op.a, it.mark);
+                break;
+            case OP_BOL:
+                if (pos == 0) push(pc + 1, it.mark);
+                break;
+            case OP_EOL:
+                if (pos == len && eol) push(pc + 1, it.mark);
+                break;
+            case OP_EDGE: {
+                bool before = pos > 0 && syn_word_byte(t[pos - 1]);
+                bool after = pos < len && syn_word_byte(t[pos]);
+                if (before != after) push(pc + 1, it.mark);
+                break;
+            }
+            case OP_MARK:
+                push(pc + 1, pos);
+                break;
+            default:
+                l.pc.push_back(pc);
+                l.mark.push_back(it.mark);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+bool syn_compile(const std::string& src, SynPattern* out, std::string* error) {
+    SynPattern p;
+    p.source = src;
+    if (src.empty()) {
+        *error = "an empty pattern";
+        return false;
+    }
+    Parser ps{src, 0, p.sets, "", false, 0};
+    Prog prog;
+    if (!ps.parse_alt(&prog)) {
+        *error = ps.error;
+        return false;
+    }
+    if (ps.i < src.size()) {
+        *error = "unmatched )";
+        return false;
+    }
+    prog.push_back({OP_MATCH, 0, 0});
+    p.prog = std::move(prog);
+    p.has_word_ref = ps.word_ref;
+    find_first(&p, true, p.first, &p.empty_ok);
+    find_first(&p, false, p.first_mid, &p.empty_ok_mid);
+    *out = std::move(p);
+    return true;
+}
+
+int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
+              long* budget) {
+    if (*budget <= 0 || pos > len) return -1;
+    thread_local std::vector<uint32_t> seen;
+    thread_local uint32_t stamp = 0;
+    thread_local Threads a, b;
+    if (seen.size() < p.prog.size()) seen.assign(p.prog.size(), 0);
+    if (++stamp == 0) {
+        std::fill(seen.begin(), seen.end(), 0);
+        stamp = 1;
+    }
+    Runner r{p, t, len, eol, seen, stamp, budget};
+    Threads* cur = &a;
+    Threads* nxt = &b;
+    cur->clear();
+    r.add(*cur, 0, -1, pos);
+    int best = -1, best_mark = -1;
+    for (int at = pos;; ++at) {
+        for (size_t k = 0; k < cur->pc.size(); ++k)
+            if (p.prog[cur->pc[k]].code == OP_MATCH) {
+                // the longest match wins; at one length, the first thread
+                best = at;
+                best_mark = cur->mark[k];
+                break;
+            }
+        if (at >= len || cur->pc.empty() || *budget <= 0) break;
+        unsigned char c = t[at];
+        nxt->clear();
+        if (++stamp == 0) {
+            std::fill(seen.begin(), seen.end(), 0);
+            stamp = 1;
+        }
+        r.stamp = stamp;
+        for (size_t k = 0; k < cur->pc.size(); ++k) {
+            const SynPattern::Op& op = p.prog[cur->pc[k]];
+            if (op.code == OP_SET && (p.sets[4 * op.a + (c >> 6)] >> (c & 63) & 1))
+                r.add(*nxt, cur->pc[k] + 1, cur->mark[k], at + 1);
+        }
+        std::swap(cur, nxt);
+    }
+    if (best < 0) return -1;
+    *mark_end = best_mark >= 0 ? best_mark : best;
+    return best;
+}
+
+std::string syn_with_word(const std::string& src, const std::string& word) {
+    std::string out;
+    for (size_t i = 0; i < src.size(); ++i) {
+        if (src[i] == '\\' && i + 1 < src.size()) {
+            if (src[i + 1] == '1') {
+                for (char c : word) {
+                    out += '\\';
+                    out += c;
+                }
+            } else {
+                out += src[i];
+                out += src[i + 1];
+            }
+            ++i;
+            continue;
+        }
+        out += src[i];
+    }
+    return out;
+}

@@ -1,0 +1,720 @@
+// Colouring: the languages and their rules, the colouring of one line from
+// the state at its start, and the states each buffer remembers.
+#include "display/syntax.h"
+
+#include <fnmatch.h>
+
+#include <climits>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "core/editor.h"
+#include "display/interrupt.h"
+#include "display/redisplay.h"
+#include "display/synpattern.h"
+#include "terminal/terminal.h"
+#include "text/linenum.h"
+
+struct Region {
+    int cls = SC_NONE;
+    SynPattern start;
+    std::string end_src;
+    SynPattern end;     // with \1 taking nothing; the word's own ends below
+    int escape = -1;
+    bool end_at_eol = false;   // the end is "$" alone
+};
+
+struct Rule {
+    int cls = SC_NONE;
+    int region = -1;   // the region it starts, or -1 for a pattern
+    SynPattern pat;
+};
+
+struct KeywordSlot {
+    uint32_t hash = 0;
+    int32_t off = -1;   // in the pool; -1 for an empty slot
+    int16_t len = 0;
+    int16_t cls = SC_NONE;
+};
+
+struct Language {
+    std::string name;
+    std::vector<std::string> files;
+    std::vector<SynPattern> first_lines;
+    std::vector<std::pair<std::string, int>> words;   // as given
+    std::vector<Rule> rules;
+    std::vector<Region> regions;
+    int32_t modes = 0;
+    // made when a buffer first chooses the language
+    bool prepared = false;
+    std::vector<KeywordSlot> kw;
+    std::string kw_pool;
+    uint64_t rule_first[4] = {0, 0, 0, 0};       // bytes a rule may start with at a line's start
+    uint64_t rule_first_mid[4] = {0, 0, 0, 0};   // and past it
+    bool region_byte[256] = {};                  // bytes a region may start with
+    // the words regions took at their starts, and the ends made with them
+    std::vector<std::string> taken;
+    std::unordered_map<std::string, uint32_t> taken_ids;
+    std::unordered_map<uint64_t, SynPattern> word_ends;
+};
+
+namespace {
+
+struct StateMark {
+    const TextLine* line;
+    uint32_t state;
+};
+
+struct BufferSyntax {
+    Language* lang = nullptr;
+    std::map<int32_t, StateMark> marks;   // by line number
+    int32_t forget_from = INT32_MAX;      // marks from this line on are stale
+};
+
+}  // namespace
+
+struct SyntaxRegistry {
+    std::vector<std::unique_ptr<Language>> langs;
+    Language* defining = nullptr;
+    int colour[SC_COUNT];
+    bool on = false;
+    std::unordered_map<const Buffer*, BufferSyntax> bufs;
+};
+
+namespace {
+
+const char* const class_names[SC_COUNT] = {
+    "none",   "comment",  "string",   "keyword", "type",    "number",  "preprocessor", "function",
+    "error",  "constant", "variable", "special", "heading", "emphasis", "added",       "removed",
+};
+
+// The colours a class starts with (palette numbers; -1: the text's own).
+const int default_colours[SC_COUNT] = {
+    -1, 6 /*cyan*/, 2 /*green*/, 3 /*yellow*/, 10 /*lgreen*/, 5 /*magenta*/, 13 /*lmagenta*/, 12 /*lblue*/,
+    9 /*lred*/, 5 /*magenta*/, 14 /*lcyan*/, 11 /*lyellow*/, 11 /*lyellow*/, 14 /*lcyan*/, 2 /*green*/, 1 /*red*/,
+};
+
+SyntaxRegistry& reg() {
+    if (!ed->disp.syntax) {
+        auto* r = new SyntaxRegistry;
+        for (int i = 0; i < SC_COUNT; ++i) r->colour[i] = default_colours[i];
+        r->on = ed->term && ed->term->has_colours();
+        ed->disp.syntax = r;
+    }
+    return *ed->disp.syntax;
+}
+
+uint32_t word_hash(const unsigned char* s, int n) {
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < n; ++i) h = (h ^ s[i]) * 16777619u;
+    return h;
+}
+
+void prepare(Language* L) {
+    if (L->prepared) return;
+    L->prepared = true;
+    size_t size = 16;
+    while (size < L->words.size() * 2) size *= 2;
+    L->kw.assign(size, KeywordSlot{});
+    L->kw_pool.clear();
+    for (const auto& [w, cls] : L->words) {
+        auto* s = reinterpret_cast<const unsigned char*>(w.data());
+        uint32_t h = word_hash(s, (int)w.size());
+        size_t k = h & (size - 1);
+        for (;; k = (k + 1) & (size - 1)) {
+            KeywordSlot& e = L->kw[k];
+            if (e.off < 0) {
+                e = {h, (int32_t)L->kw_pool.size(), (int16_t)w.size(), (int16_t)cls};
+                L->kw_pool += w;
+                break;
+            }
+            // a word given twice keeps its last class
+            if (e.hash == h && e.len == (int16_t)w.size() && !std::memcmp(L->kw_pool.data() + e.off, w.data(), w.size())) {
+                e.cls = (int16_t)cls;
+                break;
+            }
+        }
+    }
+    for (int k = 0; k < 4; ++k) L->rule_first[k] = L->rule_first_mid[k] = 0;
+    for (bool& b : L->region_byte) b = false;
+    for (const Rule& r : L->rules) {
+        for (int k = 0; k < 4; ++k) {
+            L->rule_first[k] |= r.pat.empty_ok ? ~uint64_t(0) : r.pat.first[k];
+            L->rule_first_mid[k] |= r.pat.empty_ok_mid ? ~uint64_t(0) : r.pat.first_mid[k];
+        }
+        if (r.region >= 0)
+            for (unsigned c = 0; c < 256; ++c)
+                if (r.pat.can_start((unsigned char)c)) L->region_byte[c] = true;
+    }
+}
+
+int keyword_class(const Language* L, const unsigned char* s, int n) {
+    if (L->kw.empty() || n > 255) return SC_NONE;
+    uint32_t h = word_hash(s, n);
+    size_t mask = L->kw.size() - 1;
+    for (size_t k = h & mask;; k = (k + 1) & mask) {
+        const KeywordSlot& e = L->kw[k];
+        if (e.off < 0) return SC_NONE;
+        if (e.hash == h && e.len == n && !std::memcmp(L->kw_pool.data() + e.off, s, (size_t)n)) return e.cls;
+    }
+}
+
+// Region r's end for the word numbered w (its own pattern when the end
+// takes no word).
+const SynPattern& region_end(Language* L, int r, uint32_t w) {
+    Region& g = L->regions[(size_t)r];
+    if (!g.end.has_word_ref) return g.end;
+    uint64_t key = (uint64_t)(uint32_t)r << 32 | w;
+    auto it = L->word_ends.find(key);
+    if (it != L->word_ends.end()) return it->second;
+    if (L->word_ends.size() > 256) L->word_ends.clear();
+    SynPattern p;
+    std::string err;
+    std::string word = w < L->taken.size() ? L->taken[w] : std::string();
+    if (!syn_compile(syn_with_word(g.end_src, word), &p, &err)) p = g.end;
+    return L->word_ends.emplace(key, std::move(p)).first->second;
+}
+
+uint32_t take_word(Language* L, const std::string& w) {
+    auto it = L->taken_ids.find(w);
+    if (it != L->taken_ids.end()) return it->second;
+    // the state holds 24 bits of it; past that the words start again
+    if (L->taken.size() >= (1u << 24) - 1) {
+        L->taken.clear();
+        L->taken_ids.clear();
+        L->word_ends.clear();
+    }
+    uint32_t id = (uint32_t)L->taken.size();
+    L->taken.push_back(w);
+    L->taken_ids.emplace(w, id);
+    return id;
+}
+
+struct LineRun {
+    Language* L;
+    const unsigned char* t;
+    int len;     // the line's bytes
+    int n;       // those coloured
+    uint16_t* attr;
+    long budget;
+
+    void paint(int a, int b, int cls) {
+        if (!attr || cls == SC_NONE) return;
+        int c = reg().colour[cls];
+        if (c < 0) return;
+        if (b > n) b = n;
+        for (int k = a < 0 ? 0 : a; k < b; ++k) attr[k] = (uint16_t)(ATTR_FG | c);
+    }
+
+    // Inside region r from i; the state after the line, *i where it ended.
+    uint32_t in_region(int r, uint32_t w, int* ip) {
+        const Region& g = L->regions[(size_t)r];
+        const SynPattern& end = region_end(L, r, w);
+        int i = *ip;
+        uint32_t state = (uint32_t)(r + 1) | (w << 8);
+        while (i <= n) {
+            if (i < n && g.escape >= 0 && t[i] == g.escape) {
+                paint(i, i + 2, g.cls);
+                i += 2;
+                if (i >= n) {
+                    *ip = n;
+                    return state;   // an escaped line end: the region goes on
+                }
+                continue;
+            }
+            if (g.end_at_eol) {
+                // nothing but the line's end ends it
+                paint(i, n, g.cls);
+                *ip = n;
+                return 0;
+            }
+            if (i == n || end.can_start_at(t[i], i)) {
+                int mk;
+                int m = syn_match(end, t, n, n == len, i, &mk, &budget);
+                if (m >= 0) {
+                    paint(i, m, g.cls);
+                    *ip = m;
+                    return 0;
+                }
+            }
+            if (i >= n) break;
+            paint(i, i + 1, g.cls);
+            ++i;
+        }
+        *ip = n;
+        if (n < len) {
+            // cut at the limit: an end at the line's end still counts
+            int mk;
+            if (syn_match(end, t, len, true, len, &mk, &budget) >= 0) return 0;
+        }
+        return state;
+    }
+
+    // The rules at i; true when one matched (*ip past it, *state set).
+    bool try_rules(int* ip, uint32_t* state, bool* entered, int* region, uint32_t* word) {
+        int i = *ip;
+        unsigned char c = t[i];
+        for (const Rule& r : L->rules) {
+            if (!r.pat.can_start_at(c, i)) continue;
+            int mk;
+            int m = syn_match(r.pat, t, n, n == len, i, &mk, &budget);
+            if (m <= i) continue;
+            if (r.region < 0) {
+                paint(i, mk, r.cls);
+                *ip = m;
+                return true;
+            }
+            const Region& g = L->regions[(size_t)r.region];
+            uint32_t w = 0;
+            if (g.end.has_word_ref) {
+                int a = i;
+                while (a < m && !syn_word_byte(t[a])) ++a;
+                int b = a;
+                while (b < m && syn_word_byte(t[b])) ++b;
+                if (a == b) continue;   // no word to end it with
+                w = take_word(L, std::string(reinterpret_cast<const char*>(t + a), (size_t)(b - a)));
+            }
+            paint(i, m, g.cls);
+            *ip = m;
+            *entered = true;
+            *region = r.region;
+            *word = w;
+            *state = (uint32_t)(r.region + 1) | (w << 8);
+            return true;
+        }
+        return false;
+    }
+
+    uint32_t run(uint32_t state) {
+        int i = 0;
+        if (state) {
+            int r = (int)(state & 0xFF) - 1;
+            if (r < 0 || r >= (int)L->regions.size()) {
+                state = 0;
+            } else {
+                state = in_region(r, state >> 8, &i);
+                if (state) return state;
+            }
+        }
+        while (i < n && budget > 0) {
+            unsigned char c = t[i];
+            const uint64_t* first = i == 0 ? L->rule_first : L->rule_first_mid;
+            bool starts = first[c >> 6] >> (c & 63) & 1;
+            int word_end = -1;
+            if (syn_word_byte(c) && (i == 0 || !syn_word_byte(t[i - 1]))) {
+                int j = i;
+                while (j < n && syn_word_byte(t[j])) ++j;
+                int cls = keyword_class(L, t + i, j - i);
+                if (cls != SC_NONE) {
+                    paint(i, j, cls);
+                    i = j;
+                    continue;
+                }
+                word_end = j;
+            }
+            if (starts) {
+                bool entered = false;
+                int r = -1;
+                uint32_t w = 0;
+                if (try_rules(&i, &state, &entered, &r, &w)) {
+                    if (entered) {
+                        state = in_region(r, w, &i);
+                        if (state) return state;
+                    }
+                    continue;
+                }
+            }
+            // no rule starts inside a word
+            i = word_end > i ? word_end : i + 1;
+        }
+        return state;
+    }
+};
+
+// Whether a line of n bytes surely leaves the state as it found it: outside
+// every region, no byte of it may start one; inside one, none may start its
+// end (which cannot end it on no byte). Only the state is asked of such a
+// line, so it is not run.
+bool state_kept(Language* L, const unsigned char* t, int n, uint32_t state) {
+    if (!state) {
+        for (int i = 0; i < n; ++i)
+            if (L->region_byte[t[i]]) return false;
+        return true;
+    }
+    int r = (int)(state & 0xFF) - 1;
+    if (r < 0 || r >= (int)L->regions.size()) return false;
+    const Region& g = L->regions[(size_t)r];
+    if (g.end_at_eol) return false;
+    const SynPattern& end = region_end(L, r, state >> 8);
+    if (end.empty_ok) return false;
+    for (int i = 0; i < n; ++i)
+        if (end.can_start(t[i])) return false;
+    return true;
+}
+
+uint32_t run_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* attr, int* count) {
+    prepare(L);
+    int len = lp->used_len;
+    int n = len < SYNTAX_LIMIT ? len : SYNTAX_LIMIT;
+    if (attr)
+        for (int k = 0; k < n; ++k) attr[k] = 0;
+    if (count) *count = n;
+    if (!attr && state_kept(L, lp->text(), n, state)) return state;
+    LineRun run{L, lp->text(), len, n, attr, 256L * (n + 64)};
+    return run.run(state);
+}
+
+BufferSyntax* buffer_entry(const Buffer* bp) {
+    if (!ed->disp.syntax) return nullptr;
+    auto& m = ed->disp.syntax->bufs;
+    auto it = m.find(bp);
+    return it == m.end() ? nullptr : &it->second;
+}
+
+void redraw_windows_of(const Buffer* bp) {
+    for (Window* w = ed->window_list; w; w = w->win_next)
+        if (w->buffer == bp) w->win_flags |= W_FULL | W_MODELINE;
+}
+
+}  // namespace
+
+// ---- classes ------------------------------------------------------------------------------
+
+int syntax_class_by_name(const char* name) {
+    for (int i = 1; i < SC_COUNT; ++i)
+        if (!strcasecmp(name, class_names[i])) return i;
+    return SC_NONE;
+}
+
+const char* syntax_class_name(int cls) { return cls >= 0 && cls < SC_COUNT ? class_names[cls] : ""; }
+
+int syntax_class_colour(int cls) { return cls > 0 && cls < SC_COUNT ? reg().colour[cls] : -1; }
+
+void syntax_set_class_colour(int cls, int colour) {
+    if (cls <= 0 || cls >= SC_COUNT) return;
+    reg().colour[cls] = colour < 0 || colour > 15 ? -1 : colour;
+    mark_all_windows();
+}
+
+// ---- writing rules ----------------------------------------------------------------------
+
+bool syntax_begin_language(const char* name, std::string* error) {
+    if (!*name) {
+        *error = "No language name";
+        return false;
+    }
+    SyntaxRegistry& R = reg();
+    Language* L = syntax_find(name);
+    if (L) {
+        // written anew: the buffers in it keep it, with no old states
+        *L = Language{};
+        for (auto& [bp, b] : R.bufs)
+            if (b.lang == L) {
+                b.marks.clear();
+                redraw_windows_of(bp);
+            }
+    } else {
+        R.langs.push_back(std::make_unique<Language>());
+        L = R.langs.back().get();
+    }
+    L->name = name;
+    R.defining = L;
+    return true;
+}
+
+static Language* defining(std::string* error) {
+    Language* L = reg().defining;
+    if (!L) *error = "No language is being defined (define-language first)";
+    return L;
+}
+
+static bool compile_rule(const char* src, SynPattern* p, bool word_ok, std::string* error) {
+    std::string why;
+    if (!syn_compile(src, p, &why)) {
+        *error = "Bad pattern \"" + std::string(src) + "\": " + why;
+        return false;
+    }
+    if (p->has_word_ref && !word_ok) {
+        *error = "Bad pattern \"" + std::string(src) + "\": \\1 belongs in a region's end";
+        return false;
+    }
+    return true;
+}
+
+// The next word of a list parted by blanks: *p moves past it, *e to its
+// end; false at the list's end.
+static bool next_word(const char** p, const char** e) {
+    while (**p == ' ' || **p == '\t') ++*p;
+    const char* q = *p;
+    while (*q && *q != ' ' && *q != '\t') ++q;
+    *e = q;
+    return q > *p;
+}
+
+bool syntax_add_files(const char* patterns, std::string* error) {
+    Language* L = defining(error);
+    if (!L) return false;
+    bool any = false;
+    for (const char *p = patterns, *e; next_word(&p, &e); p = e) {
+        L->files.emplace_back(p, (size_t)(e - p));
+        any = true;
+    }
+    if (!any) *error = "No file-name pattern";
+    return any;
+}
+
+bool syntax_add_first_line(const char* pattern, std::string* error) {
+    Language* L = defining(error);
+    if (!L) return false;
+    SynPattern p;
+    if (!compile_rule(pattern, &p, false, error)) return false;
+    L->first_lines.push_back(std::move(p));
+    return true;
+}
+
+bool syntax_add_keywords(int cls, const char* words, std::string* error) {
+    Language* L = defining(error);
+    if (!L) return false;
+    bool any = false;
+    for (const char *p = words, *e; next_word(&p, &e); p = e) {
+        for (const char* q = p; q < e; ++q)
+            if (!syn_word_byte((unsigned char)*q)) {
+                *error = "Not a word: \"" + std::string(p, (size_t)(e - p)) + "\"";
+                return false;
+            }
+        if (e - p > 255) {
+            *error = "A keyword longer than 255 bytes";
+            return false;
+        }
+        L->words.emplace_back(std::string(p, (size_t)(e - p)), cls);
+        any = true;
+    }
+    if (!any) *error = "No keywords";
+    L->prepared = false;
+    return any;
+}
+
+bool syntax_add_pattern(int cls, const char* pattern, std::string* error) {
+    Language* L = defining(error);
+    if (!L) return false;
+    Rule r;
+    r.cls = cls;
+    if (!compile_rule(pattern, &r.pat, false, error)) return false;
+    if (r.pat.empty_ok) {
+        *error = "Bad pattern \"" + std::string(pattern) + "\": it matches nothing at all";
+        return false;
+    }
+    L->rules.push_back(std::move(r));
+    L->prepared = false;
+    return true;
+}
+
+bool syntax_add_region(int cls, const char* start, const char* end, const char* escape, std::string* error) {
+    Language* L = defining(error);
+    if (!L) return false;
+    if (!*end) {
+        *error = "A region without an end";
+        return false;
+    }
+    if (std::strlen(escape) > 1) {
+        *error = "An escape is one character";
+        return false;
+    }
+    if (L->regions.size() >= 255) {
+        *error = "Too many regions";
+        return false;
+    }
+    Region g;
+    g.cls = cls;
+    if (!compile_rule(start, &g.start, false, error)) return false;
+    if (g.start.empty_ok) {
+        *error = "Bad pattern \"" + std::string(start) + "\": a region's start must take a character";
+        return false;
+    }
+    if (!compile_rule(end, &g.end, true, error)) return false;
+    g.end_src = end;
+    g.end_at_eol = !std::strcmp(end, "$");
+    g.escape = *escape ? (unsigned char)*escape : -1;
+    Rule r;
+    r.cls = cls;
+    r.region = (int)L->regions.size();
+    r.pat = g.start;
+    L->regions.push_back(std::move(g));
+    L->rules.push_back(std::move(r));
+    L->prepared = false;
+    return true;
+}
+
+bool syntax_add_mode(int mode_bit, std::string* error) {
+    Language* L = defining(error);
+    if (!L) return false;
+    L->modes |= mode_bit;
+    return true;
+}
+
+void syntax_end_language() { reg().defining = nullptr; }
+
+// ---- languages and buffers --------------------------------------------------------------
+
+Language* syntax_find(const char* name) {
+    for (auto& L : reg().langs)
+        if (!strcasecmp(L->name.c_str(), name)) return L.get();
+    return nullptr;
+}
+
+const char* language_name(const Language* L) { return L ? L->name.c_str() : ""; }
+
+Language* buffer_language(const Buffer* bp) {
+    BufferSyntax* b = buffer_entry(bp);
+    return b ? b->lang : nullptr;
+}
+
+Language* buffer_colouring(const Buffer* bp) {
+    if (!ed->disp.syntax || !ed->disp.syntax->on) return nullptr;
+    return buffer_language(bp);
+}
+
+void set_buffer_language(Buffer* bp, Language* L) {
+    SyntaxRegistry& R = reg();
+    if (!L) {
+        R.bufs.erase(bp);
+    } else {
+        BufferSyntax& b = R.bufs[bp];
+        b.lang = L;
+        b.marks.clear();
+        b.forget_from = INT32_MAX;
+        prepare(L);
+        bp->modes |= L->modes;
+    }
+    redraw_windows_of(bp);
+}
+
+Language* syntax_choose(const Buffer* bp) {
+    SyntaxRegistry& R = reg();
+    const char* path = bp->file_name;
+    if (*path) {
+        const char* base = std::strrchr(path, '/');
+        base = base ? base + 1 : path;
+        // the languages written last (a user's own) come first
+        for (size_t k = R.langs.size(); k-- > 0;)
+            for (const std::string& g : R.langs[k]->files)
+                if (fnmatch(g.c_str(), std::strchr(g.c_str(), '/') ? path : base, 0) == 0) return R.langs[k].get();
+    }
+    const TextLine* first = bp->header->succ;
+    if (first == bp->header) return nullptr;
+    int len = first->used_len < SYNTAX_LIMIT ? first->used_len : SYNTAX_LIMIT;
+    for (size_t k = R.langs.size(); k-- > 0;)
+        for (const SynPattern& p : R.langs[k]->first_lines) {
+            long budget = 256L * (len + 64);
+            int mk;
+            for (int i = 0; i <= len; ++i)
+                if (syn_match(p, first->text(), len, len == first->used_len, i, &mk, &budget) >= 0)
+                    return R.langs[k].get();
+                else if (budget <= 0)
+                    break;
+        }
+    return nullptr;
+}
+
+bool syntax_on() { return reg().on; }
+
+void syntax_turn(bool on) {
+    reg().on = on;
+    mark_all_windows();
+}
+
+// ---- states -------------------------------------------------------------------------------
+
+uint32_t syntax_colour_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* attr, int* n) {
+    return run_line(L, lp, state, attr, n);
+}
+
+uint32_t syntax_next_state(Language* L, const TextLine* lp, uint32_t state) {
+    return run_line(L, lp, state, nullptr, nullptr);
+}
+
+uint32_t syntax_state_at(Buffer* bp, Language* L, TextLine* lp) {
+    BufferSyntax& B = reg().bufs[bp];
+    B.lang = L;
+    if (B.forget_from != INT32_MAX) {
+        B.marks.erase(B.marks.lower_bound(B.forget_from), B.marks.end());
+        B.forget_from = INT32_MAX;
+    }
+    TextLine* hdr = bp->header;
+    if (lp == hdr || lp == hdr->succ) return 0;
+    int32_t n = line_number(bp, lp);
+    int32_t look = ed->set.syntaxlook < 0 ? 0 : ed->set.syntaxlook;
+    int32_t near = look > SYNTAX_STEP ? look : SYNTAX_STEP;
+    const TextLine* from = nullptr;
+    int32_t fn = n;
+    uint32_t state = 0;
+    while (!B.marks.empty()) {
+        auto it = B.marks.upper_bound(n);
+        if (it == B.marks.begin()) break;
+        --it;
+        if (n - it->first > near) break;
+        const TextLine* p = lp;
+        int32_t k = n;
+        while (k > it->first && p->pred != hdr) {
+            p = p->pred;
+            --k;
+        }
+        if (k == it->first && p == it->second.line) {
+            from = p;
+            fn = k;
+            state = it->second.state;
+            break;
+        }
+        // a line it followed is gone: it and those after it are stale
+        B.marks.erase(it, B.marks.end());
+    }
+    if (!from) {
+        const TextLine* p = lp;
+        for (int32_t k = 0; k < look && p->pred != hdr; ++k) {
+            p = p->pred;
+            --fn;
+        }
+        from = p;
+    }
+    int32_t walked = 0;
+    for (const TextLine* p = from; p != lp; p = p->succ, ++fn) {
+        if (fn % SYNTAX_STEP == 0) B.marks[fn] = {p, state};
+        state = run_line(L, p, state, nullptr, nullptr);
+        if (++walked % 256 == 0 && long_run_interrupted()) return 0;
+    }
+    if (n % SYNTAX_STEP == 0) B.marks[n] = {lp, state};
+    return state;
+}
+
+void syntax_note_change(Buffer* bp, const TextLine* lp, bool gone) {
+    BufferSyntax* b = buffer_entry(bp);
+    if (!b || b->marks.empty()) return;
+    int32_t n;
+    if (!lnum_known(bp, lp, &n)) n = 0;
+    if (!gone) ++n;
+    if (n < b->forget_from) b->forget_from = n;
+}
+
+void syntax_forget_states(Buffer* bp) {
+    if (BufferSyntax* b = buffer_entry(bp)) {
+        b->marks.clear();
+        b->forget_from = INT32_MAX;
+    }
+}
+
+void syntax_forget_buffer(const Buffer* bp) {
+    if (ed->disp.syntax) ed->disp.syntax->bufs.erase(bp);
+}
+
+void syntax_free_all() {
+    delete ed->disp.syntax;
+    ed->disp.syntax = nullptr;
+}
+
+size_t syntax_state_count(const Buffer* bp) {
+    BufferSyntax* b = buffer_entry(bp);
+    return b ? b->marks.size() : 0;
+}

@@ -1,0 +1,317 @@
+// Colouring: the rules' matcher, the rule commands and their refusals, and
+// the colours the cells of a window get (on the scripted terminal, which
+// keeps each cell's colour as it was sent).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/rules.h"
+#include "core/commands.h"
+#include "display/redisplay.h"
+#include "display/syntax.h"
+#include "display/synpattern.h"
+#include "macro/cmdline.h"
+#include "support/harness.h"
+#include "support/table.h"
+#include "text/line.h"
+
+namespace {
+
+int match(const std::string& pat, const std::string& text, int pos, int* mark = nullptr) {
+    SynPattern p;
+    std::string err;
+    if (!syn_compile(pat, &p, &err)) return -2;
+    long budget = 1000000;
+    int mk = -1;
+    int m = syn_match(p, reinterpret_cast<const unsigned char*>(text.data()), (int)text.size(), true, pos, &mk,
+                      &budget);
+    if (mark) *mark = mk;
+    return m;
+}
+
+TEST(SynPattern, MatchesTheLongestAtAPlace) {
+    struct Case {
+        const char* pat;
+        const char* text;
+        int pos, end;
+    };
+    const Case cases[] = {
+        {"abc", "abc", 0, 3},          {"abc", "xabc", 0, -1},        {"a|ab", "abd", 0, 2},
+        {"[0-9]+", "123x", 0, 3},      {"[^\"]*\"", "ab\"c\"", 0, 3}, {"x*", "xxxy", 0, 3},
+        {"(ab)+", "ababa", 0, 4},      {"a?b", "b", 0, 1},            {"^a", "aa", 1, -1},
+        {"a$", "aa", 1, 2},            {"a$", "aa", 0, -1},           {"\\bint\\b", "int x", 0, 3},
+        {"\\bint\\b", "intx", 0, -1},  {"\\w+", "foo_1 x", 0, 5},     {"\\.", "a.", 1, 2},
+        {"[]x]", "]", 0, 1},           {"\\d\\s\\D", "1 a", 0, 3},    {"\\*/", "*/", 0, 2},
+        {"((a|b)c)*", "acbcx", 0, 4},  {"$", "ab", 2, 2},             {"\"|$", "ab", 2, 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(match(c.pat, c.text, c.pos), c.end) << c.pat << " on " << c.text;
+    // the colour may end before the match does
+    int mark;
+    EXPECT_EQ(match("[a-z]+\\=[ ]*\\(", "f  (x", 0, &mark), 4);
+    EXPECT_EQ(mark, 1);
+}
+
+TEST(SynPattern, RefusesWhatIsNoPattern) {
+    for (const char* bad : {"", "(ab", "ab)", "[ab", "*a", "a|+", "\\", "[z-a]"}) {
+        SynPattern p;
+        std::string err;
+        EXPECT_FALSE(syn_compile(bad, &p, &err)) << bad;
+        EXPECT_FALSE(err.empty()) << bad;
+    }
+}
+
+TEST(SynPattern, NoPatternTakesLongerThanItsBudget) {
+    // patterns that backtracking would take exponential time over
+    std::string as(20000, 'a');
+    for (const char* pat : {"(a|a)*b", "(a*)*b", "(a|aa)+$x", "((a*)*)*"}) {
+        SynPattern p;
+        std::string err;
+        ASSERT_TRUE(syn_compile(pat, &p, &err)) << pat << err;
+        long budget = 64L * 20000;
+        int mk;
+        syn_match(p, reinterpret_cast<const unsigned char*>(as.data()), (int)as.size(), true, 0, &mk, &budget);
+        EXPECT_GE(budget, -64) << pat << ": the budget holds within a step";
+    }
+}
+
+TEST(SynPattern, APatternHeldToTheLineStartStartsNowhereElse) {
+    struct Case {
+        const char* pat;
+        char c;
+        bool at_start, further;
+    } const cases[] = {
+        {"^[ \t]*#", ' ', true, false}, {"^[ \t]*#", '#', true, false}, {"a|^b", 'a', true, true},
+        {"a|^b", 'b', true, false},     {"x*^y", 'x', true, true},      {"(^|,)z", 'z', true, false},
+        {"(^|,)z", ',', true, true},    {"$", 'q', true, true},
+    };
+    for (const Case& k : cases) {
+        SynPattern p;
+        std::string err;
+        ASSERT_TRUE(syn_compile(k.pat, &p, &err)) << k.pat;
+        EXPECT_EQ(p.can_start_at((unsigned char)k.c, 0), k.at_start) << k.pat << " " << k.c;
+        EXPECT_EQ(p.can_start_at((unsigned char)k.c, 3), k.further) << k.pat << " " << k.c;
+    }
+    // and the match itself agrees
+    EXPECT_EQ(match("^[ \t]*#", "  #x", 0), 3);
+    EXPECT_EQ(match("^[ \t]*#", "x  #", 1), -1);
+}
+
+// The state after each line, asked alone (lines that cannot change it
+// are passed over unread), is the one the line's colouring ends in.
+TEST(SyntaxRules, TheStateAloneAgreesWithTheColouring) {
+    TestEditor t;
+    const struct {
+        const char* lang;
+        const char* text;
+    } cases[] = {
+        {"C", "int a; /* open\nno end here\nstill none\n*/ int b;\nchar *s = \"x\\\n"
+              "y\"; // c \\\nz\n#include <a//b.h>\nx = '\"'; /* */\n"},
+        {"shell", "cat <<EOF\n$x text\nEOF\necho 'a\nb' \"c\n\"\n# c\n"},
+        {"Python", "x = '''\nno end\n'''\ns = \"a\n# c \"\"\"\n\"\"\"\n"},
+        {"Markdown", "# h\n```\ncode <!--\n```\n<!-- c\nstill\n-->\n"},
+    };
+    for (const auto& k : cases) {
+        t.set_text(k.text);
+        ASSERT_EQ(run_command_line((std::string("set-language ") + k.lang).c_str()), TRUE) << k.lang;
+        Buffer* bp = t.editor().cur_buffer;
+        Language* L = buffer_language(bp);
+        ASSERT_NE(L, nullptr);
+        std::vector<uint16_t> attr(SYNTAX_LIMIT);
+        uint32_t full = 0, alone = 0;
+        int line = 0;
+        for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ, ++line) {
+            int n = 0;
+            full = syntax_colour_line(L, lp, full, attr.data(), &n);
+            alone = syntax_next_state(L, lp, alone);
+            EXPECT_EQ(alone, full) << k.lang << " line " << line;
+        }
+    }
+}
+
+TEST(SyntaxRules, TheShippedRulesAllLoad) {
+    TestEditor t;
+    EXPECT_EQ(load_builtin_rules(), 0) << t.message();
+    for (const char* name : {"C", "C++", "shell", "Python", "Markdown", "diff", "JSON", "Makefile", "ormle"})
+        EXPECT_NE(syntax_find(name), nullptr) << name;
+}
+
+TEST(SyntaxRules, BadRulesAreRefusedWithTheReason) {
+    TestEditor t;
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"language-pattern keyword \"x\"", "No language is being defined (define-language first)"},
+        {"define-language", "No language name"},
+        {"define-language Mine", ""},
+        {"language-pattern colourful \"x\"", "Unknown colour class \"colourful\""},
+        {"language-pattern number \"(12\"", "Bad pattern \"(12\": unclosed ("},
+        {"language-pattern number \"[12\"", "Bad pattern \"[12\": unclosed ["},
+        {"language-pattern number \"x*\"", "Bad pattern \"x*\": it matches nothing at all"},
+        {"language-region comment \"<\" \"\" \"\"", "A region without an end"},
+        {"language-region comment \"<\"", "A region without an end"},
+        {"language-region comment \"<\" \">\" \"ab\"", "An escape is one character"},
+        {"language-pattern string \"a\\1\"", "Bad pattern \"a\\1\": \\1 belongs in a region's end"},
+        {"language-keywords keyword \"if x-y\"", "Not a word: \"x-y\""},
+        {"set-class-colour comment purple", "No such colour \"PURPLE\""},
+        {"set-language Klingon", "No such language \"Klingon\""},
+        {"language-mode FANCY", "No such mode!"},
+    };
+    for (const Case& c : cases) {
+        t.editor().disp.last_message[0] = 0;
+        int s = run_command_line(c.line);
+        EXPECT_EQ(s, *c.message ? FALSE : TRUE) << c.line;
+        if (*c.message) {
+            EXPECT_EQ(t.message(), c.message) << c.line;
+        }
+    }
+}
+
+// A C buffer in a window of the scripted terminal, coloured.
+struct Coloured {
+    TestEditor t{24, 80};
+    explicit Coloured(const std::string& text, const char* lang = "C") {
+        t.term().set_colours(true);
+        EXPECT_EQ(run_command_line("set $syntax TRUE"), TRUE);
+        t.set_text(text);
+        std::string cmdline = std::string("set-language ") + lang;
+        EXPECT_EQ(run_command_line(cmdline.c_str()), TRUE);
+        update_display(true);
+    }
+    int fg(int r, int c) { return t.term().cell(r, c).fg; }
+    // The colour of each cell of row r, one letter a class: c comment, s
+    // string, k keyword, t type, n number, p preprocessor, f function, '.'
+    // the text's own.
+    std::string classes(int r, int n) {
+        std::string out;
+        for (int c = 0; c < n; ++c) {
+            int f = fg(r, c);
+            char k = '.';
+            if (t.term().cell(r, c).ch == ' ') {
+                out += ' ';
+                continue;
+            }
+            for (int cls = 1; cls < SC_COUNT; ++cls)
+                if (syntax_class_colour(cls) == f && f != 7) {
+                    k = "?csktnpfe"[cls < 9 ? cls : 0];
+                    break;
+                }
+            out += k;
+        }
+        return out;
+    }
+    void type(const std::string& keys) {
+        t.term().hide_typeahead(true);
+        t.type(keys);
+    }
+};
+
+TEST(SyntaxDisplay, CellsOfACFileCarryTheirClassesColours) {
+    Coloured w(DOT + "int main(void) { return 42; } /* done */\n#include <stdio.h>\nchar *s = \"a\\\"b\"; // end\n");
+    EXPECT_EQ(w.t.row(0), "int main(void) { return 42; } /* done */");
+    EXPECT_EQ(w.classes(0, 40), "ttt ffff.tttt. . kkkkkk nn. . cc cccc cc");
+    EXPECT_EQ(w.classes(1, 18), "pppppppp ppppppppp");
+    EXPECT_EQ(w.classes(2, 24), "tttt .. . ssssss. cc ccc");
+    EXPECT_NE(w.t.row(22).find("[C]"), std::string::npos) << w.t.row(22);
+}
+
+TEST(SyntaxDisplay, AMultiLineCommentIsFollowedByScrollingAndByEdits) {
+    std::string text = DOT + "int a;\n/* open\n";
+    for (int i = 0; i < 60; ++i) text += "int x" + std::to_string(i) + ";\n";
+    text += "*/ int b;\n";
+    for (int i = 0; i < 60; ++i) text += "int y" + std::to_string(i) + ";\n";
+    Coloured w(text);
+    EXPECT_EQ(w.classes(0, 3), "ttt");
+    EXPECT_EQ(w.classes(5, 3), "ccc") << "inside the comment";
+    // a page further the comment goes on; past its end the text is C again
+    int end_row = -1;
+    for (int page = 0; page < 5 && end_row < 0; ++page) {
+        w.type("^V");
+        update_display(true);
+        for (int r = 0; r < 22; ++r)
+            if (w.t.row(r).rfind("*/ int b;", 0) == 0) end_row = r;
+    }
+    ASSERT_GE(end_row, 0);
+    EXPECT_EQ(w.classes(end_row, 9), "cc ttt ..");
+    if (end_row > 0) {
+        EXPECT_EQ(w.classes(end_row - 1, 3), "ccc");
+    }
+    EXPECT_EQ(w.classes(end_row + 1, 3), "ttt");
+    // back to the top, then close the comment on its own line: the rows
+    // below lose the comment's colour
+    w.type("M-<^N^E */");
+    update_display(true);
+    EXPECT_EQ(w.t.row(1), "/* open */");
+    EXPECT_EQ(w.classes(2, 3), "ttt");
+    EXPECT_EQ(w.classes(21, 3), "ttt");
+    // and open it again
+    w.type("^H^H^H");
+    update_display(true);
+    EXPECT_EQ(w.classes(2, 3), "ccc");
+    EXPECT_EQ(w.classes(21, 3), "ccc");
+}
+
+TEST(SyntaxDisplay, WithoutColourOrLanguageNothingChanges) {
+    const std::string text = S("@int main(void) { return 42; } /* done */\n");
+    for (int mode = 0; mode < 3; ++mode) {
+        TestEditor t;
+        t.term().set_colours(mode != 0);
+        if (mode == 2) run_command_line("set $syntax FALSE");
+        t.set_text(text);
+        if (mode != 1) run_command_line("set-language C");
+        update_display(true);
+        for (int c = 0; c < 40; ++c) EXPECT_EQ(t.term().cell(0, c).fg, 7) << mode << " " << c;
+        EXPECT_EQ(t.row(22).find("[C]"), std::string::npos) << t.row(22);
+    }
+}
+
+TEST(SyntaxDisplay, ANarrowedBufferIsColouredFromItsFirstLine) {
+    Coloured w("/* a comment\nint a;\n" + DOT + "int b;\n" + MARK + "int c;\n*/\n");
+    EXPECT_EQ(w.classes(2, 3), "ccc");
+    ASSERT_EQ(run_command_line("narrow-to-region"), TRUE);
+    update_display(true);
+    EXPECT_EQ(w.t.row(0), "int b;");
+    EXPECT_EQ(w.classes(0, 3), "ttt");
+    ASSERT_EQ(run_command_line("widen-from-region"), TRUE);
+    update_display(true);
+    for (int r = 0; r < 5; ++r)
+        if (w.t.row(r) == "int b;") {
+            EXPECT_EQ(w.classes(r, 3), "ccc");
+        }
+}
+
+TEST(SyntaxDisplay, StatesAreFoundWithinTheLookBackAndForgottenBelowAnEdit) {
+    std::string text = DOT + "/*\n";
+    for (int i = 0; i < 3000; ++i) text += "int z;\n";
+    Coloured w(text);
+    // the end is far below the comment's start and nothing is remembered
+    // above: the look-back takes it as outside the comment
+    ASSERT_EQ(run_command_line("set $syntaxlook 100"), TRUE);
+    w.type("M->");
+    update_display(true);
+    EXPECT_EQ(w.classes(0, 3), "ttt");
+    size_t few = syntax_state_count(w.t.editor().cur_buffer);
+    EXPECT_LE(few, (size_t)(100 + 22) / SYNTAX_STEP + 2);
+    // with a look-back past the start, the comment is seen
+    ASSERT_EQ(run_command_line("set $syntaxlook 5000"), TRUE);
+    syntax_forget_states(w.t.editor().cur_buffer);
+    mark_all_windows();
+    update_display(true);
+    EXPECT_EQ(w.classes(0, 3), "ccc");
+    // an edit at the end forgets nothing above it
+    size_t all = syntax_state_count(w.t.editor().cur_buffer);
+    w.type("x");
+    update_display(true);
+    EXPECT_GE(syntax_state_count(w.t.editor().cur_buffer), all - 1);
+}
+
+TEST(SyntaxDisplay, AHereDocumentEndsAtItsOwnWord) {
+    Coloured w(DOT + "cat <<EOF\nif x\nEOF\nif y\n", "shell");
+    EXPECT_EQ(w.classes(1, 4), "ss s");
+    EXPECT_EQ(w.classes(2, 3), "sss");
+    EXPECT_EQ(w.classes(3, 2), "kk");
+}
+
+}  // namespace
