@@ -716,8 +716,9 @@ namespace {
 TEST(UndoBlocks, LongHistoriesUndoRedoAndShedAcrossBlocks) {
     TestEditor t;
     t.set_text(S("@\n"));
+    const int N = 20000;  // steps: two records each, over several blocks
     std::string all;
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < N; ++i) {
         undo_push(UNDO_CMND, 1, nullptr);
         char c = static_cast<char>('a' + i % 26);
         ASSERT_EQ(line_insert(1, c), TRUE);
@@ -727,23 +728,23 @@ TEST(UndoBlocks, LongHistoriesUndoRedoAndShedAcrossBlocks) {
     // each as a command of its own, after the boundary the command loop puts
     auto undo_n = [](int n) { undo_boundary(); return undo(TRUE, n); };
     auto redo_n = [](int n) { undo_boundary(); return redo(TRUE, n); };
-    // a deletion of more than a block's room
+    // a deletion bigger than a quarter block: a block of its own
     undo_push(UNDO_CMND, 1, nullptr);
     ed->cur_window->dot_off = 0;
-    ASSERT_EQ(line_delete(6000, false), TRUE);
+    ASSERT_EQ(line_delete(N, false), TRUE);
     EXPECT_EQ(t.text(false), "\n");
     EXPECT_EQ(undo_n(1), TRUE);
-    EXPECT_EQ(t.text(false), first(6000));
+    EXPECT_EQ(t.text(false), first(N));
     EXPECT_EQ(undo_n(3000), TRUE);
-    EXPECT_EQ(t.text(false), first(3000));
+    EXPECT_EQ(t.text(false), first(N - 3000));
     EXPECT_EQ(redo_n(1000), TRUE);
-    EXPECT_EQ(t.text(false), first(4000));
+    EXPECT_EQ(t.text(false), first(N - 2000));
     EXPECT_EQ(undo_n(500), TRUE);
-    EXPECT_EQ(t.text(false), first(3500));
+    EXPECT_EQ(t.text(false), first(N - 2500));
     EXPECT_EQ(redo_n(2501), TRUE);
     EXPECT_EQ(t.text(false), "\n");
     EXPECT_EQ(undo_n(2), TRUE);
-    EXPECT_EQ(t.text(false), first(5999));
+    EXPECT_EQ(t.text(false), first(N - 1));
 
     // the oldest half goes; the rest still undoes, to where it began
     Buffer* bp = ed->cur_buffer;
@@ -752,8 +753,8 @@ TEST(UndoBlocks, LongHistoriesUndoRedoAndShedAcrossBlocks) {
     EXPECT_EQ(undo_n(100000), TRUE);
     EXPECT_EQ(bp->undo_list, nullptr);
     const std::string left = t.text(false);
-    ASSERT_GT(left.size(), 2000u);
-    ASSERT_LT(left.size(), 5000u);
+    ASSERT_GT(left.size(), size_t{N} / 3);
+    ASSERT_LT(left.size(), size_t{N} * 2 / 3 + 2);
     EXPECT_EQ(left, first(left.size() - 1));
     EXPECT_EQ(redo_n(100000), TRUE);
     EXPECT_EQ(t.text(false), "\n");
