@@ -70,6 +70,7 @@ void editor_free() {
     ed->cur_window = nullptr;
     ed->cur_screen = nullptr;
     buffer_free_all();
+    undo_free_spares();
     ed->cur_buffer = nullptr;
     kill_free_all();
     abbrev_free_all();

@@ -3,6 +3,7 @@
 #include "commands/chars.h"
 
 #include <climits>
+#include <new>
 #include <vector>
 
 #include "core/commands.h"
@@ -52,28 +53,46 @@ int run_range(int f, int n, int (*per_line)(), bool to_line_start) {
     return s;
 }
 
-// Replaces the tab at the dot by k spaces, the dot staying in front of them.
-int tab_to_spaces(int k) {
-    if (line_delete(1, false) != TRUE) return FALSE;
-    int s = line_insert(k, ' ');
-    if (s != TRUE) return s;
-    ed->cur_window->dot_off -= k;
-    return TRUE;
-}
-
+// The dot's line detabbed in one rewrite from its first tab to its last:
+// each tab becomes the spaces up to the next stop, columns counting one
+// per byte. Each tab is a piece of its own, so positions on the line move
+// as if the tabs had been replaced one by one; the history gets one
+// deletion and one insertion. A line without a tab is left alone. The dot
+// ends at the end of the line.
 int detab_line() {
     Window* wp = ed->cur_window;
-    const int tab = ed->set.hardtab;
-    wp->dot_off = 0;
-    while (wp->dot_off < wp->dot_line->used_len) {
-        if (wp->dot_line->text()[wp->dot_off] == '\t') {
-            int k = tab - wp->dot_off % tab;
-            if (tab_to_spaces(k) != TRUE) return FALSE;
-            wp->dot_off += k - 1;  // the spaces hold no tab
+    TextLine* lp = wp->dot_line;
+    if (lp == ed->cur_buffer->header) return TRUE;
+    const long tab = ed->set.hardtab;
+    const unsigned char* in = lp->text();
+    const int32_t n = lp->used_len;
+    std::vector<LineEdit> pieces;
+    std::vector<unsigned char> out;  // the new text from the first tab to the last
+    int64_t grown = 0;               // bytes the tabs so far have added
+    try {
+        for (int32_t i = 0; i < n; ++i) {
+            if (in[i] != '\t') continue;
+            // the bytes since the tab before come along unchanged
+            if (!pieces.empty()) out.insert(out.end(), in + pieces.back().end, in + i);
+            const int64_t col = i + grown;
+            const long k = tab - (long)(col % tab);
+            if (col + k + (n - i - 1) > (int64_t)INT32_MAX - 16) {  // longer than a line can be
+                msg_write("%%Out of memory");
+                return FALSE;
+            }
+            pieces.push_back(LineEdit{i, i + 1, (int32_t)k});
+            out.insert(out.end(), (size_t)k, ' ');
+            grown += k - 1;
         }
-        ++wp->dot_off;
+    } catch (const std::bad_alloc&) {
+        msg_write("%%Out of memory");
+        return FALSE;
     }
-    return TRUE;
+    int s = TRUE;
+    if (!pieces.empty())
+        s = line_replace_pieces(lp, pieces.data(), (int)pieces.size(), out.data(), (int64_t)out.size());
+    wp->dot_off = wp->dot_line->used_len;
+    return s;
 }
 
 // The dot's line entabbed into out: each run of two or more blanks that

@@ -59,7 +59,20 @@ int self_insert(KeyCode c, int n) {
     // A word character is noted as part of the typed word once it is in
     // the text (below); any other character ends the word first.
     unsigned char low = (unsigned char)(c & 0xFF);
-    bool word_char = c <= 0xFF && is_word_char(low);
+    // a UTF-8 character is taken whole first, so that it is a word
+    // character by what it is (a letter or digit of any script), not by
+    // its lead byte
+    unsigned char seq[4];
+    int seq_len = c >= 0x80 && c <= 0xFF ? get_utf8_rest(c, seq) : 1;
+    bool word_char;
+    if (seq_len > 1) {
+        uint32_t cp = 0;
+        utf8_decode(seq, seq_len, &cp);
+        word_char = cp_is_letter(cp) || cp_is_digit(cp);
+    } else {
+        seq[0] = low;
+        word_char = c <= 0xFF && is_word_char(low);
+    }
     if (!word_char) expand_typed_word();
 
     Buffer* bp = ed->cur_buffer;
@@ -73,17 +86,15 @@ int self_insert(KeyCode c, int n) {
         ed->prev_cmd_flags = 0;
         return FALSE;
     }
-    unsigned char seq[4];
-    int seq_len = get_utf8_rest(c, seq);
     if (seq_len > 1 && n > 0) {
         ed->cmd_flags = 0;
         int s = insert_typed_sequence(seq, seq_len, n);
-        // every byte of a UTF-8 character is a word character
-        if (s == TRUE)
+        // a letter's bytes all belong to the typed word
+        if (s != TRUE)
+            forget_typed_word();
+        else if (word_char)
             for (int i = 0; i < n && (i + 1) * seq_len <= TYPED_WORD_MAX; ++i)
                 for (int k = 0; k < seq_len; ++k) note_typed_char(seq[k]);
-        else
-            forget_typed_word();
         Buffer* cb = ed->cur_buffer;
         if ((cb->modes & ABBREV) && ed->set.abquick) abbrev_quick();
         count_for_auto_save(cb);

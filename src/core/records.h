@@ -78,6 +78,7 @@ extern const char* const mode_names[NUM_MODES];  // "WRAP" .. "ABBREV"
 extern const char mode_letters[];                 // "WCSEVOMYARB"
 
 struct UndoRecord;
+struct UndoBlock;
 
 struct LineCheckpoint {
     TextLine* line;
@@ -141,6 +142,9 @@ struct Buffer {
     UndoRecord* undo_oldest;
     UndoRecord* redo_list;
     UndoRecord* redo_last;
+    // the blocks each list's new records are cut from (text/undo.cpp)
+    UndoBlock* undo_block;
+    UndoBlock* redo_block;
     int32_t undo_count;
     int32_t redo_count;
     int32_t last_used;

@@ -3,8 +3,12 @@
 // syncs them, and the reading back and replay of a journal.
 //
 // Threads: the records of the command in progress belong to the editor's
-// thread alone. A finished group goes into its file's queue under `queue_mu`
-// (held only to append or to take the queue: no system call while held).
+// thread alone. A finished group is appended, with no lock, to its file's
+// list of chunks, which the editor's thread alone fills and whoever writes
+// (under `io_mu`) alone empties: the writer frames each group (time and
+// checksum) as it takes it. The header of a new journal and the list of
+// files are under `queue_mu` (held only to append or to take: no system call
+// while held).
 // Every file operation on a journal (create, write, sync, close, unlink) is
 // made under `io_mu`, by the writer or by the editor when a journal must go
 // at once (a save, the end), so a journal is never written after it was
@@ -183,11 +187,6 @@ enum : unsigned char {
     R_WIDEN = 'W',
 };
 
-void put32(std::string& s, uint32_t v) {
-    char b[4];
-    std::memcpy(b, &v, 4);
-    s.append(b, 4);
-}
 uint32_t get32(const char* p) {
     uint32_t v;
     std::memcpy(&v, p, 4);
@@ -221,11 +220,40 @@ void frame(std::string& out, char kind, const std::string& payload) {
 
 // ---- the writer's side ---------------------------------------------------------
 
+// A piece of a journal's groups not yet written: the editor's thread
+// appends each group (its kind, its length in 4 bytes, its records) and
+// then publishes the new end in `filled`; the writer reads up to `filled`.
+// Once the editor has gone on to the next chunk it never touches this one
+// again, and links it in `next` after its last `filled`.
+struct Chunk {
+    explicit Chunk(size_t room) : cap(room), data(new char[room]) {}
+    std::atomic<size_t> filled{0};
+    std::atomic<Chunk*> next{nullptr};
+    const size_t cap;
+    const std::unique_ptr<char[]> data;
+};
+
+// The usual room of a chunk (a longer group gets a chunk of its own size),
+// and how many emptied ones are kept for reuse.
+constexpr size_t CHUNK_ROOM = size_t{64} << 10;
+constexpr size_t CHUNK_POOL = 32;
+constexpr size_t CHUNK_GROUP_HEAD = 1 + 4;
+
 // One journal file, shared by the editor and the writer.
 struct JFile {
+    JFile();
+    ~JFile();
     std::string stem;        // the name in the folder, without ".jnl"
     // under queue_mu
-    std::string queued;      // framed groups not yet handed to the system
+    std::string queued;      // the magic and header, not yet handed over
+    // the groups: `tail` (the editor's thread) is where they are appended,
+    // `head` and `head_done` (under io_mu) where the writer goes on; each
+    // side on a cache line of its own
+    alignas(64) Chunk* tail = nullptr;
+    std::atomic<int> failed{0};   // errno of the failure that stopped it
+    bool reported = false;   // (editor thread) the failure was shown
+    alignas(64) Chunk* head = nullptr;
+    size_t head_done = 0;
     // under io_mu: the bytes being written, then (emptied, its room kept)
     // the next queue, so that a steady stream of groups allocates nothing
     std::string writing;
@@ -233,20 +261,27 @@ struct JFile {
     // under io_mu
     int fd = -1;
     std::string made;        // the name it was created under
-    std::atomic<int> failed{0};   // errno of the failure that stopped it
-    bool reported = false;   // (editor thread) the failure was shown
 };
 
 // The size of a queue at which the writer is woken before its period.
 constexpr size_t QUEUE_HURRY = size_t{1} << 20;
 
 struct Writer {
-    std::mutex queue_mu, io_mu;
+    // the editor's thread alone, on cache lines the writer does not touch:
+    // the bytes (as framed) ever handed to the queues, the most that ever
+    // waited, and the limits
+    alignas(64) size_t handed = 0;
+    size_t queued_peak = 0;
+    JournalLimits limits;
+    // the bytes taken off the queues (by the writer, once a round), and
+    // the count of journals whose writes failed
+    alignas(64) std::atomic<size_t> taken{0};
+    std::atomic<int> failures{0};
+    alignas(64) std::mutex pool_mu;     // emptied chunks, kept for reuse
+    std::vector<Chunk*> pool;
+    alignas(64) std::mutex queue_mu, io_mu;
     std::condition_variable wake;
-    bool hurry = false;      // under queue_mu: a queue outgrew QUEUE_HURRY
-    size_t queued = 0;       // under queue_mu: the bytes of every queue
-    size_t queued_peak = 0;  // under queue_mu: the most they ever were
-    JournalLimits limits;    // the editor's thread
+    std::atomic<bool> hurry{false};     // the queues outgrew QUEUE_HURRY
     std::vector<std::shared_ptr<JFile>> files;   // under queue_mu
     std::thread* thread = nullptr;
     bool use_thread = true;
@@ -261,6 +296,100 @@ Writer& writer() {
     // never destroyed: the writer may still run while the program exits
     static Writer* w = new Writer;
     return *w;
+}
+
+JFile::JFile() { tail = head = new Chunk(CHUNK_ROOM); }
+
+JFile::~JFile() {
+    for (Chunk* c = head; c;) {
+        Chunk* n = c->next.load(std::memory_order_acquire);
+        delete c;
+        c = n;
+    }
+}
+
+// A chunk with room for at least `need` bytes, from the pool when it can.
+Chunk* take_chunk(Writer& w, size_t need) {
+    if (need <= CHUNK_ROOM) {
+        std::lock_guard<std::mutex> g(w.pool_mu);
+        if (!w.pool.empty()) {
+            Chunk* c = w.pool.back();
+            w.pool.pop_back();
+            return c;
+        }
+    }
+    return new Chunk(std::max(need, CHUNK_ROOM));
+}
+
+void give_chunk(Writer& w, Chunk* c) {
+    if (c->cap == CHUNK_ROOM) {
+        c->filled.store(0, std::memory_order_relaxed);
+        c->next.store(nullptr, std::memory_order_relaxed);
+        std::lock_guard<std::mutex> g(w.pool_mu);
+        if (w.pool.size() < CHUNK_POOL) {
+            w.pool.push_back(c);
+            return;
+        }
+    }
+    delete c;
+}
+
+// The bytes waiting in the queues (the editor's thread).
+size_t queued_now(const Writer& w) { return w.handed - w.taken.load(std::memory_order_relaxed); }
+
+void note_queued(Writer& w, size_t n) {
+    w.handed += n;
+    w.queued_peak = std::max(w.queued_peak, queued_now(w));
+}
+
+// Appends one group of records to f's chunks (editor's thread only).
+void append_group(Writer& w, JFile& f, char kind, const std::string& records) {
+    size_t need = CHUNK_GROUP_HEAD + records.size();
+    Chunk* c = f.tail;
+    size_t at = c->filled.load(std::memory_order_relaxed);
+    if (c->cap - at < need) {
+        Chunk* n = take_chunk(w, need);
+        c->next.store(n, std::memory_order_release);
+        f.tail = c = n;
+        at = 0;
+    }
+    char* p = c->data.get() + at;
+    uint32_t len = (uint32_t)records.size();
+    p[0] = kind;
+    std::memcpy(p + 1, &len, 4);
+    std::memcpy(p + CHUNK_GROUP_HEAD, records.data(), records.size());
+    c->filled.store(at + need, std::memory_order_release);
+}
+
+// Frames the groups of f's chunks not yet taken onto out, and frees the
+// chunks passed over; the bytes taken (as framed). Under io_mu.
+size_t take_groups(Writer& w, JFile& f, std::string& out) {
+    size_t taken = 0;
+    long long t = now_ns();
+    for (;;) {
+        Chunk* c = f.head;
+        size_t end = c->filled.load(std::memory_order_acquire);
+        Chunk* next = c->next.load(std::memory_order_acquire);
+        // once the next chunk is linked, this one's end is final
+        if (next) end = c->filled.load(std::memory_order_acquire);
+        while (f.head_done < end) {
+            const char* p = c->data.get() + f.head_done;
+            uint32_t len = get32(p + 1);
+            char head[GROUP_HEAD];
+            head[0] = p[0];
+            uint64_t h = hash_of(p + CHUNK_GROUP_HEAD, len);
+            std::memcpy(head + 1, &len, 4);
+            std::memcpy(head + 5, &t, 8);
+            std::memcpy(head + 13, &h, 8);
+            out.append(head, sizeof head).append(p + CHUNK_GROUP_HEAD, len);
+            f.head_done += CHUNK_GROUP_HEAD + len;
+            taken += GROUP_HEAD + len;
+        }
+        if (!next) return taken;
+        f.head = next;
+        f.head_done = 0;
+        give_chunk(w, c);
+    }
 }
 
 bool planned(FaultPlan& p) {
@@ -361,15 +490,22 @@ void write_round(Writer& w) {
     std::vector<std::shared_ptr<JFile>> work;
     {
         std::lock_guard<std::mutex> q(w.queue_mu);
-        for (auto& f : w.files)
+        for (auto& f : w.files) {
             if (!f->queued.empty()) {
                 f->writing.swap(f->queued);
-                w.queued -= f->writing.size();
-                work.push_back(f);
+                w.taken.fetch_add(f->writing.size(), std::memory_order_relaxed);
             }
+            work.push_back(f);
+        }
     }
     for (auto& f : work) {
-        if (f->failed.load()) continue;
+        // the groups are framed here, off the editor's thread
+        w.taken.fetch_add(take_groups(w, *f, f->writing), std::memory_order_relaxed);
+        if (f->writing.empty()) continue;
+        if (f->failed.load()) {
+            f->writing.clear();
+            continue;
+        }
         bool fresh = f->fd < 0;
         bool ok = (!fresh || create_file(w, *f)) && write_all(w, f->fd, f->writing);
         if (ok && planned(w.faults)) ok = false;
@@ -381,6 +517,7 @@ void write_round(Writer& w) {
         else f->writing.clear();
         if (!ok) {
             f->failed = errno ? errno : EIO;
+            w.failures.fetch_add(1, std::memory_order_release);
             if (f->fd >= 0) close(f->fd);
             f->fd = -1;
         }
@@ -395,7 +532,7 @@ void writer_main() {
     for (;;) {
         {
             std::unique_lock<std::mutex> q(w.queue_mu);
-            w.wake.wait_for(q, std::chrono::milliseconds(JOURNAL_PERIOD_MS), [&] { return w.stop || w.hurry; });
+            w.wake.wait_for(q, std::chrono::milliseconds(JOURNAL_PERIOD_MS), [&] { return w.stop || w.hurry.load(); });
             w.hurry = false;
             if (w.stop) return;
         }
@@ -445,6 +582,12 @@ std::unordered_map<const Buffer*, BufJournal>& journals() {
 }
 
 bool replaying = false;   // a replay's changes are not journalled again
+
+// Something for journal_commit to do: a group with records, or a stop to
+// tell (a failure of the writer counts in Writer::failures, the number of
+// them already looked at is kept here). The editor's thread.
+bool commit_pending = false;
+int failures_seen = 0;
 
 // The entry the last change went to (entries of the map stay where they
 // are until erased; an erase forgets this).
@@ -539,7 +682,10 @@ void drop_file(BufJournal& j) {
     std::lock_guard<std::mutex> io(w.io_mu);
     {
         std::lock_guard<std::mutex> q(w.queue_mu);
-        w.queued -= j.file->queued.size();
+        // what was not written goes (the writer is held off by io_mu)
+        std::string gone;
+        size_t taken = take_groups(w, *j.file, gone);
+        w.taken.fetch_add(j.file->queued.size() + taken, std::memory_order_relaxed);
         std::string().swap(j.file->queued);
         for (size_t i = 0; i < w.files.size(); ++i)
             if (w.files[i] == j.file) {
@@ -587,8 +733,7 @@ BufJournal* journal_for(Buffer* bp) {
         {
             std::lock_guard<std::mutex> q(w.queue_mu);
             j.file->queued = head;
-            w.queued += head.size();
-            w.queued_peak = std::max(w.queued_peak, w.queued);
+            note_queued(w, head.size());
             w.files.push_back(j.file);
         }
         j.bytes = (long long)head.size();
@@ -618,6 +763,7 @@ void stop_for_size(BufJournal& j) {
     drop_file(j);
     j.stopped = true;
     j.too_large = true;
+    commit_pending = true;
     std::string().swap(j.group);
 }
 
@@ -632,28 +778,20 @@ bool queue_group(BufJournal& j, char kind) {
         stop_for_size(j);
         return false;
     }
-    bool full;
-    {
-        std::lock_guard<std::mutex> q(w.queue_mu);
-        full = w.queued + size > w.limits.memory;
-    }
-    if (full) {
+    if (queued_now(w) + size > w.limits.memory) {
         std::lock_guard<std::mutex> io(w.io_mu);
         write_round(w);
     }
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> q(w.queue_mu);
-        frame(j.file->queued, kind, j.group);
-        w.queued += size;
-        w.queued_peak = std::max(w.queued_peak, w.queued);
-        // a burst of work is written before the period is up, so that
-        // the queue stays small (typing never fills it)
-        wake = j.file->queued.size() > QUEUE_HURRY && !w.hurry;
-        if (wake) w.hurry = true;
-    }
+    append_group(w, *j.file, kind, j.group);
+    note_queued(w, size);
     j.group.clear();
-    if (wake) w.wake.notify_one();
+    // a burst of work is written before the period is up, so that the
+    // queues stay small (typing never fills them)
+    if (queued_now(w) > QUEUE_HURRY && !w.hurry.load(std::memory_order_relaxed) &&
+        !w.hurry.exchange(true)) {
+        { std::lock_guard<std::mutex> q(w.queue_mu); }
+        w.wake.notify_one();
+    }
     return true;
 }
 
@@ -666,10 +804,13 @@ bool put_record(BufJournal& j, unsigned char kind, int32_t line, int32_t off, in
     std::string& g = j.group;
     for (;;) {
         int32_t part = data && (size_t)n > piece ? (int32_t)piece : n;
-        g += (char)kind;
-        put32(g, (uint32_t)line);
-        put32(g, (uint32_t)off);
-        put32(g, (uint32_t)part);
+        commit_pending = true;
+        char head[RECORD_HEAD];
+        head[0] = (char)kind;
+        std::memcpy(head + 1, &line, 4);
+        std::memcpy(head + 5, &off, 4);
+        std::memcpy(head + 9, &part, 4);
+        g.append(head, sizeof head);
         if (data && part > 0) g.append(reinterpret_cast<const char*>(data), (size_t)part);
         if (g.size() >= piece && !queue_group(j, 'C')) return false;
         if (part == n) return true;
@@ -856,10 +997,18 @@ void journal_buffer_gone(const Buffer* bp) {
 }
 
 void journal_commit() {
+    int failures = writer().failures.load(std::memory_order_acquire);
+    if (!commit_pending && failures == failures_seen) return;
+    commit_pending = false;
+    failures_seen = failures;
     auto& m = journals();
-    if (m.empty()) return;
+    // another editor's groups wait for its own commit
+    bool left = false;
     for (auto& [bp, j] : m) {
-        if (j.owner != ed) continue;
+        if (j.owner != ed) {
+            left = left || !j.group.empty() || j.too_large || (j.file && j.file->failed.load() && !j.file->reported);
+            continue;
+        }
         if (j.too_large) {
             j.too_large = false;
             long long mib = j.limit >> 20;
@@ -879,6 +1028,7 @@ void journal_commit() {
         if (j.group.empty() || !j.file) continue;
         queue_group(j, 'G');
     }
+    if (left) commit_pending = true;
 }
 
 // ---- the way out -----------------------------------------------------------------
@@ -948,22 +1098,13 @@ FaultPlan& journal_faults() { return writer().faults; }
 
 JournalLimits& journal_limits() { return writer().limits; }
 
-size_t journal_queued_bytes() {
-    Writer& w = writer();
-    std::lock_guard<std::mutex> q(w.queue_mu);
-    return w.queued;
-}
+size_t journal_queued_bytes() { return queued_now(writer()); }
 
-size_t journal_queued_peak() {
-    Writer& w = writer();
-    std::lock_guard<std::mutex> q(w.queue_mu);
-    return w.queued_peak;
-}
+size_t journal_queued_peak() { return writer().queued_peak; }
 
 void journal_reset_peak() {
     Writer& w = writer();
-    std::lock_guard<std::mutex> q(w.queue_mu);
-    w.queued_peak = w.queued;
+    w.queued_peak = queued_now(w);
 }
 
 // ---- reading back -------------------------------------------------------------------

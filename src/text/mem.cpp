@@ -1,6 +1,7 @@
 // Allocation wrappers. When the system allocator fails, history is given
 // up until the request succeeds or no buffer may give up anything more:
-// first what redo could bring back (every buffer's), then the oldest undo
+// first the spare blocks kept for undo records (no history), then what
+// redo could bring back (every buffer's), then the oldest undo
 // records of the least recently selected buffer, one before each new
 // attempt; each record is freed in O(1).
 #include "text/mem.h"
@@ -49,6 +50,7 @@ Buffer* history_donor() {
 
 bool give_up_history(size_t want) {
     if (!ed) return false;
+    if (undo_free_spares()) return true;
     for (Buffer* bp = ed->buffer_list; bp; bp = bp->buf_next)
         if (bp->redo_list) return undo_shed(bp, want) > 0;
     Buffer* bp = history_donor();
@@ -56,6 +58,8 @@ bool give_up_history(size_t want) {
 }
 
 }  // namespace
+
+bool mem_forced_failure() { return forced_failure(); }
 
 void* mem_plain_alloc(size_t size) {
     if (forced_failure()) return nullptr;

@@ -11,3 +11,7 @@ void mem_free(void* p);
 // it, so that recording a change never destroys other history). Obeys the
 // failure hook ed->mem.fail_count like every system allocation here.
 void* mem_plain_alloc(size_t size);
+// True when the failure hook fails this attempt: for allocators of our own
+// that take room from blocks, so that each of their allocations can fail as
+// a system allocation would.
+bool mem_forced_failure();

@@ -7,6 +7,8 @@
 #include "text/undo.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/editor.h"
@@ -23,15 +25,16 @@ constexpr int SIDE_NEW = 0, SIDE_UNDOING = 1, SIDE_REDOING = 2;
 // mark its number, line and offset.
 constexpr int POS_MAX_WORDS = 2 + 3 * NMARKS;
 
-// One of the two lists of a buffer.
+// One of the two lists of a buffer, and the block its new records come from.
 struct Stack {
     UndoRecord*& newest;
     UndoRecord*& oldest;
     int32_t& count;
+    UndoBlock*& block;
 };
 
-Stack undo_stack(Buffer* bp) { return {bp->undo_list, bp->undo_oldest, bp->undo_count}; }
-Stack redo_stack(Buffer* bp) { return {bp->redo_list, bp->redo_last, bp->redo_count}; }
+Stack undo_stack(Buffer* bp) { return {bp->undo_list, bp->undo_oldest, bp->undo_count, bp->undo_block}; }
+Stack redo_stack(Buffer* bp) { return {bp->redo_list, bp->redo_last, bp->redo_count, bp->redo_block}; }
 
 void link_newest(Stack s, UndoRecord* r) {
     r->undo_prev = nullptr;
@@ -54,13 +57,135 @@ UndoRecord* unlink_newest(Stack s) {
 
 bool is_boundary(int type) { return type == UNDO_CMND || type == UNDO_STEP; }
 
-// The bytes a record asked for.
-size_t record_bytes(const UndoRecord* r) {
+bool holds_positions(int type, int64_t span) {
+    // a plain boundary has a count of 1
+    return is_boundary(type) && span >= 2 && span <= POS_MAX_WORDS && (span - 2) % 3 == 0;
+}
+
+// The bytes of a record of type and span: the same when it is made and
+// when it is freed (a record changed in place keeps its size).
+size_t record_size(int type, int64_t span) {
     size_t extra = 0;
-    if (r->undo_type == UNDO_DSTR) extra = static_cast<size_t>(r->undo_span) + 1;
-    else if (undo_stores_char(r->undo_type)) extra = 2;
-    else if (undo_holds_positions(r)) extra = static_cast<size_t>(r->undo_span) * sizeof(int32_t);
+    if (type == UNDO_DSTR) extra = static_cast<size_t>(span) + 1;
+    else if (undo_stores_char(type)) extra = 2;
+    else if (holds_positions(type, span)) extra = static_cast<size_t>(span) * sizeof(int32_t);
     return sizeof(UndoRecord) + extra;
+}
+
+size_t record_bytes(const UndoRecord* r) { return record_size(r->undo_type, r->undo_span); }
+
+// Records are cut from blocks of REC_BLOCK bytes aligned to their size, so
+// a record finds its block from its own address. Each list cuts its new
+// records from a block of its own (so the records of one block go in about
+// the order they came). A block counts its records and goes back to the
+// system with its last one; a list's current block is kept for reuse
+// instead, until the list is emptied. Freeing the record cut last from a
+// block gives its room back at once: undo and redo take the newest record.
+// A record too big for a block gets one of its own. Each step is O(1).
+// A few emptied blocks are kept for the next ones, for any list: redo
+// empties the blocks of one list as fast as it fills the other's.
+constexpr size_t REC_BLOCK = size_t{64} * 1024;
+constexpr size_t REC_BIG = REC_BLOCK / 4;
+constexpr int REC_SPARES = 16;
+
+}  // namespace
+
+struct UndoBlock {
+    UndoBlock** owner;  // the list's slot while records are cut from it
+    UndoBlock* next_spare;
+    size_t bytes;       // the block's size: REC_BLOCK, or more for one big record
+    size_t top;         // bytes in use from the block's start
+    size_t live;        // records not freed yet
+};
+
+namespace {
+
+constexpr size_t REC_HEAD = (sizeof(UndoBlock) + 15) & ~size_t{15};
+
+size_t rounded(size_t n) { return (n + 7) & ~size_t{7}; }
+
+UndoBlock* block_of(const UndoRecord* r) {
+    return reinterpret_cast<UndoBlock*>(reinterpret_cast<uintptr_t>(r) & ~uintptr_t{REC_BLOCK - 1});
+}
+
+UndoBlock* new_block(size_t bytes, UndoBlock** owner) {
+    UndoState& u = ed->undo;
+    UndoBlock* b;
+    if (bytes == REC_BLOCK && u.spare_blocks) {
+        b = u.spare_blocks;
+        u.spare_blocks = b->next_spare;
+        --u.spare_count;
+    } else {
+        b = static_cast<UndoBlock*>(std::aligned_alloc(REC_BLOCK, bytes));
+        if (!b) return nullptr;
+    }
+    b->owner = owner;
+    b->bytes = bytes;
+    b->top = REC_HEAD;
+    b->live = 0;
+    return b;
+}
+
+// Room for a record of the given bytes on s; null when memory runs out
+// (or the failure hook says so, as for any allocation).
+UndoRecord* record_alloc(Stack s, size_t bytes) {
+    if (mem_forced_failure()) return nullptr;
+    bytes = rounded(bytes);
+    UndoBlock* b;
+    if (bytes > REC_BIG) {
+        if (bytes > SIZE_MAX / 2) return nullptr;
+        b = new_block((REC_HEAD + bytes + REC_BLOCK - 1) & ~(REC_BLOCK - 1), nullptr);
+        if (!b) return nullptr;
+    } else {
+        b = s.block;
+        if (!b || b->top + bytes > REC_BLOCK) {
+            if (b && b->live == 0) {
+                b->top = REC_HEAD;
+            } else {
+                b = new_block(REC_BLOCK, &s.block);
+                if (!b) return nullptr;
+                if (s.block) s.block->owner = nullptr;  // goes with its last record
+                s.block = b;
+            }
+        }
+    }
+    auto* r = reinterpret_cast<UndoRecord*>(reinterpret_cast<unsigned char*>(b) + b->top);
+    b->top += bytes;
+    ++b->live;
+    return r;
+}
+
+// True while history is shed for memory: emptied blocks go straight back.
+bool shedding = false;
+
+// A block whose records are all freed: kept as a spare, or given back.
+void drop_block(UndoBlock* b) {
+    UndoState& u = ed->undo;
+    if (!shedding && b->bytes == REC_BLOCK && u.spare_count < REC_SPARES) {
+        b->next_spare = u.spare_blocks;
+        u.spare_blocks = b;
+        ++u.spare_count;
+    } else {
+        std::free(b);
+    }
+}
+
+void record_free(UndoRecord* r) {
+    if (!r) return;
+    UndoBlock* b = block_of(r);
+    size_t bytes = rounded(record_bytes(r));
+    if (reinterpret_cast<unsigned char*>(r) + bytes == reinterpret_cast<unsigned char*>(b) + b->top) b->top -= bytes;
+    if (--b->live > 0) return;
+    if (b->owner) b->top = REC_HEAD;
+    else drop_block(b);
+}
+
+// Once s is empty its current block goes back too, unless a record taken
+// off s (one being replayed) is still in it.
+void release_block(Stack s) {
+    if (s.newest || !s.block || s.block->live > 0) return;
+    drop_block(s.block);
+    s.block = nullptr;
 }
 
 // Frees the oldest record of s: O(1). Returns its bytes, 0 when s is empty.
@@ -72,7 +197,8 @@ size_t free_oldest(Stack s) {
     else s.newest = nullptr;
     --s.count;
     size_t bytes = record_bytes(r);
-    mem_free(r);
+    record_free(r);
+    release_block(s);
     return bytes;
 }
 
@@ -80,8 +206,9 @@ size_t free_stack(Stack s) {
     size_t bytes = 0;
     while (UndoRecord* r = unlink_newest(s)) {
         bytes += record_bytes(r);
-        mem_free(r);
+        record_free(r);
     }
+    release_block(s);
     return bytes;
 }
 
@@ -139,7 +266,8 @@ int replay_newest(Stack from, int side) {
     move_dot_to(r->undo_line, r->undo_off);
     int s = replay(r);
     ed->undo.side = was;
-    mem_free(r);
+    record_free(r);
+    release_block(from);
     return s;
 }
 
@@ -194,8 +322,8 @@ void undo_push_at(int type, long count, const unsigned char* data, int32_t line,
         top->undo_span += static_cast<int32_t>(count);
         return;
     }
-    size_t extra = type == UNDO_DSTR ? static_cast<size_t>(count) + 1 : undo_stores_char(type) ? 2 : 0;
-    auto* r = static_cast<UndoRecord*>(mem_plain_alloc(sizeof(UndoRecord) + extra));
+    size_t extra = record_size(type, count) - sizeof(UndoRecord);
+    UndoRecord* r = record_alloc(st, sizeof(UndoRecord) + extra);
     if (!r) {
         lose();
         return;
@@ -207,9 +335,11 @@ void undo_push_at(int type, long count, const unsigned char* data, int32_t line,
     if (type == UNDO_DSTR) {
         if (count) std::memcpy(r->data(), data, static_cast<size_t>(count));
         r->data()[count] = 0;
-    } else if (extra) {
+    } else if (undo_stores_char(type)) {
         r->data()[0] = data ? data[0] : 0;
         r->data()[1] = 0;
+    } else if (extra) {
+        std::memset(r->data(), 0, extra);
     }
     link_newest(st, r);
 }
@@ -240,7 +370,7 @@ bool push_positions(Stack st, int type) {
             pos[words++] = wp->mark_off[m];
         }
     size_t bytes = static_cast<size_t>(words) * sizeof(int32_t);
-    auto* r = static_cast<UndoRecord*>(mem_plain_alloc(sizeof(UndoRecord) + bytes));
+    UndoRecord* r = record_alloc(st, record_size(type, words));
     if (!r) return false;
     std::memcpy(r->data(), pos, bytes);
     r->undo_type = type;
@@ -269,17 +399,13 @@ void undo_push_positions() {
     int type = in_group() ? UNDO_STEP : UNDO_CMND;
     if (bp->undo_list && is_boundary(bp->undo_list->undo_type)) {
         if (bp->undo_list->undo_type == UNDO_CMND) type = UNDO_CMND;
-        mem_free(unlink_newest(undo_stack(bp)));
+        record_free(unlink_newest(undo_stack(bp)));
     }
     // without it the step still undoes, only the dot is not brought back
     if (!push_positions(undo_stack(bp), type)) undo_push(type, 1, nullptr);
 }
 
-bool undo_holds_positions(const UndoRecord* r) {
-    // a plain boundary has a count of 1
-    return r && is_boundary(r->undo_type) && r->undo_span >= 2 && r->undo_span <= POS_MAX_WORDS &&
-           (r->undo_span - 2) % 3 == 0;
-}
+bool undo_holds_positions(const UndoRecord* r) { return r && holds_positions(r->undo_type, r->undo_span); }
 
 void undo_restore_positions(const UndoRecord* r) {
     if (!undo_holds_positions(r)) return;
@@ -333,19 +459,35 @@ void redo_free_all(Buffer* bp) {
     if (bp == ed->cur_buffer && ed->undo.side == SIDE_UNDOING) ed->undo.redo_lost = true;
 }
 
-void redo_drop_newest(Buffer* bp) { mem_free(unlink_newest(redo_stack(bp))); }
+void redo_drop_newest(Buffer* bp) {
+    record_free(unlink_newest(redo_stack(bp)));
+    release_block(redo_stack(bp));
+}
 
 bool undo_free_oldest(Buffer* bp) { return free_oldest(undo_stack(bp)) > 0; }
 
 size_t undo_shed(Buffer* bp, size_t want) {
-    if (bp->redo_list) {
-        size_t bytes = free_stack(redo_stack(bp));
-        if (bp == ed->cur_buffer && ed->undo.side == SIDE_UNDOING) ed->undo.redo_lost = true;
-        return bytes;
-    }
+    shedding = true;
     size_t bytes = 0;
-    while (bytes < want && bp->undo_oldest) bytes += free_oldest(undo_stack(bp));
+    if (bp->redo_list) {
+        bytes = free_stack(redo_stack(bp));
+        if (bp == ed->cur_buffer && ed->undo.side == SIDE_UNDOING) ed->undo.redo_lost = true;
+    } else {
+        while (bytes < want && bp->undo_oldest) bytes += free_oldest(undo_stack(bp));
+    }
+    shedding = false;
     return bytes;
+}
+
+bool undo_free_spares() {
+    UndoState& u = ed->undo;
+    bool any = u.spare_blocks != nullptr;
+    while (UndoBlock* b = u.spare_blocks) {
+        u.spare_blocks = b->next_spare;
+        std::free(b);
+    }
+    u.spare_count = 0;
+    return any;
 }
 
 size_t undo_history_bytes(const Buffer* bp) {

@@ -76,6 +76,9 @@ bool undo_free_oldest(Buffer* bp);
 // undo records until want bytes are freed. Each record costs O(1).
 // Returns the bytes freed; 0 when bp has no history.
 size_t undo_shed(Buffer* bp, size_t want);
+// Gives back the emptied blocks kept for new records; false when there
+// were none. Memory shortage does this before it sheds any history.
+bool undo_free_spares();
 // The bytes bp's history holds (records and their data).
 size_t undo_history_bytes(const Buffer* bp);
 // True for the records that hold one character (DELC, INSC, REPC).

@@ -92,6 +92,24 @@ TEST(AbbrevTyping, ExpandsWhenTheWordEnds) {
     }
 }
 
+TEST(AbbrevTyping, LettersOfEveryScriptContinueAWordAndOtherCharactersEndIt) {
+    struct C {
+        const char* keys;
+        const char* out;
+    };
+    for (const C& c : std::vector<C>{
+             {"ab\xe2\x80\xa6", "alpha beta\xe2\x80\xa6@\n"},    // an ellipsis ends the word
+             {"ab\xc2\xbb", "alpha beta\xc2\xbb@\n"},            // so does a guillemet
+             {"ab\xc3\xa9 ", "ab\xc3\xa9 @\n"},                  // a letter is part of it
+             {"\xce\xb1" "ab ", "\xce\xb1" "ab @\n"},              // before it too
+         }) {
+        AbbrevEditor t;
+        t.editor().set.utf8 = true;
+        t.type(c.keys);
+        EXPECT_EQ(t.text(), S(c.out)) << c.keys;
+    }
+}
+
 TEST(AbbrevTyping, QuickExpandsAtOnce) {
     AbbrevEditor t;
     ed->set.abquick = TRUE;

@@ -1,7 +1,9 @@
 // Character, line and indentation commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 
 #include "commands/chars.h"
@@ -233,6 +235,83 @@ TEST(Tabs, EntabTouchesOnlyLinesThatChange) {
     EXPECT_EQ(t.text(false), "x\ta\n\tb\ny\t  c\n");
     EXPECT_EQ(undo(FALSE, 1), TRUE);
     EXPECT_EQ(t.text(false), "x       a\n\tb\ny         c\n");
+}
+
+// Each tab widened to the next stop, the column being the byte count of
+// the widened text so far: the meaning of detab, written the plain way.
+std::string widened(const std::string& in, int tab) {
+    std::string out;
+    for (char c : in) {
+        if (c != '\t') out += c;
+        else out.append(tab - out.size() % tab, ' ');
+    }
+    return out;
+}
+
+// Tabs at every column of a stop and past it, beside words, runs of tabs,
+// spaces before and after tabs, UTF-8 and lines without a tab, for stops
+// of 1, 3 and 8. Each line is one deletion and one insertion in the
+// history (none for a line without a tab); undo brings back the text and
+// redo the detabbed text, byte for byte.
+TEST(Tabs, DetabWidensEveryTabToItsStopAndUndoesWhole) {
+    for (int tab : {1, 3, 8}) {
+        std::string in;
+        int tabbed = 0;
+        for (int c = 0; c <= 2 * tab + 1; ++c) {
+            in += std::string(c, 'x') + "\ty\t\tz\t\n";
+            in += std::string(c, ' ') + "\t" + std::string(c, ' ') + "\tw\n";
+            tabbed += 2;
+        }
+        for (const char* line : {"\t a\t\xc3\xa9\tb  \t\t", "no tab here", "", "\t", "  \t  ", "\xc3\xa9\xc3\xa9\tx"}) {
+            in += std::string(line) + "\n";
+            tabbed += std::strchr(line, '\t') != nullptr;
+        }
+        std::string want;
+        for (size_t a = 0, b; a < in.size(); a = b + 1) {
+            b = in.find('\n', a);
+            want += widened(in.substr(a, b - a), tab) + "\n";
+        }
+        const int lines = (int)std::count(in.begin(), in.end(), '\n');
+
+        TestEditor t;
+        ed->set.hardtab = tab;
+        t.set_text(S("@") + in);
+        undo_push(UNDO_CMND, 1, nullptr);
+        EXPECT_EQ(detab_region(TRUE, lines), TRUE) << tab;
+        EXPECT_EQ(t.text(false), want) << tab;
+        int records = 0;
+        for (UndoRecord* r = ed->cur_buffer->undo_list; r && r->undo_type != UNDO_CMND; r = r->undo_next) {
+            EXPECT_TRUE(r->undo_type == UNDO_DSTR || r->undo_type == UNDO_ISTR) << r->undo_type;
+            ++records;
+        }
+        EXPECT_EQ(records, 2 * tabbed) << tab;
+        EXPECT_EQ(undo(FALSE, 1), TRUE);
+        EXPECT_EQ(t.text(false), in) << tab;
+        EXPECT_EQ(redo(FALSE, 1), TRUE);
+        EXPECT_EQ(t.text(false), want) << tab;
+        EXPECT_EQ(undo(FALSE, 1), TRUE);
+        EXPECT_EQ(t.text(false), in) << tab;
+    }
+}
+
+// Marks on a detabbed line move as they did when each tab was deleted and
+// its spaces inserted in turn: a mark on a tab or just after it goes to the
+// start of the tab's spaces, and the others keep their characters.
+TEST(Tabs, DetabMovesMarksAsTabByTab) {
+    TestEditor t;
+    t.set_text(S("@a\tb\tc\n"));
+    const int offs[] = {0, 1, 2, 3, 4, 5};
+    const int moved[] = {0, 1, 1, 9, 9, 17};
+    for (int m = 0; m < 6; ++m) {
+        ed->cur_window->mark_line[m] = ed->cur_buffer->header->succ;
+        ed->cur_window->mark_off[m] = offs[m];
+    }
+    EXPECT_EQ(detab_region(TRUE, 1), TRUE);
+    EXPECT_EQ(t.text(false), "a       b       c\n");
+    for (int m = 0; m < 6; ++m) {
+        EXPECT_EQ(ed->cur_window->mark_line[m], ed->cur_buffer->header->succ) << m;
+        EXPECT_EQ(ed->cur_window->mark_off[m], moved[m]) << m;
+    }
 }
 
 TEST(Tabs, RangeWithoutAMarkFails) {

@@ -265,6 +265,33 @@ TEST_F(Journal, SizeFollowsTheEditsNotTheFile) {
     EXPECT_LT(j.size(), big.size());
 }
 
+// Groups handed over faster than they are written (many keys between two
+// writes, one group longer than the editor's blocks of them, a write in the
+// middle of a block, the writer thread running meanwhile) reach the file
+// whole and in order.
+TEST_F(Journal, ManyGroupsBetweenWritesKeepTheirOrder) {
+    put("long", std::string(100000, 'y') + "\n");
+    for (bool thread : {false, true}) {
+        SCOPED_TRACE(thread ? "writer thread" : "no writer thread");
+        std::string name = thread ? "f1" : "f0";
+        put(name, "one\ntwo\n");
+        journal_use_writer_thread(thread);
+        t.type("^X^F" + name + "\r");
+        std::string base = t.text(false);
+        for (int i = 0; i < 3000; ++i) t.type(i % 50 ? "a" : "\r");
+        journal_flush();
+        t.type("^X^Ilong\r");
+        for (int i = 0; i < 3000; ++i) t.type(i % 40 ? "b" : "\r");
+        journal_flush();
+        std::string j = journal_of("%" + name + ".jnl");
+        ASSERT_FALSE(j.empty());
+        EXPECT_TRUE(replayed(j, j.size(), base) == t.text(false));
+        t.type("^X^S");
+        EXPECT_TRUE(journal_of("%" + name + ".jnl").empty()) << t.message();
+        journal_use_writer_thread(false);
+    }
+}
+
 // Small limits for the tests of size, put back afterwards.
 class JournalLimited : public Journal {
 protected:

@@ -707,3 +707,64 @@ TEST(Redo, TheHistoryOfTenThousandTypedCharactersStaysSmall) {
     EXPECT_LE(undone, 32u * 1024);
     EXPECT_LE(redone, 32u * 1024);
 }
+
+namespace {
+
+// Histories many blocks of records long: undone and redone back and forth
+// across the blocks' edges, with a record bigger than a block among them,
+// then shed from the oldest end while the newest stay usable.
+TEST(UndoBlocks, LongHistoriesUndoRedoAndShedAcrossBlocks) {
+    TestEditor t;
+    t.set_text(S("@\n"));
+    const int N = 20000;  // steps: two records each, over several blocks
+    std::string all;
+    for (int i = 0; i < N; ++i) {
+        undo_push(UNDO_CMND, 1, nullptr);
+        char c = static_cast<char>('a' + i % 26);
+        ASSERT_EQ(line_insert(1, c), TRUE);
+        all += c;
+    }
+    auto first = [&](size_t n) { return all.substr(0, n) + "\n"; };
+    // each as a command of its own, after the boundary the command loop puts
+    auto undo_n = [](int n) { undo_boundary(); return undo(TRUE, n); };
+    auto redo_n = [](int n) { undo_boundary(); return redo(TRUE, n); };
+    // a deletion bigger than a quarter block: a block of its own
+    undo_push(UNDO_CMND, 1, nullptr);
+    ed->cur_window->dot_off = 0;
+    ASSERT_EQ(line_delete(N, false), TRUE);
+    EXPECT_EQ(t.text(false), "\n");
+    EXPECT_EQ(undo_n(1), TRUE);
+    EXPECT_EQ(t.text(false), first(N));
+    EXPECT_EQ(undo_n(3000), TRUE);
+    EXPECT_EQ(t.text(false), first(N - 3000));
+    EXPECT_EQ(redo_n(1000), TRUE);
+    EXPECT_EQ(t.text(false), first(N - 2000));
+    EXPECT_EQ(undo_n(500), TRUE);
+    EXPECT_EQ(t.text(false), first(N - 2500));
+    EXPECT_EQ(redo_n(2501), TRUE);
+    EXPECT_EQ(t.text(false), "\n");
+    EXPECT_EQ(undo_n(2), TRUE);
+    EXPECT_EQ(t.text(false), first(N - 1));
+
+    // the oldest half goes; the rest still undoes, to where it began
+    Buffer* bp = ed->cur_buffer;
+    const int32_t keep = bp->undo_count / 2;
+    while (bp->undo_count > keep) ASSERT_TRUE(undo_free_oldest(bp));
+    EXPECT_EQ(undo_n(100000), TRUE);
+    EXPECT_EQ(bp->undo_list, nullptr);
+    const std::string left = t.text(false);
+    ASSERT_GT(left.size(), size_t{N} / 3);
+    ASSERT_LT(left.size(), size_t{N} * 2 / 3 + 2);
+    EXPECT_EQ(left, first(left.size() - 1));
+    EXPECT_EQ(redo_n(100000), TRUE);
+    EXPECT_EQ(t.text(false), "\n");
+    // shedding takes redo's list first, then the oldest undo records
+    EXPECT_EQ(undo_n(10), TRUE);
+    EXPECT_GT(undo_shed(bp, 1), 0u);
+    EXPECT_EQ(bp->redo_list, nullptr);
+    EXPECT_GT(undo_shed(bp, SIZE_MAX), 0u);
+    EXPECT_EQ(bp->undo_list, nullptr);
+    EXPECT_EQ(bp->undo_count, 0);
+}
+
+}  // namespace

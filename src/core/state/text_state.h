@@ -52,6 +52,8 @@ struct MemState {
     PoolTable pool;
 };
 
+struct UndoBlock;
+
 struct UndoState {
     // Set while a string is inserted (one record stands for it) and while
     // changes are taken back for good: suppresses new records.
@@ -66,6 +68,9 @@ struct UndoState {
     // Above zero while one undo group runs (a procedure or command line
     // run from a key): the commands inside push inner boundaries only.
     int group_depth = 0;
+    // Emptied blocks of records kept for the next ones (text/undo.cpp).
+    UndoBlock* spare_blocks = nullptr;
+    int spare_count = 0;
 };
 
 constexpr int NKILL = 16;
