@@ -183,6 +183,17 @@ bool PtySession::wait_for_row(int r, const std::string& text, int timeout_ms) {
     }
 }
 
+bool PtySession::wait_for_cursor(int r, int c, int timeout_ms) {
+    long long end = now_ms() + timeout_ms;
+    for (;;) {
+        int rr = -1, cc = -1;
+        cursor(&rr, &cc);
+        if (rr == r && cc == c) return true;
+        if (now_ms() >= end) return false;
+        pump(10);
+    }
+}
+
 bool PtySession::wait_for_output(const std::string& text, int timeout_ms) {
     long long end = now_ms() + timeout_ms;
     for (;;) {

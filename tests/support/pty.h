@@ -63,6 +63,8 @@ public:
 
     bool wait_for_text(const std::string& text, int timeout_ms = 10000);
     bool wait_for_row(int row, const std::string& text, int timeout_ms = 10000);
+    // Waits until the cursor stands at (row, col).
+    bool wait_for_cursor(int row, int col, int timeout_ms = 5000);
     // The text is anywhere in the raw output (messages written before the
     // screen is set up, for instance).
     bool wait_for_output(const std::string& text, int timeout_ms = 10000);

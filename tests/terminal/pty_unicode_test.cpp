@@ -39,15 +39,7 @@ struct Editor {
         s = std::make_unique<PtySession>(o);
     }
     bool up(const std::string& mode = "text.txt") { return s->started() && s->wait_for_row(22, mode); }
-    bool cursor_at(int r, int c) {
-        for (int i = 0; i < 500; ++i) {
-            int rr, cc;
-            s->cursor(&rr, &cc);
-            if (rr == r && cc == c) return true;
-            s->pump(10);
-        }
-        return false;
-    }
+    bool cursor_at(int r, int c) { return s->wait_for_cursor(r, c); }
     std::string saved() {
         std::ifstream f(file, std::ios::binary);
         std::stringstream b;

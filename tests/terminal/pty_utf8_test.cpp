@@ -33,15 +33,7 @@ struct Editor {
     }
     bool up() { return s->started() && s->wait_for_row(22, "text.txt"); }
     // Waits until the cursor is at (r, c).
-    bool cursor_at(int r, int c) {
-        for (int i = 0; i < 500; ++i) {
-            int rr, cc;
-            s->cursor(&rr, &cc);
-            if (rr == r && cc == c) return true;
-            s->pump(10);
-        }
-        return false;
-    }
+    bool cursor_at(int r, int c) { return s->wait_for_cursor(r, c); }
     std::string saved() {
         std::ifstream f(file, std::ios::binary);
         std::stringstream b;
