@@ -131,11 +131,8 @@ const std::vector<Case> compile_errors = {
     {"class_backslash_at_end", "[ab\\", "@x\n", M, false, 1, FALSE, "", {}, "", "%Character class not ended"},
 };
 
-class MatcherTable : public ::testing::TestWithParam<Case> {};
-
-TEST_P(MatcherTable, Matches) {
-    const Case& c = GetParam();
-    TestEditor te;
+// Runs a case and checks its status, match, groups and resulting text.
+void expect_case(TestEditor& te, const Case& c) {
     int st = run_search(te, c);
     ASSERT_EQ(st, c.status) << te.message();
     if (st == TRUE) {
@@ -145,6 +142,14 @@ TEST_P(MatcherTable, Matches) {
     if (!c.after.empty()) {
         EXPECT_EQ(te.text(), D(c.after));
     }
+}
+
+class MatcherTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MatcherTable, Matches) {
+    const Case& c = GetParam();
+    TestEditor te;
+    expect_case(te, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, MatcherTable, ::testing::ValuesIn(cases),
@@ -245,15 +250,7 @@ TEST_P(Utf8MatcherTable, Matches) {
     TestEditor te;
     te.editor().set.utf8 = true;
     charclass_init();
-    int st = run_search(te, c);
-    ASSERT_EQ(st, c.status) << te.message();
-    if (st == TRUE) {
-        EXPECT_EQ(match_text(), c.match);
-        for (size_t i = 0; i < c.groups.size(); ++i) EXPECT_EQ(group_text((int)i + 1), c.groups[i]) << i + 1;
-    }
-    if (!c.after.empty()) {
-        EXPECT_EQ(te.text(), D(c.after));
-    }
+    expect_case(te, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, Utf8MatcherTable, ::testing::ValuesIn(utf8_cases),
@@ -266,14 +263,7 @@ TEST_P(CLocaleMatcherTable, MatchesBytes) {
     TestEditor te;
     te.editor().set.utf8 = false;
     charclass_init();
-    int st = run_search(te, c);
-    ASSERT_EQ(st, c.status) << te.message();
-    if (st == TRUE) {
-        EXPECT_EQ(match_text(), c.match);
-    }
-    if (!c.after.empty()) {
-        EXPECT_EQ(te.text(), D(c.after));
-    }
+    expect_case(te, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Search, CLocaleMatcherTable, ::testing::ValuesIn(c_locale_cases),

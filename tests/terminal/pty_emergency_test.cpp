@@ -11,17 +11,9 @@
 #include <sys/stat.h>
 
 #include "support/pty.h"
+#include "support/textfile.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 bool raw(const termios& t) { return !(t.c_lflag & ICANON); }
 

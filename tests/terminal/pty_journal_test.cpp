@@ -15,17 +15,9 @@
 #include <vector>
 
 #include "support/pty.h"
+#include "support/textfile.h"
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::string> names_in(const std::string& dir) {
     std::vector<std::string> v;
