@@ -32,13 +32,21 @@ inline bool is_mouse_key(KeyCode k) { return (k & (MOUS | SPEC)) == MOUS; }
 // file at 20 bytes plus its text, rounded to 4 so the next one stays
 // aligned: the record asks only 4-byte alignment of its links (x86-64 and
 // arm64 load them at any address), which saves 2 bytes a line on average.
-// A link is therefore read or assigned, never bound to a reference.
+// A link is therefore read or assigned through its accessors, never bound
+// to a reference.
 #pragma pack(push, 4)
 struct TextLine {
-    TextLine* succ;
-    TextLine* pred;
+    TextLine* succ_;
+    TextLine* pred_;
     int32_t used_len;
     unsigned char text_[];  // starts at LINE_HEAD, in what would be padding
+
+    // The links are reached only through these, so that how a line names
+    // its neighbours is decided here alone.
+    TextLine* succ() const { return succ_; }
+    TextLine* pred() const { return pred_; }
+    void set_succ(TextLine* lp) { succ_ = lp; }
+    void set_pred(TextLine* lp) { pred_ = lp; }
 
     unsigned char* text() { return text_; }
     const unsigned char* text() const { return text_; }

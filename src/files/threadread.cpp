@@ -348,9 +348,9 @@ private:
             lp = linepool_carve(chunk_, &next_, LINE_HEAD + len);
         }
         lp->used_len = static_cast<int32_t>(len);
-        lp->succ = nullptr;
-        lp->pred = s_->tail;
-        if (s_->tail) s_->tail->succ = lp;
+        lp->set_succ(nullptr);
+        lp->set_pred(s_->tail);
+        if (s_->tail) s_->tail->set_succ(lp);
         else s_->first = lp;
         s_->tail = lp;
         if (s_->lines % CHAR_INDEX_STEP == 0) s_->index.push_back({lp, s_->lines, s_->chars});
@@ -513,8 +513,8 @@ void join_slices(Buffer* bp, std::vector<Slice>& slices, int64_t* nlines, int64_
     bool marks = true;
     for (Slice& s : slices) {
         if (!s.first) continue;
-        at->succ = s.first;
-        s.first->pred = at;
+        at->set_succ(s.first);
+        s.first->set_pred(at);
         at = s.tail;
         char_index_join(s.index.data(), s.index.size(), s.lines, s.chars);
         for (size_t j = 0; marks && j < s.index.size(); ++j) {
@@ -528,8 +528,8 @@ void join_slices(Buffer* bp, std::vector<Slice>& slices, int64_t* nlines, int64_
         lines += s.lines;
         chars += s.chars;
     }
-    at->succ = hp;
-    hp->pred = at;
+    at->set_succ(hp);
+    hp->set_pred(at);
     *nlines = lines;
     *nchars = chars;
 }
@@ -539,7 +539,7 @@ void join_slices(Buffer* bp, std::vector<Slice>& slices, int64_t* nlines, int64_
 bool read_threaded(Buffer* bp, long* count, long long* chars) {
     FilesState& fs = ed->files;
     fs.read_slices = 0;
-    if (!fs.stream || fs.crypt_active || bp->header->succ != bp->header) return false;
+    if (!fs.stream || fs.crypt_active || bp->header->succ() != bp->header) return false;
     Shared shared;
     shared.fd = fileno(fs.stream);
     shared.fail_alloc = fs.thread_fail_chunk;

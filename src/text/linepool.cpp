@@ -244,7 +244,7 @@ void linepool_free_chain(TextLine* first, const TextLine* stop) {
     uintptr_t lo = 0, hi = 0;
     size_t run = 0;
     for (TextLine* lp = first; lp && lp != stop;) {
-        TextLine* next = lp->succ;
+        TextLine* next = lp->succ();
         colcache_forget(lp);
         uintptr_t a = addr(lp);
         if (a >= lo && a < hi) {

@@ -70,13 +70,14 @@ void TestEditor::set_text(Buffer* bp, const std::string& in) {
 
     // free the old lines directly, then build the new ring
     TextLine* hp = bp->header;
-    while (hp->succ != hp) {
-        TextLine* lp = hp->succ;
-        hp->succ = lp->succ;
-        lp->succ->pred = hp;
+    while (hp->succ() != hp) {
+        TextLine* lp = hp->succ();
+        hp->set_succ(lp->succ());
+        lp->succ()->set_pred(hp);
         mem_free(lp);  // lines read from files are packed
     }
-    hp->succ = hp->pred = hp;
+    hp->set_succ(hp);
+    hp->set_pred(hp);
     bp->line_count = 0;  // kept by line_append_bytes from here on
     bp->saved.dot_line = hp;
     for (auto& l : lines)
@@ -84,17 +85,17 @@ void TestEditor::set_text(Buffer* bp, const std::string& in) {
     lnum_forget(bp);
 
     auto line_at = [&](int idx) {
-        TextLine* lp = hp->succ;
-        for (int k = 0; k < idx && lp != hp; ++k) lp = lp->succ;
+        TextLine* lp = hp->succ();
+        for (int k = 0; k < idx && lp != hp; ++k) lp = lp->succ();
         return lp;
     };
-    TextLine* dl = dot_l >= 0 ? line_at(dot_l) : hp->succ;
+    TextLine* dl = dot_l >= 0 ? line_at(dot_l) : hp->succ();
     int doff = dot_l >= 0 ? dot_o : 0;
     if (dl == hp) doff = 0;
     for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
         for (Window* wp = sp->first_window; wp; wp = wp->win_next) {
             if (wp->buffer != bp) continue;
-            wp->top_line = hp->succ;
+            wp->top_line = hp->succ();
             wp->dot_line = dl;
             wp->dot_off = doff;
             for (int m = 0; m < NMARKS; ++m) {
@@ -117,7 +118,7 @@ std::string TestEditor::text(bool with_dot, bool with_mark) const {
     Window* wp = ed_->cur_window;
     std::string s;
     TextLine* hp = bp->header;
-    for (TextLine* lp = hp->succ;; lp = lp->succ) {
+    for (TextLine* lp = hp->succ();; lp = lp->succ()) {
         int n = lp == hp ? 0 : lp->used_len;
         for (int i = 0; i <= n; ++i) {
             if (with_mark && wp->mark_line[0] == lp && wp->mark_off[0] == i) s += MARK;
@@ -132,7 +133,7 @@ std::string TestEditor::text(bool with_dot, bool with_mark) const {
 
 std::string TestEditor::text_of(Buffer* bp) const {
     std::string s;
-    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
+    for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ()) {
         s.append(reinterpret_cast<const char*>(lp->text()), lp->used_len);
         s += '\n';
     }
