@@ -219,11 +219,11 @@ static bool prepare_line_buf() {
     fs.line_size = 0;
     long long want = bytes_left() + 1;   // and the NUL
     if (want > 2LL * BLOCK && want <= (long long)INT32_MAX - 16) {
-        fs.line_buf = static_cast<unsigned char*>(mem_plain_alloc(LINE_HEAD + (size_t)want));
+        fs.line_buf = static_cast<unsigned char*>(mem_plain_line(LINE_HEAD + (size_t)want));
         if (fs.line_buf) fs.line_size = (int)want;
     }
     if (!fs.line_buf) {
-        fs.line_buf = static_cast<unsigned char*>(mem_get(LINE_HEAD + (size_t)LINE_START));
+        fs.line_buf = static_cast<unsigned char*>(mem_get_line(LINE_HEAD + (size_t)LINE_START));
         fs.line_size = fs.line_buf ? LINE_START : 0;
     }
     return fs.line_buf != nullptr;

@@ -6,8 +6,6 @@
 // pushed only once a change has happened, with the position taken before it.
 #include "text/line.h"
 
-#include <malloc.h>
-
 #include <climits>
 #include <cstring>
 
@@ -17,6 +15,7 @@
 #include "text/charindex.h"
 #include "text/colcache.h"
 #include "text/killring.h"
+#include "text/linemem.h"
 #include "text/mem.h"
 #include "text/undo.h"
 #include "text/unicode.h"
@@ -311,7 +310,7 @@ TextLine* line_alloc(int n) {
     }
     size_t bytes = LINE_HEAD + static_cast<size_t>(n);
     if (bytes < sizeof(TextLine)) bytes = sizeof(TextLine);  // the record itself, whole
-    auto* lp = static_cast<TextLine*>(mem_get(bytes));
+    auto* lp = static_cast<TextLine*>(mem_get_line(bytes));
     if (!lp) {
         out_of_memory();
         return nullptr;
@@ -323,7 +322,7 @@ TextLine* line_alloc(int n) {
 }
 
 int32_t line_capacity(const TextLine* lp) {
-    size_t bytes = linepool_holds(lp) ? linepool_line_bytes(lp) : malloc_usable_size(const_cast<TextLine*>(lp));
+    size_t bytes = linepool_holds(lp) ? linepool_line_bytes(lp) : linemem_usable(lp);
     size_t room = bytes > LINE_HEAD ? bytes - LINE_HEAD : 0;
     return room > static_cast<size_t>(MAX_LINE) ? static_cast<int32_t>(MAX_LINE) : static_cast<int32_t>(room);
 }

@@ -237,7 +237,7 @@ TEST(Buffers, ClearAsksAndFreesEverything) {
 
     // lines hidden by narrowing go too (and are not leaked)
     t.set_text(bp, "kept\n");
-    TextLine* above = static_cast<TextLine*>(mem_get(sizeof(TextLine) + 4));
+    TextLine* above = static_cast<TextLine*>(mem_get_line(sizeof(TextLine) + 4));
     above->used_len = 4;
     above->set_succ(nullptr);
     bp->cut_above = above;
