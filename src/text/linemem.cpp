@@ -36,6 +36,8 @@ constexpr size_t SLAB = size_t{1} << 20;
 constexpr size_t RANGE_MIN = size_t{64} << 20;
 constexpr int NCLASS = 36;
 constexpr uint64_t RUN_BIT = 1;
+// The range is opened for use this much at a time.
+constexpr uintptr_t OPEN_STEP = uintptr_t{64} << 20;
 
 // Classes: 16 to 256 bytes by 16, then four to each doubling up to 8 KiB.
 int class_of(size_t bytes) {
@@ -67,7 +69,8 @@ std::once_flag reserved;
 
 void reserve() {
     for (size_t size = LINE_RANGE_MAX; size >= RANGE_MIN; size /= 2) {
-        void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        // no access until used: the reservation commits no memory
+        void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p == MAP_FAILED) continue;
         line_range.size = size;
         line_range.base = static_cast<char*>(p);
@@ -83,7 +86,8 @@ bool ready() {
 // Runs of pages, shared by every thread.
 struct Runs {
     std::mutex lock;
-    uintptr_t top = 0;  // below it the range has been given out at least once
+    uintptr_t top = 0;     // below it the range has been given out at least once
+    uintptr_t usable = 0;  // below it the range may be read and written
     std::map<uintptr_t, size_t> by_addr;             // free runs
     std::set<std::pair<size_t, uintptr_t>> by_size;  // the same, by size
     size_t kept = 0;                                 // freed bytes still mapped
@@ -118,6 +122,14 @@ struct Runs {
             return reinterpret_cast<char*>(a);
         }
         if (addr(line_range.base) + line_range.size - top < n) return nullptr;
+        if (top + n > usable) {
+            uintptr_t end = addr(line_range.base) + line_range.size;
+            uintptr_t want = (top + n + OPEN_STEP - 1) & ~(OPEN_STEP - 1);
+            if (want > end) want = end;
+            if (usable == 0) usable = addr(line_range.base);
+            if (mprotect(reinterpret_cast<void*>(usable), want - usable, PROT_READ | PROT_WRITE) != 0) return nullptr;
+            usable = want;
+        }
         uintptr_t a = top;
         top += n;
         in_use += n;
@@ -194,6 +206,7 @@ void* linemem_get(size_t size) {
             char* s = runs().take(SLAB);
             if (!s) return nullptr;
             MEM_POISON(s, SLAB);
+            runs().in_use -= SLAB;  // a slab counts by the blocks cut from it
             small.next = s;
             small.end = s + SLAB;
         }

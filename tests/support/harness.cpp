@@ -13,10 +13,17 @@
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "text/line.h"
+#include "text/linemem.h"
 #include "text/linenum.h"
 #include "text/mem.h"
 
+// Line memory is not the heap's, so the leak checker does not see it: when
+// the last editor of a test closes, every line it made must be gone.
+static int editors_open = 0;
+static size_t line_memory_before = 0;
+
 TestEditor::TestEditor(int rows, int cols) {
+    if (editors_open++ == 0) line_memory_before = linemem_in_use();
     term_ = new ScriptTerminal(rows, cols);
     ed_ = editor_open(term_);
     if (!ed_) {
@@ -31,6 +38,9 @@ TestEditor::~TestEditor() {
         editor_close();
     }
     delete term_;
+    if (--editors_open == 0) {
+        EXPECT_EQ(linemem_in_use(), line_memory_before) << "line memory left behind by the editor";
+    }
 }
 
 void TestEditor::set_text(const std::string& text) { set_text(ed_->cur_buffer, text); }
