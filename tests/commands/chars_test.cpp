@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <string>
 
 #include "commands/chars.h"
 #include "core/commands.h"
@@ -215,6 +217,57 @@ TEST(Tabs, DetabAndEntab) {
     EXPECT_EQ(detab_region(TRUE, 1), FALSE);
     EXPECT_EQ(entab_region(TRUE, 1), FALSE);
     EXPECT_EQ(t.text(), S("@a\tb\n"));
+}
+
+// Entab by its plain definition: every tab widened to its spaces, then
+// each run of two or more blanks that reaches a stop with more text after
+// it made one tab.
+std::string entab_by_definition(const std::string& line, int tab) {
+    std::string wide;
+    for (char c : line) {
+        if (c != '\t') {
+            wide += c;
+            continue;
+        }
+        do wide += ' ';
+        while (wide.size() % (size_t)tab != 0);
+    }
+    std::string out;
+    size_t run = std::string::npos;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        if (run != std::string::npos && i % (size_t)tab == 0) {
+            if (i - run >= 2) out.replace(out.size() - (i - run), i - run, "\t");
+            run = std::string::npos;
+        }
+        if (wide[i] == ' ' && run == std::string::npos) run = i;
+        if (wide[i] != ' ') run = std::string::npos;
+        out += wide[i];
+    }
+    return out;
+}
+
+TEST(Tabs, EntabAgreesWithItsDefinitionAndTakesAWideStopWhole) {
+    std::mt19937 rng(11);
+    TestEditor t;
+    for (int round = 0; round < 400; ++round) {
+        int tab = 1 + (int)(rng() % 10);
+        std::string line;
+        for (int k = (int)(rng() % 24); k > 0; --k) line += " \t\tab"[rng() % 5];
+        t.set_text(S("@" + line + "\n"));
+        ed->set.hardtab = tab;
+        ASSERT_EQ(entab_region(TRUE, 1), TRUE);
+        ASSERT_EQ(t.text(false), entab_by_definition(line, tab) + "\n") << "stop " << tab << " line [" << line << "]";
+    }
+    // the widest stop: a tab with text after it stays one, a tab ending
+    // the line (left as its spaces) is refused as too long, at once
+    ed->set.hardtab = INT32_MAX;
+    t.set_text(S("@x \ty\n"));
+    EXPECT_EQ(entab_region(TRUE, 1), TRUE);
+    EXPECT_EQ(t.text(false), "x\ty\n");
+    t.set_text(S("@x\t\n"));
+    EXPECT_EQ(entab_region(TRUE, 1), FALSE);
+    EXPECT_EQ(t.message(), "%Out of memory");
+    EXPECT_EQ(t.text(false), "x\t\n");
 }
 
 // Lines that entab leaves as they are are not touched: no history, and the
