@@ -221,10 +221,12 @@ void frame(std::string& out, char kind, const std::string& payload) {
 // ---- the writer's side ---------------------------------------------------------
 
 // A piece of a journal's groups not yet written: the editor's thread
-// appends each group (its kind, its length in 4 bytes, its records) and
-// then publishes the new end in `filled`; the writer reads up to `filled`.
-// Once the editor has gone on to the next chunk it never touches this one
-// again, and links it in `next` after its last `filled`.
+// writes the records of each command straight into the chunk as they are
+// made, in a short form the writer turns into the file's (below), and
+// publishes the new end in `filled` once the group is whole; the writer
+// reads up to `filled`. A group never spans two chunks. Once the editor
+// has gone on to the next chunk it never touches this one again, and links
+// it in `next` after its last `filled`.
 struct Chunk {
     explicit Chunk(size_t room) : cap(room), data(new char[room]) {}
     std::atomic<size_t> filled{0};
@@ -237,7 +239,21 @@ struct Chunk {
 // and how many emptied ones are kept for reuse.
 constexpr size_t CHUNK_ROOM = size_t{64} << 10;
 constexpr size_t CHUNK_POOL = 32;
-constexpr size_t CHUNK_GROUP_HEAD = 1 + 4;
+
+// The records in a chunk: a record of the file's form (its kind letter,
+// line, offset, count, and the bytes of an insert or new line), or a byte
+// 1..SHORT_MOST followed by that many bytes: an insert where the last
+// record left off (after an insert, at its end; after a delete, at its
+// offset; a typed character costs two bytes). A group ends with
+// END_GROUP or END_PIECE (a 'G' or 'C' group of the file).
+constexpr unsigned char SHORT_MOST = 0x3F;
+constexpr unsigned char END_GROUP = 0xF0, END_PIECE = 0xF1;
+
+// Where the last record left off, for the short inserts: line (absolute)
+// and offset.
+struct Place {
+    int32_t line = 0, off = 0;
+};
 
 // One journal file, shared by the editor and the writer.
 struct JFile {
@@ -246,14 +262,18 @@ struct JFile {
     std::string stem;        // the name in the folder, without ".jnl"
     // under queue_mu
     std::string queued;      // the magic and header, not yet handed over
-    // the groups: `tail` (the editor's thread) is where they are appended,
-    // `head` and `head_done` (under io_mu) where the writer goes on; each
-    // side on a cache line of its own
+    // the groups: `tail` (the editor's thread) is where they are written,
+    // the running command's from `begin` to `end`, published up to
+    // `begin`; `head` and `head_done` (under io_mu) where the writer goes
+    // on, and where its last record left off; each side on a cache line of
+    // its own
     alignas(64) Chunk* tail = nullptr;
+    size_t begin = 0, end = 0;
     std::atomic<int> failed{0};   // errno of the failure that stopped it
     bool reported = false;   // (editor thread) the failure was shown
     alignas(64) Chunk* head = nullptr;
     size_t head_done = 0;
+    Place place;
     // under io_mu: the bytes being written, then (emptied, its room kept)
     // the next queue, so that a steady stream of groups allocates nothing
     std::string writing;
@@ -342,23 +362,80 @@ void note_queued(Writer& w, size_t n) {
     w.queued_peak = std::max(w.queued_peak, queued_now(w));
 }
 
-// Appends one group of records to f's chunks (editor's thread only).
-void append_group(Writer& w, JFile& f, char kind, const std::string& records) {
-    size_t need = CHUNK_GROUP_HEAD + records.size();
-    Chunk* c = f.tail;
-    size_t at = c->filled.load(std::memory_order_relaxed);
-    if (c->cap - at < need) {
-        Chunk* n = take_chunk(w, need);
-        c->next.store(n, std::memory_order_release);
-        f.tail = c = n;
-        at = 0;
+// Moves the running group of f to a new chunk with room for `more` bytes
+// after it (the old chunk is final up to what it published).
+void move_group(Writer& w, JFile& f, size_t more) {
+    size_t have = f.end - f.begin;
+    size_t need = have + more;
+    // a long group gets twice its room, so that growing it stays cheap
+    Chunk* n = take_chunk(w, need <= CHUNK_ROOM ? need : 2 * need);
+    if (have) std::memcpy(n->data.get(), f.tail->data.get() + f.begin, have);
+    f.tail->next.store(n, std::memory_order_release);
+    f.tail = n;
+    f.begin = 0;
+    f.end = have;
+}
+
+// Room for n more bytes of the running group of f (editor's thread only).
+inline char* group_room(Writer& w, JFile& f, size_t n) {
+    if (f.tail->cap - f.end < n) move_group(w, f, n);
+    char* p = f.tail->data.get() + f.end;
+    f.end += n;
+    // the cache line a little ahead is fetched for writing now, so that the
+    // stores of the next keys do not wait for it (the writer read it last)
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ volatile("prefetchw %0" ::"m"(*(const volatile char*)(p + 1024)));
+#else
+    __builtin_prefetch(p + 1024, 1);
+#endif
+    return p;
+}
+
+// The running group of f ends as a group of that kind ('G' or 'C') and is
+// published to the writer.
+void publish_group(Writer& w, JFile& f, char kind) {
+    *group_room(w, f, 1) = (char)(kind == 'C' ? END_PIECE : END_GROUP);
+    f.begin = f.end;
+    f.tail->filled.store(f.end, std::memory_order_release);
+}
+
+// The running group of f is dropped.
+void discard_group(JFile& f) { f.end = f.begin; }
+
+// Turns the records of one group (from p, up to its end byte, before end)
+// into the file's form onto out; the kind of the group, or 0 when the
+// bytes end first. Where the last record left off is kept in place.
+char expand_group(const char* p, const char* end, Place& place, std::string& out, const char** after) {
+    while (p < end) {
+        unsigned char b = (unsigned char)*p;
+        if (b == END_GROUP || b == END_PIECE) {
+            *after = p + 1;
+            return b == END_GROUP ? 'G' : 'C';
+        }
+        if (b >= 1 && b <= SHORT_MOST) {
+            if ((size_t)(end - p) < 1u + b) break;
+            char head[RECORD_HEAD];
+            int32_t n = b;
+            head[0] = (char)R_INSERT;
+            std::memcpy(head + 1, &place.line, 4);
+            std::memcpy(head + 5, &place.off, 4);
+            std::memcpy(head + 9, &n, 4);
+            out.append(head, sizeof head).append(p + 1, b);
+            place.off += n;
+            p += 1 + b;
+            continue;
+        }
+        if ((size_t)(end - p) < RECORD_HEAD) break;
+        int32_t line = (int32_t)get32(p + 1), off = (int32_t)get32(p + 5), n = (int32_t)get32(p + 9);
+        size_t text = (b == R_INSERT || b == R_NEWLINE) && n > 0 ? (size_t)n : 0;
+        if ((size_t)(end - p) - RECORD_HEAD < text) break;
+        out.append(p, RECORD_HEAD + text);
+        place.line = line;
+        place.off = b == R_INSERT ? off + n : off;
+        p += RECORD_HEAD + text;
     }
-    char* p = c->data.get() + at;
-    uint32_t len = (uint32_t)records.size();
-    p[0] = kind;
-    std::memcpy(p + 1, &len, 4);
-    std::memcpy(p + CHUNK_GROUP_HEAD, records.data(), records.size());
-    c->filled.store(at + need, std::memory_order_release);
+    *after = end;
+    return 0;
 }
 
 // Frames the groups of f's chunks not yet taken onto out, and frees the
@@ -372,17 +449,25 @@ size_t take_groups(Writer& w, JFile& f, std::string& out) {
         Chunk* next = c->next.load(std::memory_order_acquire);
         // once the next chunk is linked, this one's end is final
         if (next) end = c->filled.load(std::memory_order_acquire);
+        const char* base = c->data.get();
         while (f.head_done < end) {
-            const char* p = c->data.get() + f.head_done;
-            uint32_t len = get32(p + 1);
-            char head[GROUP_HEAD];
-            head[0] = p[0];
-            uint64_t h = hash_of(p + CHUNK_GROUP_HEAD, len);
+            size_t at = out.size();
+            out.append(GROUP_HEAD, '\0');
+            const char* after = nullptr;
+            char kind = expand_group(base + f.head_done, base + end, f.place, out, &after);
+            f.head_done = (size_t)(after - base);
+            if (!kind) {
+                // never made so: what does not end as a group is not taken
+                out.resize(at);
+                break;
+            }
+            uint32_t len = (uint32_t)(out.size() - at - GROUP_HEAD);
+            uint64_t h = hash_of(out.data() + at + GROUP_HEAD, len);
+            char* head = out.data() + at;
+            head[0] = kind;
             std::memcpy(head + 1, &len, 4);
             std::memcpy(head + 5, &t, 8);
             std::memcpy(head + 13, &h, 8);
-            out.append(head, sizeof head).append(p + CHUNK_GROUP_HEAD, len);
-            f.head_done += CHUNK_GROUP_HEAD + len;
             taken += GROUP_HEAD + len;
         }
         if (!next) return taken;
@@ -571,7 +656,13 @@ struct BufJournal {
     long long bytes = 0;        // the bytes handed to its file
     long long limit = 0;        // past which it stops
     int32_t above = -1;         // lines cut above by narrowing, -1 not counted
-    std::string group;          // the records of the command in progress
+    size_t group = 0;           // the running command's records, as the file will hold them
+    bool pieces = false;        // pieces of the running command were handed over
+    bool dirty = false;         // in `dirty` (records or pieces to hand over)
+    // the line the last record left off on (valid while the writer's place
+    // is), whose number is then known without asking
+    TextLine* place_lp = nullptr;
+    Place place;
     std::shared_ptr<JFile> file;
     std::vector<std::string> leftovers;   // recovered from: removed at the save
 };
@@ -587,6 +678,7 @@ bool replaying = false;   // a replay's changes are not journalled again
 // tell (a failure of the writer counts in Writer::failures, the number of
 // them already looked at is kept here). The editor's thread.
 bool commit_pending = false;
+bool stops_pending = false;   // a journal stopped for its size, not yet said
 int failures_seen = 0;
 
 // The entry the last change went to (entries of the map stay where they
@@ -594,9 +686,17 @@ int failures_seen = 0;
 const Buffer* last_buffer = nullptr;
 BufJournal* last_journal = nullptr;
 
-void erase_journal(std::unordered_map<const Buffer*, BufJournal>::iterator it) {
+// The journals with a running group to hand over at the next commit.
+std::vector<BufJournal*> dirty;
+
+void forget_journal(BufJournal& j) {
     last_buffer = nullptr;
     last_journal = nullptr;
+    if (j.dirty) dirty.erase(std::find(dirty.begin(), dirty.end(), &j));
+}
+
+void erase_journal(std::unordered_map<const Buffer*, BufJournal>::iterator it) {
+    forget_journal(it->second);
     journals().erase(it);
 }
 
@@ -698,8 +798,7 @@ void drop_file(BufJournal& j) {
 }
 
 // The journal of bp, started on its first change; null when bp keeps none.
-BufJournal* journal_for(Buffer* bp) {
-    if (!journalled(bp)) return nullptr;
+BufJournal* find_journal(Buffer* bp) {
     if (bp != last_buffer) {
         auto& m = journals();
         auto it = m.find(bp);
@@ -717,6 +816,7 @@ BufJournal* journal_for(Buffer* bp) {
     if (j.stopped) return nullptr;
     if (bp->modes & CRYPT) {
         // its text must never reach the disk in the clear
+        j.place_lp = nullptr;
         if (!j.told_crypt) {
             j.told_crypt = true;
             msg_write("%s", "[No journal is kept of a buffer in CRYPT mode]");
@@ -742,9 +842,20 @@ BufJournal* journal_for(Buffer* bp) {
                       ? LLONG_MAX
                       : std::max(lim.disk_floor, lim.disk_factor * j.text_bytes);
         j.above = -1;
+        j.place_lp = nullptr;
         start_writer();
     }
     return &j;
+}
+
+// The same, the last journal that took a change found at once.
+inline BufJournal* journal_for(Buffer* bp) {
+    if (!journalled(bp)) return nullptr;
+    if (bp == last_buffer) {
+        BufJournal* j = last_journal;
+        if (j->owner == ed && j->started && !j->stopped && !(bp->modes & CRYPT)) return j;
+    }
+    return find_journal(bp);
 }
 
 int32_t lines_above(Buffer* bp, BufJournal& j) {
@@ -760,19 +871,21 @@ int32_t lines_above(Buffer* bp, BufJournal& j) {
 // The journal grew past its limit: it stops, and its file goes (a save
 // starts it again).
 void stop_for_size(BufJournal& j) {
+    discard_group(*j.file);
     drop_file(j);
     j.stopped = true;
     j.too_large = true;
+    stops_pending = true;
     commit_pending = true;
-    std::string().swap(j.group);
 }
 
-// Hands j's records to its file's queue as a group of that kind ('G' a
-// command's last, 'C' a piece of it); when the queues would outgrow their
-// limit they are written first, here. False when the journal stopped.
+// Hands the running group of j to its file's queue as a group of that
+// kind ('G' a command's last, 'C' a piece of it); when the queues would
+// outgrow their limit they are written first, here. False when the
+// journal stopped.
 bool queue_group(BufJournal& j, char kind) {
     Writer& w = writer();
-    size_t size = GROUP_HEAD + j.group.size();
+    size_t size = GROUP_HEAD + j.group;
     j.bytes += (long long)size;
     if (j.bytes > j.limit) {
         stop_for_size(j);
@@ -782,9 +895,10 @@ bool queue_group(BufJournal& j, char kind) {
         std::lock_guard<std::mutex> io(w.io_mu);
         write_round(w);
     }
-    append_group(w, *j.file, kind, j.group);
+    publish_group(w, *j.file, kind);
+    j.group = 0;
+    j.pieces = kind == 'C';
     note_queued(w, size);
-    j.group.clear();
     // a burst of work is written before the period is up, so that the
     // queues stay small (typing never fills them)
     if (queued_now(w) > QUEUE_HURRY && !w.hurry.load(std::memory_order_relaxed) &&
@@ -795,24 +909,45 @@ bool queue_group(BufJournal& j, char kind) {
     return true;
 }
 
+// j has records to hand over at the next commit.
+inline void note_dirty(BufJournal& j) {
+    commit_pending = true;
+    if (!j.dirty) {
+        j.dirty = true;
+        dirty.push_back(&j);
+    }
+}
+
+// Adds records of the file's form to the running command's group as they
+// are.
+void put_bytes(BufJournal& j, const char* data, size_t n) {
+    std::memcpy(group_room(writer(), *j.file, n), data, n);
+    j.group += n;
+    j.place_lp = nullptr;
+    note_dirty(j);
+}
+
 // Adds a record to the running command's group; a text longer than a piece
 // goes as several records, and a group that reaches a piece is handed over.
-// False when the journal stopped.
+// False when the journal stopped. Where it leaves off is not known after
+// it (add_record tells it).
 bool put_record(BufJournal& j, unsigned char kind, int32_t line, int32_t off, int32_t n,
                 const unsigned char* data) {
-    size_t piece = std::max<size_t>(writer().limits.memory / 4, 1);
-    std::string& g = j.group;
+    Writer& w = writer();
+    size_t piece = std::max<size_t>(w.limits.memory / 4, 1);
+    j.place_lp = nullptr;
+    note_dirty(j);
     for (;;) {
         int32_t part = data && (size_t)n > piece ? (int32_t)piece : n;
-        commit_pending = true;
-        char head[RECORD_HEAD];
-        head[0] = (char)kind;
-        std::memcpy(head + 1, &line, 4);
-        std::memcpy(head + 5, &off, 4);
-        std::memcpy(head + 9, &part, 4);
-        g.append(head, sizeof head);
-        if (data && part > 0) g.append(reinterpret_cast<const char*>(data), (size_t)part);
-        if (g.size() >= piece && !queue_group(j, 'C')) return false;
+        size_t text = data && part > 0 ? (size_t)part : 0;
+        char* p = group_room(w, *j.file, RECORD_HEAD + text);
+        p[0] = (char)kind;
+        std::memcpy(p + 1, &line, 4);
+        std::memcpy(p + 5, &off, 4);
+        std::memcpy(p + 9, &part, 4);
+        if (text) std::memcpy(p + RECORD_HEAD, data, text);
+        j.group += RECORD_HEAD + text;
+        if (j.group >= piece && !queue_group(j, 'C')) return false;
         if (part == n) return true;
         // the rest goes into the same line, after the part
         off = kind == R_NEWLINE ? part : off + part;
@@ -822,6 +957,18 @@ bool put_record(BufJournal& j, unsigned char kind, int32_t line, int32_t off, in
     }
 }
 
+// A short insert of n (1..SHORT_MOST) bytes where the last record left off.
+inline void put_short(BufJournal& j, const unsigned char* data, int32_t n) {
+    Writer& w = writer();
+    char* p = group_room(w, *j.file, 1 + (size_t)n);
+    p[0] = (char)n;
+    std::memcpy(p + 1, data, (size_t)n);
+    j.group += RECORD_HEAD + (size_t)n;
+    j.place.off += n;
+    note_dirty(j);
+    if (j.group >= std::max<size_t>(w.limits.memory / 4, 1)) queue_group(j, 'C');
+}
+
 // A record of a new line holding lp's text, before line k.
 bool put_line_record(BufJournal& j, int32_t k, const TextLine* lp) {
     return put_record(j, R_NEWLINE, k, 0, lp->used_len, lp->text());
@@ -829,8 +976,20 @@ bool put_line_record(BufJournal& j, int32_t k, const TextLine* lp) {
 
 void add_record(Buffer* bp, BufJournal& j, unsigned char kind, TextLine* lp, int32_t off, int32_t n,
                 const unsigned char* data) {
-    int32_t line = lp ? line_number(bp, lp) + lines_above(bp, j) : 0;
-    put_record(j, kind, line, off, n, data);
+    // the line the last record left off on keeps its number until a line
+    // comes or goes (every such change is a record, which forgets it)
+    int32_t line = 0;
+    if (lp && lp == j.place_lp) line = j.place.line;
+    else if (lp) line = line_number(bp, lp) + lines_above(bp, j);
+#ifndef NDEBUG
+    if (lp && lp == j.place_lp && line != line_number(bp, lp) + lines_above(bp, j)) std::abort();
+#endif
+    if (!put_record(j, kind, line, off, n, data) || j.stopped) return;
+    if ((kind == R_INSERT || kind == R_DELETE) && lp != bp->header) {
+        j.place_lp = lp;
+        j.place.line = line;
+        j.place.off = kind == R_INSERT ? off + n : off;
+    }
 }
 
 }  // namespace
@@ -840,7 +999,8 @@ void add_record(Buffer* bp, BufJournal& j, unsigned char kind, TextLine* lp, int
 void journal_insert(Buffer* bp, TextLine* lp, int32_t off, const unsigned char* s, int32_t n) {
     if (n <= 0) return;
     if (BufJournal* j = journal_for(bp)) {
-        if (lp == bp->header) add_record(bp, *j, R_NEWLINE, lp, 0, n, s);
+        if (lp == j->place_lp && off == j->place.off && n <= SHORT_MOST) put_short(*j, s, n);
+        else if (lp == bp->header) add_record(bp, *j, R_NEWLINE, lp, 0, n, s);
         else add_record(bp, *j, R_INSERT, lp, off, n, s);
     }
 }
@@ -891,7 +1051,10 @@ void journal_ring_replacing(Buffer* bp, TextLine* first) {
 
 void journal_narrowed(Buffer* bp) {
     auto it = journals().find(bp);
-    if (it != journals().end()) it->second.above = -1;
+    if (it != journals().end()) {
+        it->second.above = -1;
+        it->second.place_lp = nullptr;
+    }
     if (BufJournal* j = journal_for(bp); j && bp->buf_flags & B_CHANGED)
         add_record(bp, *j, R_NARROW, nullptr, 0, lines_above(bp, *j), nullptr);
 }
@@ -900,6 +1063,7 @@ void journal_widened(Buffer* bp) {
     auto it = journals().find(bp);
     if (it == journals().end()) return;
     it->second.above = -1;
+    it->second.place_lp = nullptr;
     if (it->second.started && !it->second.stopped) add_record(bp, it->second, R_WIDEN, nullptr, 0, 0, nullptr);
 }
 
@@ -1000,34 +1164,47 @@ void journal_commit() {
     int failures = writer().failures.load(std::memory_order_acquire);
     if (!commit_pending && failures == failures_seen) return;
     commit_pending = false;
-    failures_seen = failures;
-    auto& m = journals();
-    // another editor's groups wait for its own commit
+    // another editor's groups and stops wait for its own commit
     bool left = false;
-    for (auto& [bp, j] : m) {
-        if (j.owner != ed) {
-            left = left || !j.group.empty() || j.too_large || (j.file && j.file->failed.load() && !j.file->reported);
-            continue;
+    if (stops_pending || failures != failures_seen) {
+        stops_pending = false;
+        failures_seen = failures;
+        for (auto& [bp, j] : journals()) {
+            bool unreported = j.file && j.file->failed.load() && !j.file->reported;
+            if (j.owner != ed) {
+                if (j.too_large || unreported) left = stops_pending = true;
+                continue;
+            }
+            if (j.too_large) {
+                j.too_large = false;
+                long long mib = j.limit >> 20;
+                std::string size = mib > 0 ? std::to_string(mib) + " MiB" : std::to_string(j.limit) + " bytes";
+                msg_write("[Journal of %s stopped: it grew past %s; editing goes on, it starts again at the next save]",
+                          bp->buf_name, size.c_str());
+            } else if (unreported) {
+                j.file->reported = true;
+                j.stopped = true;
+                discard_group(*j.file);
+                j.group = 0;
+                j.pieces = false;
+                msg_write("[Journal of %s stopped: %s; editing goes on, it starts again at the next save]",
+                          bp->buf_name, std::strerror(j.file->failed.load()));
+            }
         }
-        if (j.too_large) {
-            j.too_large = false;
-            long long mib = j.limit >> 20;
-            std::string size = mib > 0 ? std::to_string(mib) + " MiB" : std::to_string(j.limit) + " bytes";
-            msg_write("[Journal of %s stopped: it grew past %s; editing goes on, it starts again at the next save]",
-                      bp->buf_name, size.c_str());
-            continue;
-        }
-        if (j.file && j.file->failed.load() && !j.file->reported) {
-            j.file->reported = true;
-            j.stopped = true;
-            j.group.clear();
-            msg_write("[Journal of %s stopped: %s; editing goes on, it starts again at the next save]",
-                      bp->buf_name, std::strerror(j.file->failed.load()));
-            continue;
-        }
-        if (j.group.empty() || !j.file) continue;
-        queue_group(j, 'G');
     }
+    size_t kept = 0;
+    for (BufJournal* j : dirty) {
+        if (j->owner != ed) {
+            dirty[kept++] = j;
+            left = true;
+            continue;
+        }
+        j->dirty = false;
+        // a command whose last record filled a piece still ends with its
+        // group, empty, or its pieces would never count
+        if (!j->stopped && j->file && (j->group > 0 || j->pieces)) queue_group(*j, 'G');
+    }
+    dirty.resize(kept);
     if (left) commit_pending = true;
 }
 
@@ -1041,8 +1218,7 @@ void journal_end_clean() {
             continue;
         }
         drop_file(it->second);
-        last_buffer = nullptr;
-        last_journal = nullptr;
+        forget_journal(it->second);
         it = m.erase(it);
     }
 }
@@ -1260,6 +1436,8 @@ int journal_replay(Buffer* bp, const JournalImage& img) {
     }
     if (pos != r.size()) ok = FALSE;
     replaying = false;
+    // lines came and went unrecorded: no line's number is known
+    if (auto it = journals().find(bp); it != journals().end()) it->second.place_lp = nullptr;
     ed->undo.undo_replaying = was_replaying;
     bp->modes = modes;
     bp->buf_flags |= B_CHANGED;
@@ -1380,7 +1558,7 @@ bool base_matches(const Buffer* bp, const JournalImage& img) {
 // recovered from go at its next save.
 void adopt(Buffer* bp, const JournalImage& img, const std::vector<std::string>& from) {
     if (BufJournal* j = journal_for(bp)) {
-        j->group += img.records;
+        put_bytes(*j, img.records.data(), img.records.size());
         for (const std::string& f : from) j->leftovers.push_back(f);
         journal_commit();
     }
