@@ -355,9 +355,11 @@ TEST_F(JournalLimited, AHugeCommandStopsItAndKeepsNothingLarge) {
 // text before it, never a part of the command.
 TEST_F(JournalLimited, ALargeCommandIsWrittenInPiecesAndTakenWhole) {
     put("long", std::string(100000, 'y') + "\n");
-    // a long run of bytes into a line, and a long line inserted whole
+    // a long run of bytes into a line, one that fills its last piece to the
+    // byte (two pieces of 16 KiB and nothing after), and a long line
+    // inserted whole
     int round = 0;
-    for (const char* keys : {"^U200000x", "^A^X^Ilong\r"}) {
+    for (const char* keys : {"^U200000x", "^U32768x", "^A^X^Ilong\r"}) {
         std::string name = "f" + std::to_string(++round);
         put(name, "one\n");
         t.type("^X^F" + name + "\ra");
@@ -370,10 +372,10 @@ TEST_F(JournalLimited, ALargeCommandIsWrittenInPiecesAndTakenWhole) {
         EXPECT_LE(journal_queued_peak(), size_t{64} << 10) << keys;
         std::string j = journal_of(mine);
         std::string whole = t.text(false);
-        ASSERT_GT(whole.size(), 100000u);
+        ASSERT_GT(whole.size(), 32768u);
         std::string got = replayed(j, j.size(), "one\n");
         ASSERT_TRUE(got == whole) << keys << ": " << got.substr(0, 20);
-        EXPECT_GT(j.size(), before + 100000) << keys;
+        EXPECT_GT(j.size(), before + 32768) << keys;
         for (size_t cut = before; cut < j.size(); cut += 7919)
             EXPECT_TRUE(replayed(j, cut, "one\n") == "aone\n") << keys << ": cut at " << cut;
     }
