@@ -312,11 +312,12 @@ struct Writer {
     FaultPlan faults;                            // under io_mu
 };
 
-Writer& writer() {
-    // never destroyed: the writer may still run while the program exits
-    static Writer* w = new Writer;
-    return *w;
-}
+// Never destroyed: the writer may still run while the program exits. Made
+// before main (nothing journals earlier), so that the key path reaches it
+// without a guard.
+Writer* const the_writer = new Writer;
+
+inline Writer& writer() { return *the_writer; }
 
 JFile::JFile() { tail = head = new Chunk(CHUNK_ROOM); }
 
@@ -849,7 +850,7 @@ BufJournal* find_journal(Buffer* bp) {
 }
 
 // The same, the last journal that took a change found at once.
-inline BufJournal* journal_for(Buffer* bp) {
+inline __attribute__((always_inline)) BufJournal* journal_for(Buffer* bp) {
     if (!journalled(bp)) return nullptr;
     if (bp == last_buffer) {
         BufJournal* j = last_journal;
