@@ -714,6 +714,47 @@ std::string host_name() {
     return host;
 }
 
+// The first line of a small file of /proc ("" when it cannot be read).
+std::string proc_text(const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    char buf[1024];
+    ssize_t n;
+    do n = read(fd, buf, sizeof buf - 1);
+    while (n < 0 && errno == EINTR);
+    close(fd);
+    if (n <= 0) return "";
+    buf[n] = 0;
+    return std::string(buf, std::strcspn(buf, "\n"));
+}
+
+// When process pid started, as "BOOT TICKS": the id of this boot and the
+// process's start in clock ticks since the boot (the 22nd field of its
+// stat; its name, the 2nd, is in parentheses and may hold anything). ""
+// when it is not known (no such process, no /proc).
+std::string process_start(long long pid) {
+    static const std::string boot = proc_text("/proc/sys/kernel/random/boot_id");
+    if (boot.empty() || pid <= 0) return "";
+    std::string stat = proc_text(("/proc/" + std::to_string(pid) + "/stat").c_str());
+    size_t at = stat.rfind(')');
+    if (at == std::string::npos) return "";
+    // the fields after the name, from the 3rd: `at` ends on the space
+    // before the 22nd
+    for (int field = 3; field <= 22; ++field) {
+        at = stat.find(' ', at + 1);
+        if (at == std::string::npos) return "";
+    }
+    std::string ticks = stat.substr(at + 1, stat.find(' ', at + 1) - at - 1);
+    if (ticks.empty() || ticks.find_first_not_of("0123456789") != std::string::npos) return "";
+    return boot + " " + ticks;
+}
+
+// This session's start, read once.
+const std::string& own_start() {
+    static const std::string start = process_start((long long)getpid());
+    return start;
+}
+
 std::string real_path_of(const std::string& file) {
     if (file.empty()) return "";
     if (char* r = realpath(file.c_str(), nullptr)) {
@@ -761,19 +802,42 @@ bool journalled(const Buffer* bp) {
     return !replaying && bp && !(bp->buf_flags & B_INVISIBLE) && ed;
 }
 
-std::string header_text(const Buffer* bp, const Base& b) {
+// A header's payload: "key value" lines.
+std::string header_of(const JournalImage& img) {
     char line[512];
     std::string h;
-    h += "file " + b.file + "\n";
-    h += "real " + b.real + "\n";
-    h += std::string("buffer ") + bp->buf_name + "\n";
-    h += "host " + host_name() + "\n";
+    h += "file " + img.path + "\n";
+    h += "real " + img.real + "\n";
+    h += "buffer " + img.buffer + "\n";
+    h += "host " + img.host + "\n";
+    std::snprintf(line, sizeof line, "pid %lld\n", img.pid);
+    h += line;
+    if (!img.start.empty()) h += "start " + img.start + "\n";
     std::snprintf(line, sizeof line,
-                  "pid %lld\nempty %d\nexists %d\ndev %llu\nino %llu\nsize %lld\nmtime %lld.%09lld\nhash %016llx\n",
-                  (long long)getpid(), b.empty ? 1 : 0, b.exists ? 1 : 0, b.dev, b.ino, b.size, b.mtime_sec,
-                  b.mtime_nsec, (unsigned long long)b.hash);
+                  "empty %d\nexists %d\ndev %llu\nino %llu\nsize %lld\nmtime %lld.%09lld\nhash %016llx\n",
+                  img.empty ? 1 : 0, img.exists ? 1 : 0, img.dev, img.ino, img.size, img.mtime_sec,
+                  img.mtime_nsec, (unsigned long long)img.hash);
     h += line;
     return h;
+}
+
+std::string header_text(const Buffer* bp, const Base& b) {
+    JournalImage img;
+    img.path = b.file;
+    img.real = b.real;
+    img.buffer = bp->buf_name;
+    img.host = host_name();
+    img.pid = (long long)getpid();
+    img.start = own_start();
+    img.empty = b.empty;
+    img.exists = b.exists;
+    img.dev = b.dev;
+    img.ino = b.ino;
+    img.size = b.size;
+    img.mtime_sec = b.mtime_sec;
+    img.mtime_nsec = b.mtime_nsec;
+    img.hash = b.hash;
+    return header_of(img);
 }
 
 // Removes bp's journal file now (after the queue is dropped).
@@ -1093,7 +1157,9 @@ void journal_read(Buffer* bp, const char* path, bool exists, uint64_t hash) {
         j.base.mtime_sec = st.st_mtim.tv_sec;
         j.base.mtime_nsec = st.st_mtim.tv_nsec;
     }
+    // read now rather than at the first change
     host_name();
+    own_start();
 }
 
 namespace {
@@ -1318,6 +1384,7 @@ JournalImage journal_parse(const std::string& bytes) {
                 else if (key == "buffer") img.buffer = v;
                 else if (key == "host") img.host = v;
                 else if (key == "pid") img.pid = std::atoll(v.c_str());
+                else if (key == "start") img.start = v;
                 else if (key == "empty") img.empty = v == "1";
                 else if (key == "exists") img.exists = v == "1";
                 else if (key == "dev") img.dev = std::strtoull(v.c_str(), nullptr, 10);
@@ -1344,6 +1411,13 @@ JournalImage journal_parse(const std::string& bytes) {
         pos += GROUP_HEAD + len;
     }
     return img;
+}
+
+std::string journal_bytes(const JournalImage& img) {
+    std::string out = JOURNAL_MAGIC;
+    frame(out, 'H', header_of(img));
+    if (!img.records.empty()) frame(out, 'G', img.records);
+    return out;
 }
 
 int journal_replay(Buffer* bp, const JournalImage& img) {
@@ -1481,10 +1555,18 @@ bool read_whole(const std::string& path, std::string* out) {
 }
 
 // A session that may still be running: this one, a live process of this
-// host, or one of another host (which cannot be asked).
+// host, or one of another host (which cannot be asked). A process that
+// runs under the session's pid is the session only when it started when
+// the session did (pids are reused); a journal that does not say when its
+// session started goes by the pid alone.
 bool session_alive(const JournalImage& img) {
     if (img.host != host_name()) return true;
     if (img.pid <= 0 || img.pid > INT_MAX) return false;
+    if (!img.start.empty()) {
+        std::string now = process_start(img.pid);
+        if (!now.empty()) return now == img.start;
+        // no process of that pid, or /proc not to be read: as below
+    }
     if (img.pid == (long long)getpid()) return true;
     return kill((pid_t)img.pid, 0) == 0 || errno == EPERM;
 }

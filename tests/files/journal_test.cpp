@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -165,6 +169,71 @@ TEST_F(Journal, SaveAndCleanEndRemoveItAndTheNextChangeStartsAnew) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     journal_end_clean();
     EXPECT_TRUE(journal_files().empty());
+}
+
+// A journal is offered only when its session no longer runs: a process
+// under its pid that started at another time (or in another boot) is not
+// it, since pids are reused. A journal that does not say when its session
+// started goes by the pid alone.
+TEST_F(Journal, ASessionIsLiveOnlyWhenItsPidAndStartBothMatch) {
+    const std::string base = "one\n";
+    put("f", base);
+    t.type("^X^Ff\rabc");
+    journal_flush();
+    ASSERT_EQ(journal_files().size(), 1u);
+    const std::string live = journal_files()[0];
+    const JournalImage mine = journal_parse(file_text(live));
+    ASSERT_TRUE(mine.valid);
+    ASSERT_EQ(mine.pid, (long long)getpid());
+    if (mine.start.empty()) GTEST_SKIP() << "no /proc here: the start of a process is not known";
+    const std::string boot = mine.start.substr(0, mine.start.find(' '));
+    ASSERT_NE(boot, mine.start);
+    {
+        // the start is the 22nd field of the process's stat
+        std::istringstream stat(file_text("/proc/self/stat").substr(file_text("/proc/self/stat").rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 22; ++i) stat >> field;
+        EXPECT_EQ(mine.start, boot + " " + field);
+        EXPECT_EQ(boot + "\n", file_text("/proc/sys/kernel/random/boot_id"));
+    }
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    int status;
+    ASSERT_EQ(waitpid(child, &status, 0), child);   // a pid that runs no more
+    struct Case {
+        long long pid;
+        std::string start;
+        bool offered;
+    } cases[] = {
+        {getpid(), mine.start, false},                  // this very session
+        {getpid(), boot + " 1", true},                  // the pid reused
+        {getpid(), "another-boot" + mine.start.substr(boot.size()), true},
+        {getpid(), "", false},                          // said no start: the pid alone
+        {child, "", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        JournalImage img = mine;
+        img.pid = c.pid;
+        img.start = c.start;
+        const std::string planted = live.substr(0, live.size() - 4) + "." + std::to_string(++n + 10) + ".jnl";
+        {
+            std::ofstream(planted, std::ios::binary) << journal_bytes(img);
+        }
+        Editor* was = ed;
+        std::string got;
+        {
+            TestEditor r;
+            EditorScope on(&r.editor());
+            r.type("^X^Ff\ry");
+            got = r.text(false);
+        }
+        ed = was;
+        EXPECT_EQ(got, c.offered ? "abcone\n" : "yone\n") << "pid " << c.pid << " start '" << c.start << "'";
+        std::remove(planted.c_str());
+    }
+    EXPECT_EQ(file_text(path("f")), base);
 }
 
 // A failing write or sync stops the journal with one message; editing goes
