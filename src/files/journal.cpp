@@ -255,6 +255,16 @@ struct Place {
     int32_t line = 0, off = 0;
 };
 
+// Where the editor's thread writes a journal's groups: the last chunk of
+// its file, the running command's group from `begin` to `put` (published
+// up to `begin`), and the end of the chunk's room.
+struct Cursor {
+    Chunk* tail = nullptr;
+    char* begin = nullptr;
+    char* put = nullptr;
+    char* room = nullptr;
+};
+
 // One journal file, shared by the editor and the writer.
 struct JFile {
     JFile();
@@ -262,14 +272,11 @@ struct JFile {
     std::string stem;        // the name in the folder, without ".jnl"
     // under queue_mu
     std::string queued;      // the magic and header, not yet handed over
-    // the groups: `tail` (the editor's thread) is where they are written,
-    // the running command's from `begin` to `end`, published up to
-    // `begin`; `head` and `head_done` (under io_mu) where the writer goes
-    // on, and where its last record left off; each side on a cache line of
+    // the groups: the editor's thread writes them where its Cursor says;
+    // `head` and `head_done` (under io_mu) are where the writer goes on,
+    // `place` where its last record left off; each side on a cache line of
     // its own
-    alignas(64) Chunk* tail = nullptr;
-    size_t begin = 0, end = 0;
-    std::atomic<int> failed{0};   // errno of the failure that stopped it
+    alignas(64) std::atomic<int> failed{0};   // errno of the failure that stopped it
     bool reported = false;   // (editor thread) the failure was shown
     alignas(64) Chunk* head = nullptr;
     size_t head_done = 0;
@@ -319,7 +326,7 @@ Writer* const the_writer = new Writer;
 
 inline Writer& writer() { return *the_writer; }
 
-JFile::JFile() { tail = head = new Chunk(CHUNK_ROOM); }
+JFile::JFile() { head = new Chunk(CHUNK_ROOM); }
 
 JFile::~JFile() {
     for (Chunk* c = head; c;) {
@@ -363,25 +370,36 @@ void note_queued(Writer& w, size_t n) {
     w.queued_peak = std::max(w.queued_peak, queued_now(w));
 }
 
-// Moves the running group of f to a new chunk with room for `more` bytes
-// after it (the old chunk is final up to what it published).
-void move_group(Writer& w, JFile& f, size_t more) {
-    size_t have = f.end - f.begin;
+// A cursor at the start of f's first chunk.
+Cursor cursor_of(JFile& f) {
+    Cursor c;
+    c.tail = f.head;
+    c.begin = c.put = f.head->data.get();
+    c.room = c.begin + f.head->cap;
+    return c;
+}
+
+// Moves the running group to a new chunk with room for `more` bytes after
+// it (the old chunk is final up to what it published).
+void move_group(Writer& w, Cursor& c, size_t more) {
+    size_t have = (size_t)(c.put - c.begin);
     size_t need = have + more;
     // a long group gets twice its room, so that growing it stays cheap
     Chunk* n = take_chunk(w, need <= CHUNK_ROOM ? need : 2 * need);
-    if (have) std::memcpy(n->data.get(), f.tail->data.get() + f.begin, have);
-    f.tail->next.store(n, std::memory_order_release);
-    f.tail = n;
-    f.begin = 0;
-    f.end = have;
+    char* data = n->data.get();
+    if (have) std::memcpy(data, c.begin, have);
+    c.tail->next.store(n, std::memory_order_release);
+    c.tail = n;
+    c.begin = data;
+    c.put = data + have;
+    c.room = data + n->cap;
 }
 
-// Room for n more bytes of the running group of f (editor's thread only).
-inline char* group_room(Writer& w, JFile& f, size_t n) {
-    if (f.tail->cap - f.end < n) move_group(w, f, n);
-    char* p = f.tail->data.get() + f.end;
-    f.end += n;
+// Room for n more bytes of the running group (editor's thread only).
+inline char* group_room(Writer& w, Cursor& c, size_t n) {
+    if ((size_t)(c.room - c.put) < n) move_group(w, c, n);
+    char* p = c.put;
+    c.put += n;
     // the cache line a little ahead is fetched for writing now, so that the
     // stores of the next keys do not wait for it (the writer read it last)
 #if defined(__x86_64__) || defined(__i386__)
@@ -392,16 +410,16 @@ inline char* group_room(Writer& w, JFile& f, size_t n) {
     return p;
 }
 
-// The running group of f ends as a group of that kind ('G' or 'C') and is
+// The running group ends as a group of that kind ('G' or 'C') and is
 // published to the writer.
-void publish_group(Writer& w, JFile& f, char kind) {
-    *group_room(w, f, 1) = (char)(kind == 'C' ? END_PIECE : END_GROUP);
-    f.begin = f.end;
-    f.tail->filled.store(f.end, std::memory_order_release);
+inline void publish_group(Writer& w, Cursor& c, char kind) {
+    *group_room(w, c, 1) = (char)(kind == 'C' ? END_PIECE : END_GROUP);
+    c.begin = c.put;
+    c.tail->filled.store((size_t)(c.put - c.tail->data.get()), std::memory_order_release);
 }
 
-// The running group of f is dropped.
-void discard_group(JFile& f) { f.end = f.begin; }
+// The running group is dropped.
+void discard_group(Cursor& c) { c.put = c.begin; }
 
 // Turns the records of one group (from p, up to its end byte, before end)
 // into the file's form onto out; the kind of the group, or 0 when the
@@ -647,23 +665,26 @@ struct Base {
 };
 
 struct BufJournal {
+    // what each key uses first, together
     Editor* owner = nullptr;
-    Base base;
-    bool started = false;       // the header is queued
-    bool stopped = false;       // failed or refused: nothing more is kept
-    bool told_crypt = false;
-    bool too_large = false;     // stopped for its size, not yet said
-    long long text_bytes = 0;   // the size of the text it starts from
-    long long bytes = 0;        // the bytes handed to its file
-    long long limit = 0;        // past which it stops
-    int32_t above = -1;         // lines cut above by narrowing, -1 not counted
-    size_t group = 0;           // the running command's records, as the file will hold them
-    bool pieces = false;        // pieces of the running command were handed over
-    bool dirty = false;         // in `dirty` (records or pieces to hand over)
     // the line the last record left off on (valid while the writer's place
     // is), whose number is then known without asking
     TextLine* place_lp = nullptr;
+    Cursor cur;                 // where its groups are written
     Place place;
+    bool started = false;       // the header is queued
+    bool stopped = false;       // failed or refused: nothing more is kept
+    bool pieces = false;        // pieces of the running command were handed over
+    bool dirty = false;         // in `dirty` (records or pieces to hand over)
+    size_t group = 0;           // the running command's records, as the file will hold them
+    size_t piece = 1;           // the size of a piece (a quarter of the memory limit)
+    long long bytes = 0;        // the bytes handed to its file
+    long long limit = 0;        // past which it stops
+    Base base;
+    bool told_crypt = false;
+    bool too_large = false;     // stopped for its size, not yet said
+    long long text_bytes = 0;   // the size of the text it starts from
+    int32_t above = -1;         // lines cut above by narrowing, -1 not counted
     std::shared_ptr<JFile> file;
     std::vector<std::string> leftovers;   // recovered from: removed at the save
 };
@@ -891,6 +912,7 @@ BufJournal* find_journal(Buffer* bp) {
     if (!j.started) {
         j.started = true;
         j.file = std::make_shared<JFile>();
+        j.cur = cursor_of(*j.file);
         j.file->stem = j.base.real.empty() ? stem_for_unnamed(bp) : stem_for_path(j.base.real);
         std::string head = JOURNAL_MAGIC;
         frame(head, 'H', header_text(bp, j.base));
@@ -908,6 +930,7 @@ BufJournal* find_journal(Buffer* bp) {
                       : std::max(lim.disk_floor, lim.disk_factor * j.text_bytes);
         j.above = -1;
         j.place_lp = nullptr;
+        j.piece = std::max<size_t>(lim.memory / 4, 1);
         start_writer();
     }
     return &j;
@@ -936,7 +959,7 @@ int32_t lines_above(Buffer* bp, BufJournal& j) {
 // The journal grew past its limit: it stops, and its file goes (a save
 // starts it again).
 void stop_for_size(BufJournal& j) {
-    discard_group(*j.file);
+    discard_group(j.cur);
     drop_file(j);
     j.stopped = true;
     j.too_large = true;
@@ -948,10 +971,8 @@ void stop_for_size(BufJournal& j) {
 // kind ('G' a command's last, 'C' a piece of it); when the queues would
 // outgrow their limit they are written first, here. False when the
 // journal stopped.
-bool queue_group(BufJournal& j, char kind) {
+bool queue_group_slow(BufJournal& j, char kind, size_t size) {
     Writer& w = writer();
-    size_t size = GROUP_HEAD + j.group;
-    j.bytes += (long long)size;
     if (j.bytes > j.limit) {
         stop_for_size(j);
         return false;
@@ -960,7 +981,7 @@ bool queue_group(BufJournal& j, char kind) {
         std::lock_guard<std::mutex> io(w.io_mu);
         write_round(w);
     }
-    publish_group(w, *j.file, kind);
+    publish_group(w, j.cur, kind);
     j.group = 0;
     j.pieces = kind == 'C';
     note_queued(w, size);
@@ -971,6 +992,21 @@ bool queue_group(BufJournal& j, char kind) {
         { std::lock_guard<std::mutex> q(w.queue_mu); }
         w.wake.notify_one();
     }
+    return true;
+}
+
+// The same; most groups (a key's) pass no limit and go at once.
+inline bool queue_group(BufJournal& j, char kind) {
+    Writer& w = writer();
+    size_t size = GROUP_HEAD + j.group;
+    j.bytes += (long long)size;
+    size_t queued = queued_now(w) + size;
+    if (j.bytes > j.limit || queued > w.limits.memory || queued > QUEUE_HURRY) return queue_group_slow(j, kind, size);
+    publish_group(w, j.cur, kind);
+    j.group = 0;
+    j.pieces = kind == 'C';
+    w.handed += size;
+    if (queued > w.queued_peak) w.queued_peak = queued;
     return true;
 }
 
@@ -986,7 +1022,7 @@ inline void note_dirty(BufJournal& j) {
 // Adds records of the file's form to the running command's group as they
 // are.
 void put_bytes(BufJournal& j, const char* data, size_t n) {
-    std::memcpy(group_room(writer(), *j.file, n), data, n);
+    std::memcpy(group_room(writer(), j.cur, n), data, n);
     j.group += n;
     j.place_lp = nullptr;
     note_dirty(j);
@@ -999,13 +1035,13 @@ void put_bytes(BufJournal& j, const char* data, size_t n) {
 bool put_record(BufJournal& j, unsigned char kind, int32_t line, int32_t off, int32_t n,
                 const unsigned char* data) {
     Writer& w = writer();
-    size_t piece = std::max<size_t>(w.limits.memory / 4, 1);
+    size_t piece = j.piece;
     j.place_lp = nullptr;
     note_dirty(j);
     for (;;) {
         int32_t part = data && (size_t)n > piece ? (int32_t)piece : n;
         size_t text = data && part > 0 ? (size_t)part : 0;
-        char* p = group_room(w, *j.file, RECORD_HEAD + text);
+        char* p = group_room(w, j.cur, RECORD_HEAD + text);
         p[0] = (char)kind;
         std::memcpy(p + 1, &line, 4);
         std::memcpy(p + 5, &off, 4);
@@ -1025,13 +1061,13 @@ bool put_record(BufJournal& j, unsigned char kind, int32_t line, int32_t off, in
 // A short insert of n (1..SHORT_MOST) bytes where the last record left off.
 inline void put_short(BufJournal& j, const unsigned char* data, int32_t n) {
     Writer& w = writer();
-    char* p = group_room(w, *j.file, 1 + (size_t)n);
+    char* p = group_room(w, j.cur, 1 + (size_t)n);
     p[0] = (char)n;
     std::memcpy(p + 1, data, (size_t)n);
     j.group += RECORD_HEAD + (size_t)n;
     j.place.off += n;
     note_dirty(j);
-    if (j.group >= std::max<size_t>(w.limits.memory / 4, 1)) queue_group(j, 'C');
+    if (j.group >= j.piece) queue_group(j, 'C');
 }
 
 // A record of a new line holding lp's text, before line k.
@@ -1251,7 +1287,7 @@ void journal_commit() {
             } else if (unreported) {
                 j.file->reported = true;
                 j.stopped = true;
-                discard_group(*j.file);
+                discard_group(j.cur);
                 j.group = 0;
                 j.pieces = false;
                 msg_write("[Journal of %s stopped: %s; editing goes on, it starts again at the next save]",
