@@ -3,10 +3,11 @@
 // syncs them, and the reading back and replay of a journal.
 //
 // Threads: the records of the command in progress belong to the editor's
-// thread alone. A finished group is appended, with no lock, to its file's
+// thread alone. They are written, with no lock, straight into their file's
 // list of chunks, which the editor's thread alone fills and whoever writes
-// (under `io_mu`) alone empties: the writer frames each group (time and
-// checksum) as it takes it. The header of a new journal and the list of
+// (under `io_mu`) alone empties; a finished group is published at the key
+// read, and the writer turns it into the file's form and frames it (time
+// and checksum) as it takes it. The header of a new journal and the list of
 // files are under `queue_mu` (held only to append or to take: no system call
 // while held).
 // Every file operation on a journal (create, write, sync, close, unlink) is
@@ -166,9 +167,11 @@ uint64_t hash_of(const void* data, size_t n) {
 // "ORMLEJ1\n", then groups: a kind byte ('H' the header, 'G' changes, 'C'
 // a piece of a long command's changes, which counts only once the 'G' that
 // ends the command follows), the payload's length (4 bytes), the time in ns
-// (8), the payload's hash (8), then the payload. A header's payload is "key value" lines; a change
-// group's payload is records: a kind byte, line, offset and count (4 bytes
-// each), then count bytes for the kinds that carry text.
+// (8), the payload's hash (8), then the payload. A header's payload is
+// "key value" lines (a key it does not know is passed over: "start" came
+// later, and a journal without it still reads); a change group's payload is
+// records: a kind byte, line, offset and count (4 bytes each), then count
+// bytes for the kinds that carry text.
 const char JOURNAL_MAGIC[] = "ORMLEJ1\n";
 constexpr size_t MAGIC_LEN = 8;
 constexpr size_t GROUP_HEAD = 1 + 4 + 8 + 8;
