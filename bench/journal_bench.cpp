@@ -68,7 +68,7 @@ void type_keys(benchmark::State& state, bool journal, bool display) {
     if (!journal) ed->hooks.changes = without_journal();
     file_read_into(ed->cur_buffer, scratch.file().c_str(), false);
     Window* wp = ed->cur_window;
-    for (int i = 0; i < 5000; ++i) wp->dot_line = wp->dot_line->succ;
+    for (int i = 0; i < 5000; ++i) wp->dot_line = wp->dot_line->succ();
     wp->dot_off = 0;
     int k = 0;
     for (auto _ : state) {

@@ -145,7 +145,7 @@ double time_path(const Path& p, const std::string& file, const std::string& out)
         std::memcpy(bp->file_name, name.c_str(), name.size() + 1);
     }
     if (file_read_into(bp, name.c_str(), false) != TRUE) return -1;
-    ed->cur_window->dot_line = bp->header->succ;
+    ed->cur_window->dot_line = bp->header->succ();
     ed->cur_window->dot_off = 0;
     if (!run_lines(p.setup, file, out)) return -1;
     for (const char* k = p.keys; *k; ++k) be.term.push_back_key(static_cast<unsigned char>(*k));

@@ -953,7 +953,7 @@ int32_t lines_above(Buffer* bp, BufJournal& j) {
     if (!bp->cut_above) return 0;
     if (j.above < 0) {
         int32_t n = 0;
-        for (TextLine* lp = bp->cut_above; lp; lp = lp->succ) ++n;
+        for (TextLine* lp = bp->cut_above; lp; lp = lp->succ()) ++n;
         j.above = n;
     }
     return j.above;
@@ -1137,7 +1137,7 @@ void journal_lines_linked(Buffer* bp, TextLine* first, TextLine* last) {
     BufJournal* j = journal_for(bp);
     if (!j) return;
     int32_t k = line_number(bp, first) + lines_above(bp, *j);
-    for (TextLine* lp = first;; lp = lp->succ) {
+    for (TextLine* lp = first;; lp = lp->succ()) {
         if (!put_line_record(*j, k++, lp) || lp == last) break;
     }
 }
@@ -1146,10 +1146,10 @@ void journal_ring_replacing(Buffer* bp, TextLine* first) {
     BufJournal* j = journal_for(bp);
     if (!j) return;
     int32_t count = 0;
-    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) ++count;
+    for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ()) ++count;
     int32_t k = lines_above(bp, *j) + 1;
     if (!put_record(*j, R_CUT, k, 0, count, nullptr)) return;
-    for (TextLine* lp = first; lp; lp = lp->succ)
+    for (TextLine* lp = first; lp; lp = lp->succ())
         if (!put_line_record(*j, k++, lp)) return;
 }
 
@@ -1209,10 +1209,10 @@ void journal_whole_text(Buffer* bp) {
     journal_read(bp, nullptr, false, 0);
     long long size = 0;
     auto measure = [&](TextLine* lp, TextLine* end) {
-        for (; lp && lp != end; lp = lp->succ) size += lp->used_len + 1;
+        for (; lp && lp != end; lp = lp->succ()) size += lp->used_len + 1;
     };
     measure(bp->cut_above, nullptr);
-    measure(bp->header->succ, bp->header);
+    measure(bp->header->succ(), bp->header);
     measure(bp->cut_below, nullptr);
     if (auto it = journals().find(bp); it != journals().end()) it->second.text_bytes = size;
     BufJournal* j = journal_for(bp);
@@ -1220,10 +1220,10 @@ void journal_whole_text(Buffer* bp) {
     int32_t k = 1;
     bool going = true;
     auto put = [&](TextLine* lp, TextLine* end) {
-        for (; going && lp && lp != end; lp = lp->succ) going = put_line_record(*j, k++, lp);
+        for (; going && lp && lp != end; lp = lp->succ()) going = put_line_record(*j, k++, lp);
     };
     put(bp->cut_above, nullptr);
-    put(bp->header->succ, bp->header);
+    put(bp->header->succ(), bp->header);
     put(bp->cut_below, nullptr);
     if (!going) return;
     if (bp->buf_flags & B_NARROWED) add_record(bp, *j, R_NARROW, nullptr, 0, lines_above(bp, *j), nullptr);
@@ -1518,7 +1518,7 @@ int journal_replay(Buffer* bp, const JournalImage& img) {
             ok = lp == hp || n > used - off ? FALSE : line_delete(n, false);
             break;
         case R_JOIN:
-            ok = lp == hp || lp->succ == hp ? FALSE : line_join();
+            ok = lp == hp || lp->succ() == hp ? FALSE : line_join();
             break;
         case R_NEWLINE:
             if (lp == hp) {
@@ -1538,7 +1538,7 @@ int journal_replay(Buffer* bp, const JournalImage& img) {
                     ok = FALSE;
                     break;
                 }
-                TextLine* next = lp->succ;
+                TextLine* next = lp->succ();
                 line_free(lp);
                 lp = next;
             }
@@ -1555,11 +1555,11 @@ int journal_replay(Buffer* bp, const JournalImage& img) {
     ed->undo.undo_replaying = was_replaying;
     bp->modes = modes;
     bp->buf_flags |= B_CHANGED;
-    wp->dot_line = hp->succ;
+    wp->dot_line = hp->succ();
     wp->dot_off = 0;
     for (Window* w = ed->window_list; w; w = w->win_next)
         if (w->buffer == bp) {
-            w->top_line = hp->succ;
+            w->top_line = hp->succ();
             w->win_flags |= W_FULL | W_MODELINE;
         }
     return ok;
@@ -1670,7 +1670,7 @@ bool base_matches(const Buffer* bp, const JournalImage& img) {
     auto it = journals().find(bp);
     if (it == journals().end()) return false;
     const Base& b = it->second.base;
-    if (img.empty) return b.empty && bp->header->succ == bp->header;
+    if (img.empty) return b.empty && bp->header->succ() == bp->header;
     return !b.empty && b.exists && img.exists && b.dev == img.dev && b.ino == img.ino && b.size == img.size &&
            b.mtime_sec == img.mtime_sec && b.mtime_nsec == img.mtime_nsec && b.hash == img.hash;
 }
@@ -1691,7 +1691,7 @@ void adopt(Buffer* bp, const JournalImage& img, const std::vector<std::string>& 
 void adopt_as_text(Buffer* bp, const std::vector<std::string>& from) {
     journal_read(bp, nullptr, false, 0);
     if (BufJournal* j = journal_for(bp)) {
-        if (bp->header->succ != bp->header) journal_lines_linked(bp, bp->header->succ, bp->header->pred);
+        if (bp->header->succ() != bp->header) journal_lines_linked(bp, bp->header->succ(), bp->header->pred());
         for (const std::string& f : from) j->leftovers.push_back(f);
         journal_commit();
     }

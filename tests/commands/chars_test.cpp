@@ -222,7 +222,7 @@ TEST(Tabs, DetabAndEntab) {
 TEST(Tabs, EntabTouchesOnlyLinesThatChange) {
     TestEditor t;
     t.set_text(S("@\tab\n\t\tcd  \n"));
-    ed->cur_window->mark_line[1] = ed->cur_buffer->header->succ;
+    ed->cur_window->mark_line[1] = ed->cur_buffer->header->succ();
     ed->cur_window->mark_off[1] = 2;
     EXPECT_EQ(entab_region(TRUE, 2), TRUE);
     EXPECT_EQ(t.text(false), "\tab\n\t\tcd  \n");
@@ -303,13 +303,13 @@ TEST(Tabs, DetabMovesMarksAsTabByTab) {
     const int offs[] = {0, 1, 2, 3, 4, 5};
     const int moved[] = {0, 1, 1, 9, 9, 17};
     for (int m = 0; m < 6; ++m) {
-        ed->cur_window->mark_line[m] = ed->cur_buffer->header->succ;
+        ed->cur_window->mark_line[m] = ed->cur_buffer->header->succ();
         ed->cur_window->mark_off[m] = offs[m];
     }
     EXPECT_EQ(detab_region(TRUE, 1), TRUE);
     EXPECT_EQ(t.text(false), "a       b       c\n");
     for (int m = 0; m < 6; ++m) {
-        EXPECT_EQ(ed->cur_window->mark_line[m], ed->cur_buffer->header->succ) << m;
+        EXPECT_EQ(ed->cur_window->mark_line[m], ed->cur_buffer->header->succ()) << m;
         EXPECT_EQ(ed->cur_window->mark_off[m], moved[m]) << m;
     }
 }
@@ -522,7 +522,7 @@ TEST(LongRuns, TheAbortKeyStopsAHugeRepeat) {
     t.term().add_key('z');
     t.term().add_key(CTRL | 'G');
     EXPECT_EQ(run_command_line("2000000000 insert-string \"ab\""), ABORTED);
-    TextLine* lp = t.editor().cur_buffer->header->succ;
+    TextLine* lp = t.editor().cur_buffer->header->succ();
     EXPECT_GT(lp->used_len, 0);
     EXPECT_LT(lp->used_len, 2000000000);
     EXPECT_EQ(lp->used_len % 2, 0) << "never half a string";
@@ -542,6 +542,6 @@ TEST(LongRuns, TheAbortKeyStopsAKeyboardMacroPlayedForEver) {
     EXPECT_EQ(run_command_line("2000000000 execute-macro"), TRUE);
     t.run();
     EXPECT_EQ(t.editor().loop.macro_state, MACRO_STOPPED);
-    TextLine* lp = t.editor().cur_buffer->header->succ;
+    TextLine* lp = t.editor().cur_buffer->header->succ();
     EXPECT_LT(lp->used_len, 2000000000);
 }

@@ -120,7 +120,7 @@ TEST(SyntaxRules, TheStateAloneAgreesWithTheColouring) {
         std::vector<uint16_t> attr(SYNTAX_LIMIT);
         uint32_t full = 0, alone = 0;
         int line = 0;
-        for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ, ++line) {
+        for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ(), ++line) {
             int n = 0;
             full = syntax_colour_line(L, lp, full, attr.data(), &n);
             alone = syntax_next_state(L, lp, alone);

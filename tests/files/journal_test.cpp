@@ -28,10 +28,10 @@ namespace {
 std::string whole_text(const Buffer* bp) {
     std::string s;
     auto add = [&](const TextLine* lp, const TextLine* end) {
-        for (; lp && lp != end; lp = lp->succ) s.append((const char*)lp->text(), (size_t)lp->used_len) += '\n';
+        for (; lp && lp != end; lp = lp->succ()) s.append((const char*)lp->text(), (size_t)lp->used_len) += '\n';
     };
     add(bp->cut_above, nullptr);
-    add(bp->header->succ, bp->header);
+    add(bp->header->succ(), bp->header);
     add(bp->cut_below, nullptr);
     return s;
 }
