@@ -670,8 +670,8 @@ struct Base {
 struct BufJournal {
     // what each key uses first, together
     Editor* owner = nullptr;
-    // the line the last record left off on (valid while the writer's place
-    // is), whose number is then known without asking
+    // the line the last record left off on (while the writer's place is
+    // valid), where an insert can be short
     TextLine* place_lp = nullptr;
     Cursor cur;                 // where its groups are written
     Place place;
@@ -949,7 +949,7 @@ inline __attribute__((always_inline)) BufJournal* journal_for(Buffer* bp) {
     return find_journal(bp);
 }
 
-int32_t lines_above(Buffer* bp, BufJournal& j) {
+inline int32_t lines_above(Buffer* bp, BufJournal& j) {
     if (!bp->cut_above) return 0;
     if (j.above < 0) {
         int32_t n = 0;
@@ -1061,6 +1061,15 @@ bool put_record(BufJournal& j, unsigned char kind, int32_t line, int32_t off, in
     }
 }
 
+// Whether lp, the line the last record left off on, is still at its
+// number: asked of the numbers the line primitives keep (a line freed and
+// another made at its address, by a change the journal does not hear,
+// would else look the same).
+inline bool still_there(Buffer* bp, BufJournal& j, TextLine* lp) {
+    int32_t n;
+    return lnum_known(bp, lp, &n) && n + lines_above(bp, j) == j.place.line;
+}
+
 // A short insert of n (1..SHORT_MOST) bytes where the last record left off.
 inline void put_short(BufJournal& j, const unsigned char* data, int32_t n) {
     Writer& w = writer();
@@ -1080,14 +1089,7 @@ bool put_line_record(BufJournal& j, int32_t k, const TextLine* lp) {
 
 void add_record(Buffer* bp, BufJournal& j, unsigned char kind, TextLine* lp, int32_t off, int32_t n,
                 const unsigned char* data) {
-    // the line the last record left off on keeps its number until a line
-    // comes or goes (every such change is a record, which forgets it)
-    int32_t line = 0;
-    if (lp && lp == j.place_lp) line = j.place.line;
-    else if (lp) line = line_number(bp, lp) + lines_above(bp, j);
-#ifndef NDEBUG
-    if (lp && lp == j.place_lp && line != line_number(bp, lp) + lines_above(bp, j)) std::abort();
-#endif
+    int32_t line = lp ? line_number(bp, lp) + lines_above(bp, j) : 0;
     if (!put_record(j, kind, line, off, n, data) || j.stopped) return;
     if ((kind == R_INSERT || kind == R_DELETE) && lp != bp->header) {
         j.place_lp = lp;
@@ -1103,7 +1105,8 @@ void add_record(Buffer* bp, BufJournal& j, unsigned char kind, TextLine* lp, int
 void journal_insert(Buffer* bp, TextLine* lp, int32_t off, const unsigned char* s, int32_t n) {
     if (n <= 0) return;
     if (BufJournal* j = journal_for(bp)) {
-        if (lp == j->place_lp && off == j->place.off && n <= SHORT_MOST) put_short(*j, s, n);
+        if (lp == j->place_lp && off == j->place.off && n <= SHORT_MOST && still_there(bp, *j, lp))
+            put_short(*j, s, n);
         else if (lp == bp->header) add_record(bp, *j, R_NEWLINE, lp, 0, n, s);
         else add_record(bp, *j, R_INSERT, lp, off, n, s);
     }

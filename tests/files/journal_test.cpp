@@ -9,8 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +21,9 @@
 #include "support/file_fixture.h"
 #include "support/harness.h"
 #include "text/buffer.h"
+#include "text/charindex.h"
+#include "text/line.h"
+#include "text/linenum.h"
 
 namespace {
 
@@ -234,6 +237,43 @@ TEST_F(Journal, ASessionIsLiveOnlyWhenItsPidAndStartBothMatch) {
         std::remove(planted.c_str());
     }
     EXPECT_EQ(file_text(path("f")), base);
+}
+
+// An insert where the last one ended is recorded short, at the line the
+// last record named; when that line has moved in between by a change the
+// journal does not hear (here a relink by hand, which tells the line
+// numbers as such a change must), the record still names the line the
+// insert is on.
+TEST_F(Journal, ARecordNamesItsLineAfterALineMovedUnheard) {
+    put("f", "a\nb\nc\n");
+    t.type("^X^Ff\r^N^Nx");
+    {
+        EditorScope on(&t.editor());
+        Buffer* bp = t.editor().cur_buffer;
+        TextLine* hp = bp->header;
+        TextLine* lp = t.editor().cur_window->dot_line;
+        // line 3 becomes line 1
+        lp->pred()->set_succ(lp->succ());
+        lp->succ()->set_pred(lp->pred());
+        lp->set_succ(hp->succ());
+        lp->set_pred(hp);
+        hp->succ()->set_pred(lp);
+        hp->set_succ(lp);
+        lnum_forget(bp);
+        char_index_note_change();
+    }
+    t.type("y");
+    ASSERT_EQ(t.text(false), "xyc\na\nb\n");
+    journal_flush();
+    JournalImage img = journal_parse(journal_of("%f.jnl"));
+    ASSERT_TRUE(img.valid);
+    // the records: 'x' at line 3, then 'y' at line 1, offset 1
+    ASSERT_EQ(img.records.size(), 2 * (13 + 1u));
+    int32_t line, off;
+    std::memcpy(&line, img.records.data() + 14 + 1, 4);
+    std::memcpy(&off, img.records.data() + 14 + 5, 4);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(off, 1);
 }
 
 // A failing write or sync stops the journal with one message; editing goes
