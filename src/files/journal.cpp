@@ -299,9 +299,11 @@ constexpr size_t QUEUE_HURRY = size_t{1} << 20;
 struct Writer {
     // the editor's thread alone, on cache lines the writer does not touch:
     // the bytes (as framed) ever handed to the queues, the most that ever
-    // waited, and the limits
+    // waited, `taken` as last read (the key path reads it again only when
+    // the queues may have passed a bound by it), and the limits
     alignas(64) size_t handed = 0;
     size_t queued_peak = 0;
+    size_t taken_seen = 0;
     JournalLimits limits;
     // the bytes taken off the queues (by the writer, once a round), and
     // the count of journals whose writes failed
@@ -667,8 +669,8 @@ struct Base {
     uint64_t hash = 0;
 };
 
-struct BufJournal {
-    // what each key uses first, together
+struct alignas(64) BufJournal {
+    // what each key uses, on one cache line
     Editor* owner = nullptr;
     // the line the last record left off on (while the writer's place is
     // valid), where an insert can be short
@@ -697,27 +699,28 @@ std::unordered_map<const Buffer*, BufJournal>& journals() {
     return *m;
 }
 
-bool replaying = false;   // a replay's changes are not journalled again
-
-// Something for journal_commit to do: a group with records, or a stop to
-// tell (a failure of the writer counts in Writer::failures, the number of
-// them already looked at is kept here). The editor's thread.
-bool commit_pending = false;
-bool stops_pending = false;   // a journal stopped for its size, not yet said
-int failures_seen = 0;
-
-// The entry the last change went to (entries of the map stay where they
-// are until erased; an erase forgets this).
-const Buffer* last_buffer = nullptr;
-BufJournal* last_journal = nullptr;
-
-// The journals with a running group to hand over at the next commit.
-std::vector<BufJournal*> dirty;
+// What the editor's thread looks at on each key, on one cache line.
+struct alignas(64) KeyState {
+    // the entry the last change went to (entries of the map stay where
+    // they are until erased; an erase forgets this)
+    const Buffer* last_buffer = nullptr;
+    BufJournal* last_journal = nullptr;
+    // the journals with a running group to hand over at the next commit
+    std::vector<BufJournal*> dirty;
+    // something for journal_commit to do: a group with records, or a stop
+    // to tell (a failure of the writer counts in Writer::failures, the
+    // number of them already looked at is kept here)
+    int failures_seen = 0;
+    bool commit_pending = false;
+    bool stops_pending = false;   // a journal stopped for its size, not yet said
+    bool replaying = false;       // a replay's changes are not journalled again
+};
+KeyState ks;
 
 void forget_journal(BufJournal& j) {
-    last_buffer = nullptr;
-    last_journal = nullptr;
-    if (j.dirty) dirty.erase(std::find(dirty.begin(), dirty.end(), &j));
+    ks.last_buffer = nullptr;
+    ks.last_journal = nullptr;
+    if (j.dirty) ks.dirty.erase(std::find(ks.dirty.begin(), ks.dirty.end(), &j));
 }
 
 void erase_journal(std::unordered_map<const Buffer*, BufJournal>::iterator it) {
@@ -823,7 +826,7 @@ std::string stem_for_unnamed(const Buffer* bp) {
 }
 
 bool journalled(const Buffer* bp) {
-    return !replaying && bp && !(bp->buf_flags & B_INVISIBLE) && ed;
+    return !ks.replaying && bp && !(bp->buf_flags & B_INVISIBLE) && ed;
 }
 
 // A header's payload: "key value" lines.
@@ -888,7 +891,7 @@ void drop_file(BufJournal& j) {
 
 // The journal of bp, started on its first change; null when bp keeps none.
 BufJournal* find_journal(Buffer* bp) {
-    if (bp != last_buffer) {
+    if (bp != ks.last_buffer) {
         auto& m = journals();
         auto it = m.find(bp);
         if (it == m.end()) {
@@ -897,10 +900,10 @@ BufJournal* find_journal(Buffer* bp) {
             it->second.base.file = bp->file_name;
             it->second.base.real = real_path_of(bp->file_name);
         }
-        last_buffer = bp;
-        last_journal = &it->second;
+        ks.last_buffer = bp;
+        ks.last_journal = &it->second;
     }
-    BufJournal& j = *last_journal;
+    BufJournal& j = *ks.last_journal;
     if (j.owner != ed) return nullptr;
     if (j.stopped) return nullptr;
     if (bp->modes & CRYPT) {
@@ -942,8 +945,8 @@ BufJournal* find_journal(Buffer* bp) {
 // The same, the last journal that took a change found at once.
 inline __attribute__((always_inline)) BufJournal* journal_for(Buffer* bp) {
     if (!journalled(bp)) return nullptr;
-    if (bp == last_buffer) {
-        BufJournal* j = last_journal;
+    if (bp == ks.last_buffer) {
+        BufJournal* j = ks.last_journal;
         if (j->owner == ed && j->started && !j->stopped && !(bp->modes & CRYPT)) return j;
     }
     return find_journal(bp);
@@ -966,8 +969,8 @@ void stop_for_size(BufJournal& j) {
     drop_file(j);
     j.stopped = true;
     j.too_large = true;
-    stops_pending = true;
-    commit_pending = true;
+    ks.stops_pending = true;
+    ks.commit_pending = true;
 }
 
 // Hands the running group of j to its file's queue as a group of that
@@ -1003,8 +1006,12 @@ inline bool queue_group(BufJournal& j, char kind) {
     Writer& w = writer();
     size_t size = GROUP_HEAD + j.group;
     j.bytes += (long long)size;
-    size_t queued = queued_now(w) + size;
-    if (j.bytes > j.limit || queued > w.limits.memory || queued > QUEUE_HURRY) return queue_group_slow(j, kind, size);
+    // at most queued (the writer may have taken more since)
+    size_t queued = w.handed - w.taken_seen + size;
+    if (j.bytes > j.limit || queued > w.limits.memory || queued > QUEUE_HURRY) {
+        w.taken_seen = w.taken.load(std::memory_order_relaxed);
+        return queue_group_slow(j, kind, size);
+    }
     publish_group(w, j.cur, kind);
     j.group = 0;
     j.pieces = kind == 'C';
@@ -1015,10 +1022,10 @@ inline bool queue_group(BufJournal& j, char kind) {
 
 // j has records to hand over at the next commit.
 inline void note_dirty(BufJournal& j) {
-    commit_pending = true;
+    ks.commit_pending = true;
     if (!j.dirty) {
         j.dirty = true;
-        dirty.push_back(&j);
+        ks.dirty.push_back(&j);
     }
 }
 
@@ -1271,17 +1278,17 @@ void journal_buffer_gone(const Buffer* bp) {
 
 void journal_commit() {
     int failures = writer().failures.load(std::memory_order_acquire);
-    if (!commit_pending && failures == failures_seen) return;
-    commit_pending = false;
+    if (!ks.commit_pending && failures == ks.failures_seen) return;
+    ks.commit_pending = false;
     // another editor's groups and stops wait for its own commit
     bool left = false;
-    if (stops_pending || failures != failures_seen) {
-        stops_pending = false;
-        failures_seen = failures;
+    if (ks.stops_pending || failures != ks.failures_seen) {
+        ks.stops_pending = false;
+        ks.failures_seen = failures;
         for (auto& [bp, j] : journals()) {
             bool unreported = j.file && j.file->failed.load() && !j.file->reported;
             if (j.owner != ed) {
-                if (j.too_large || unreported) left = stops_pending = true;
+                if (j.too_large || unreported) left = ks.stops_pending = true;
                 continue;
             }
             if (j.too_large) {
@@ -1302,9 +1309,9 @@ void journal_commit() {
         }
     }
     size_t kept = 0;
-    for (BufJournal* j : dirty) {
+    for (BufJournal* j : ks.dirty) {
         if (j->owner != ed) {
-            dirty[kept++] = j;
+            ks.dirty[kept++] = j;
             left = true;
             continue;
         }
@@ -1313,8 +1320,8 @@ void journal_commit() {
         // group, empty, or its pieces would never count
         if (!j->stopped && j->file && (j->group > 0 || j->pieces)) queue_group(*j, 'G');
     }
-    dirty.resize(kept);
-    if (left) commit_pending = true;
+    ks.dirty.resize(kept);
+    if (left) ks.commit_pending = true;
 }
 
 // ---- the way out -----------------------------------------------------------------
@@ -1469,7 +1476,7 @@ int journal_replay(Buffer* bp, const JournalImage& img) {
     bp->modes &= ~(VIEW | OVER);
     bool was_replaying = ed->undo.undo_replaying;
     ed->undo.undo_replaying = true;
-    replaying = true;
+    ks.replaying = true;
     int ok = TRUE;
     const std::string& r = img.records;
     size_t pos = 0;
@@ -1552,7 +1559,7 @@ int journal_replay(Buffer* bp, const JournalImage& img) {
         }
     }
     if (pos != r.size()) ok = FALSE;
-    replaying = false;
+    ks.replaying = false;
     // lines came and went unrecorded: no line's number is known
     if (auto it = journals().find(bp); it != journals().end()) it->second.place_lp = nullptr;
     ed->undo.undo_replaying = was_replaying;
