@@ -6,6 +6,7 @@
 #include "text/linemem.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -68,7 +69,13 @@ void set_prefix(char* block, uint64_t v) { std::memcpy(block, &v, sizeof v); }
 std::once_flag reserved;
 
 void reserve() {
-    for (size_t size = LINE_RANGE_MAX; size >= RANGE_MIN; size /= 2) {
+    // under a limit of address space, at most half of it, so that the
+    // rest of the program keeps room
+    size_t first = LINE_RANGE_MAX;
+    rlimit lim{};
+    if (getrlimit(RLIMIT_AS, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+        while (first > RANGE_MIN && first > lim.rlim_cur / 2) first /= 2;
+    for (size_t size = first; size >= RANGE_MIN; size /= 2) {
         // no access until used: the reservation commits no memory
         void* p = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p == MAP_FAILED) continue;

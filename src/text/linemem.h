@@ -1,8 +1,9 @@
 // Memory for lines. Every line, and every chunk lines are packed into,
 // comes from here, inside line_range (core/records.h), so that a link can
 // name a line in 32 bits. The range is reserved at the first request: the
-// largest the links reach (16 GiB), or less when the address space is
-// limited.
+// largest the links reach (16 GiB), or at most half the address space the
+// process may have when that is limited (less again when even that cannot
+// be had).
 //
 // A block up to 8 KiB comes from a size class cut from slabs and is kept
 // for its class when freed; those are for the main thread only. A larger
