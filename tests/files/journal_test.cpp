@@ -401,6 +401,25 @@ TEST_F(Journal, ManyGroupsBetweenWritesKeepTheirOrder) {
     }
 }
 
+// Keys typed one after another until their groups pass the end of the
+// writer's block of them, each lead shifting where the last group before
+// the end falls (one falls on the block's last byte): every key is kept,
+// and nothing is written past the block.
+TEST_F(Journal, KeysPastTheEndOfABlockAreKeptWhole) {
+    for (int lead = 0; lead < 4; ++lead) {
+        SCOPED_TRACE(lead);
+        std::string name = "f" + std::to_string(lead);
+        put(name, "one\n");
+        t.type("^X^F" + name + "\r");
+        for (int i = 0; i < lead; ++i) t.type("^U2y");
+        t.type(std::string(22000, 'x'));
+        journal_flush();
+        std::string j = journal_of("%" + name + ".jnl");
+        EXPECT_TRUE(replayed(j, j.size(), "one\n") == std::string(2 * lead, 'y') + std::string(22000, 'x') + "one\n");
+        t.type("^X^S");
+    }
+}
+
 // Small limits for the tests of size, put back afterwards.
 class JournalLimited : public Journal {
 protected:
