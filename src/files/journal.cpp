@@ -405,7 +405,7 @@ void move_group(Writer& w, Cursor& c, size_t more) {
 // Room for n more bytes of the running group (editor's thread only); the
 // byte kept for a group's end may have gone to the last one (then `put` is
 // one past `room`).
-inline char* group_room(Writer& w, Cursor& c, size_t n) {
+inline __attribute__((always_inline)) char* group_room(Writer& w, Cursor& c, size_t n) {
     if (c.room - c.put < (ptrdiff_t)n) move_group(w, c, n);
     char* p = c.put;
     c.put += n;
@@ -1121,7 +1121,7 @@ bool put_record(BufJournal& j, unsigned char kind, int32_t line, int32_t off, in
 // number: asked of the numbers the line primitives keep (a line freed and
 // another made at its address, by a change the journal does not hear,
 // would else look the same).
-inline bool still_there(Buffer* bp, BufJournal& j, TextLine* lp) {
+inline __attribute__((always_inline)) bool still_there(Buffer* bp, BufJournal& j, TextLine* lp) {
     int32_t n;
     // the line asked for last is first among the numbers kept: typing asks
     // for no other
@@ -1131,7 +1131,7 @@ inline bool still_there(Buffer* bp, BufJournal& j, TextLine* lp) {
 }
 
 // A short insert of n (1..SHORT_MOST) bytes where the last record left off.
-inline void put_short(BufJournal& j, const unsigned char* data, int32_t n) {
+inline __attribute__((always_inline)) void put_short(BufJournal& j, const unsigned char* data, int32_t n) {
     Writer& w = writer();
     char* p = group_room(w, j.cur, 1 + (size_t)n);
     p[0] = (char)n;
@@ -1165,7 +1165,7 @@ void add_record(Buffer* bp, BufJournal& j, unsigned char kind, TextLine* lp, int
 
 namespace {
 
-void insert_record(Buffer* bp, TextLine* lp, int32_t off, const unsigned char* s, int32_t n) {
+__attribute__((noinline)) void insert_record(Buffer* bp, TextLine* lp, int32_t off, const unsigned char* s, int32_t n) {
     if (n <= 0) return;
     if (BufJournal* j = journal_for(bp)) {
         if (lp && lp == j->place_lp && off == j->place.off && n <= SHORT_MOST && still_there(bp, *j, lp))
@@ -1348,25 +1348,11 @@ void journal_buffer_gone(const Buffer* bp) {
     erase_journal(it);
 }
 
-void journal_commit() {
-    Writer& w = writer();
-    int failures = w.failures.load(std::memory_order_acquire);
-    if (failures == ks.failures_seen && ks.dirty.size() == 1) {
-        // a key's group: it fits the room of the journal that took it
-        BufJournal* j = ks.dirty[0];
-        size_t size = GROUP_HEAD + j->group;
-        if (j == w.roomy && size <= w.room && j->group > 0 && j->owner == ed) {
-            w.room -= size;
-            w.unsettled += size;
-            publish_group(j->cur, 'G');
-            j->group = 0;
-            j->pieces = false;
-            j->dirty = false;
-            ks.dirty.clear();
-            ks.commit_pending = false;
-            return;
-        }
-    }
+namespace {
+
+// The commit of anything but one key's group: several journals, a group
+// larger than the room, a stop or a failure to tell.
+__attribute__((noinline)) void commit_slow(Writer& w, int failures) {
     if (!ks.commit_pending && failures == ks.failures_seen) return;
     ks.commit_pending = false;
     // another editor's groups and stops wait for its own commit
@@ -1413,6 +1399,29 @@ void journal_commit() {
     }
     ks.dirty.resize(kept);
     if (left) ks.commit_pending = true;
+}
+
+}  // namespace
+
+void journal_commit() {
+    Writer& w = writer();
+    int failures = w.failures.load(std::memory_order_acquire);
+    BufJournal* j = w.roomy;
+    // a key's group: its journal alone took records, and they fit its room
+    if (failures == ks.failures_seen && ks.dirty.size() == 1 && ks.dirty[0] == j) {
+        size_t size = GROUP_HEAD + j->group;
+        if (size <= w.room && j->group > 0 && j->owner == ed) {
+            w.room -= size;
+            w.unsettled += size;
+            publish_group(j->cur, 'G');
+            j->group = 0;
+            j->pieces = false;
+            // it stays in the list: the next key's records find it there
+            ks.commit_pending = false;
+            return;
+        }
+    }
+    commit_slow(w, failures);
 }
 
 // ---- the way out -----------------------------------------------------------------
