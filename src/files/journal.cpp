@@ -260,12 +260,13 @@ struct Place {
 
 // Where the editor's thread writes a journal's groups: the last chunk of
 // its file, the running command's group from `begin` to `put` (published
-// up to `begin`), and the end of the chunk's room.
+// up to `begin`), and the end of the chunk's room (what a key uses
+// first).
 struct Cursor {
-    Chunk* tail = nullptr;
-    char* begin = nullptr;
     char* put = nullptr;
     char* room = nullptr;
+    Chunk* tail = nullptr;
+    char* begin = nullptr;
 };
 
 // One journal file, shared by the editor and the writer.
@@ -319,9 +320,10 @@ struct Writer {
     size_t unsettled = 0;
     JournalLimits limits;
     // the bytes taken off the queues (by the writer, once a round), and
-    // the count of journals whose writes failed
+    // the count of journals whose writes failed (read at every commit, on
+    // a line of its own)
     alignas(64) std::atomic<size_t> taken{0};
-    std::atomic<int> failures{0};
+    alignas(64) std::atomic<int> failures{0};
     alignas(64) std::mutex pool_mu;     // emptied chunks, kept for reuse
     std::vector<Chunk*> pool;
     alignas(64) std::mutex queue_mu, io_mu;
@@ -688,19 +690,21 @@ struct Base {
 };
 
 struct alignas(64) BufJournal {
-    // what each key uses, on one cache line
-    Editor* owner = nullptr;
-    // the line the last record left off on (while the writer's place is
-    // valid), where an insert can be short
+    // what each key uses, on one cache line (the cursor's `begin` on the
+    // next): the line the last record left off on, while its journal runs
+    // and the writer's place is valid, where an insert can be short; its
+    // number in the ring (lines cut above by narrowing not counted) and
+    // the offset
     TextLine* place_lp = nullptr;
-    Cursor cur;                 // where its groups are written
+    Editor* owner = nullptr;
+    size_t group = 0;           // the running command's records, as the file will hold them
+    size_t piece = 1;           // the size of a piece (a quarter of the memory limit)
     Place place;
+    Cursor cur;                 // where its groups are written
     bool started = false;       // the header is queued
     bool stopped = false;       // failed or refused: nothing more is kept
     bool pieces = false;        // pieces of the running command were handed over
     bool dirty = false;         // in `dirty` (records or pieces to hand over)
-    size_t group = 0;           // the running command's records, as the file will hold them
-    size_t piece = 1;           // the size of a piece (a quarter of the memory limit)
     long long bytes = 0;        // the bytes handed to its file
     long long limit = 0;        // past which it stops
     Base base;
@@ -723,8 +727,10 @@ struct alignas(64) KeyState {
     // they are until erased; an erase forgets this)
     const Buffer* last_buffer = nullptr;
     BufJournal* last_journal = nullptr;
-    // the journals with a running group to hand over at the next commit
+    // the journals with a running group to hand over at the next commit,
+    // and the one among them when it is alone
     std::vector<BufJournal*> dirty;
+    BufJournal* lone = nullptr;
     // something for journal_commit to do: a group with records, or a stop
     // to tell (a failure of the writer counts in Writer::failures, the
     // number of them already looked at is kept here)
@@ -784,6 +790,8 @@ void forget_journal(BufJournal& j) {
         w.room = 0;
     }
     if (j.dirty) ks.dirty.erase(std::find(ks.dirty.begin(), ks.dirty.end(), &j));
+    j.dirty = false;
+    ks.lone = ks.dirty.size() == 1 ? ks.dirty[0] : nullptr;
 }
 
 void erase_journal(std::unordered_map<const Buffer*, BufJournal>::iterator it) {
@@ -1067,6 +1075,7 @@ bool queue_group_slow(BufJournal& j, char kind, size_t size) {
         w.wake.notify_one();
     }
     make_room(w, j);
+    if (j.pieces) w.room = 0;
     return true;
 }
 
@@ -1080,16 +1089,23 @@ inline bool queue_group(BufJournal& j, char kind) {
     publish_group(j.cur, kind);
     j.group = 0;
     j.pieces = kind == 'C';
+    // the command's commit must end its pieces: not the key's way
+    if (j.pieces) w.room = 0;
     return true;
 }
 
 // j has records to hand over at the next commit.
-inline void note_dirty(BufJournal& j) {
-    ks.commit_pending = true;
+__attribute__((noinline)) void list_dirty(BufJournal& j) {
     if (!j.dirty) {
         j.dirty = true;
         ks.dirty.push_back(&j);
     }
+    ks.lone = ks.dirty.size() == 1 ? ks.dirty[0] : nullptr;
+}
+
+inline void note_dirty(BufJournal& j) {
+    ks.commit_pending = true;
+    if (ks.lone != &j) list_dirty(j);
 }
 
 // Adds records of the file's form to the running command's group as they
@@ -1141,7 +1157,7 @@ inline __attribute__((always_inline)) bool still_there(Buffer* bp, BufJournal& j
     // for no other
     if (bp->lnum_line[0] == lp) n = bp->lnum[0];
     else if (!lnum_known(bp, lp, &n)) return false;
-    return n + lines_above(bp, j) == j.place.line;
+    return n == j.place.line;
 }
 
 // A short insert of n (1..SHORT_MOST) bytes where the last record left off.
@@ -1164,11 +1180,12 @@ bool put_line_record(BufJournal& j, int32_t k, const TextLine* lp) {
 
 void add_record(Buffer* bp, BufJournal& j, unsigned char kind, TextLine* lp, int32_t off, int32_t n,
                 const unsigned char* data) {
-    int32_t line = lp ? line_number(bp, lp) + lines_above(bp, j) : 0;
+    int32_t ring = lp ? line_number(bp, lp) : 0;
+    int32_t line = lp ? ring + lines_above(bp, j) : 0;
     if (!put_record(j, kind, line, off, n, data) || j.stopped) return;
     if ((kind == R_INSERT || kind == R_DELETE) && lp != bp->header) {
         j.place_lp = lp;
-        j.place.line = line;
+        j.place.line = ring;
         j.place.off = kind == R_INSERT ? off + n : off;
     }
 }
@@ -1412,6 +1429,7 @@ __attribute__((noinline)) void commit_slow(Writer& w, int failures) {
         if (!j->stopped && j->file && (j->group > 0 || j->pieces)) queue_group(*j, 'G');
     }
     ks.dirty.resize(kept);
+    ks.lone = kept == 1 ? ks.dirty[0] : nullptr;
     if (left) ks.commit_pending = true;
 }
 
@@ -1422,14 +1440,14 @@ void journal_commit() {
     int failures = w.failures.load(std::memory_order_acquire);
     BufJournal* j = w.roomy;
     // a key's group: its journal alone took records, and they fit its room
-    if (failures == ks.failures_seen && ks.dirty.size() == 1 && ks.dirty[0] == j) {
+    if (failures == ks.failures_seen && ks.lone == j && j) {
         size_t size = GROUP_HEAD + j->group;
+        // (a journal with pieces of the command handed over has no room)
         if (size <= w.room && j->group > 0 && j->owner == ed) {
             w.room -= size;
             w.unsettled += size;
             publish_group(j->cur, 'G');
             j->group = 0;
-            j->pieces = false;
             // it stays in the list: the next key's records find it there
             ks.commit_pending = false;
             return;

@@ -477,6 +477,32 @@ TEST_F(JournalLimited, AHugeCommandStopsItAndKeepsNothingLarge) {
     }
 }
 
+// Keys typed one by one up to the disk limit: the journal stops at the key
+// whose group would take it past the limit, not one key sooner or later.
+TEST_F(JournalLimited, KeysStopItAtTheKeyThatPassesTheDiskLimit) {
+    journal_limits().disk_floor = 16 << 10;
+    put("f", "one\n");
+    t.type("^X^Ff\rx");
+    const long long key_group = 21 + 13 + 1;   // a group's head, a record and its byte
+    long long had = 0;
+    int keys = 0;
+    for (; keys < 1000; ++keys) {
+        journal_flush();
+        long long now = (long long)journal_of("%f.jnl").size();
+        if (now == 0) break;   // the last key stopped it
+        if (keys > 0) {
+            EXPECT_EQ(now, had + key_group) << keys;
+        }
+        had = now;
+        t.type("x");
+    }
+    ASSERT_LT(keys, 1000);
+    EXPECT_GT(had + key_group, 16 << 10) << "the key that stopped it passed the limit";
+    EXPECT_LE(had, 16 << 10);
+    t.type("y");
+    EXPECT_NE(t.message().find("[Journal of f stopped: it grew past 16384 bytes"), std::string::npos) << t.message();
+}
+
 // A command larger than the memory limit but within the disk's goes in
 // pieces: the queues stay within the limit, the whole journal replays to the
 // whole text, and a journal cut before the command's last piece gives the
