@@ -296,10 +296,6 @@ struct JFile {
 
 // The size of a queue at which the writer is woken before its period.
 constexpr size_t QUEUE_HURRY = size_t{1} << 20;
-// A round that took this much starts a burst: the writer's next round
-// comes after BURST_PERIOD_MS.
-constexpr size_t BURST_ROUND = size_t{64} << 10;
-constexpr int BURST_PERIOD_MS = 2;
 
 struct BufJournal;
 
@@ -604,10 +600,8 @@ void remove_file(Writer& w, JFile& f) {
     f.made.clear();
 }
 
-// One round of the writer: every queue written and synced; the bytes
-// taken. Under io_mu.
-size_t write_round(Writer& w) {
-    size_t took = 0;
+// One round of the writer: every queue written and synced. Under io_mu.
+void write_round(Writer& w) {
     std::vector<std::shared_ptr<JFile>> work;
     {
         std::lock_guard<std::mutex> q(w.queue_mu);
@@ -621,9 +615,7 @@ size_t write_round(Writer& w) {
     }
     for (auto& f : work) {
         // the groups are framed here, off the editor's thread
-        size_t framed = take_groups(w, *f, f->writing);
-        took += f->writing.size();
-        w.taken.fetch_add(framed, std::memory_order_relaxed);
+        w.taken.fetch_add(take_groups(w, *f, f->writing), std::memory_order_relaxed);
         if (f->writing.empty()) continue;
         if (f->failed.load()) {
             f->writing.clear();
@@ -645,7 +637,6 @@ size_t write_round(Writer& w) {
             f->fd = -1;
         }
     }
-    return took;
 }
 
 void writer_main() {
@@ -653,20 +644,15 @@ void writer_main() {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     Writer& w = writer();
-    size_t took = 0;
     for (;;) {
         {
-            // while a burst of work goes on (a round took much), the next
-            // round comes soon, so that the editor need not wake the
-            // writer to keep the queues small
-            auto period = std::chrono::milliseconds(took >= BURST_ROUND ? BURST_PERIOD_MS : JOURNAL_PERIOD_MS);
             std::unique_lock<std::mutex> q(w.queue_mu);
-            w.wake.wait_for(q, period, [&] { return w.stop || w.hurry.load(); });
+            w.wake.wait_for(q, std::chrono::milliseconds(JOURNAL_PERIOD_MS), [&] { return w.stop || w.hurry.load(); });
             w.hurry = false;
             if (w.stop) return;
         }
         std::lock_guard<std::mutex> io(w.io_mu);
-        took = write_round(w);
+        write_round(w);
     }
 }
 
