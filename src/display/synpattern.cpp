@@ -4,6 +4,8 @@
 #include "display/synpattern.h"
 
 #include <cstring>
+#include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -279,18 +281,27 @@ struct Threads {
     }
 };
 
+// What the steps that take no byte look at, at one place of the text.
+struct Here {
+    bool bol;      // the line's start
+    bool eol;      // the line's end
+    bool before;   // a word byte before it
+    bool after;    // a word byte at it
+};
+
+Here here_at(const unsigned char* t, int len, bool eol, int pos) {
+    return {pos == 0, pos == len && eol, pos > 0 && syn_word_byte(t[pos - 1]), pos < len && syn_word_byte(t[pos])};
+}
+
 struct Runner {
     const SynPattern& p;
-    const unsigned char* t;
-    int len;
-    bool eol;
     std::vector<uint32_t>& seen;
     uint32_t stamp;
     long* budget;
 
-    // Adds the thread at pc (position pos) and every one it leads to
-    // without taking a byte.
-    void add(Threads& l, int32_t pc0, int32_t mark0, int pos) {
+    // Adds the thread at pc (position pos, seen as h) and every one it
+    // leads to without taking a byte.
+    void add(Threads& l, int32_t pc0, int32_t mark0, int pos, const Here& h) {
         // an explicit stack: a pattern's splits cannot nest the native one.
         // Each counter is taken once a step and pushes at most two, so
         // twice the program's size (and one) always holds it.
@@ -319,17 +330,14 @@ struct Runner {
                 push(op.a, it.mark);
                 break;
             case OP_BOL:
-                if (pos == 0) push(pc + 1, it.mark);
+                if (h.bol) push(pc + 1, it.mark);
                 break;
             case OP_EOL:
-                if (pos == len && eol) push(pc + 1, it.mark);
+                if (h.eol) push(pc + 1, it.mark);
                 break;
-            case OP_EDGE: {
-                bool before = pos > 0 && syn_word_byte(t[pos - 1]);
-                bool after = pos < len && syn_word_byte(t[pos]);
-                if (before != after) push(pc + 1, it.mark);
+            case OP_EDGE:
+                if (h.before != h.after) push(pc + 1, it.mark);
                 break;
-            }
             case OP_MARK:
                 push(pc + 1, pos);
                 break;
@@ -339,7 +347,19 @@ struct Runner {
             }
         }
     }
+
+    void next_stamp() {
+        if (++stamp == 0) {
+            std::fill(seen.begin(), seen.end(), 0);
+            stamp = 1;
+        }
+    }
 };
+
+bool in_set(const SynPattern& p, int32_t pc, unsigned char c) {
+    const SynPattern::Op& op = p.prog[(size_t)pc];
+    return op.code == OP_SET && (p.sets[4 * op.a + (c >> 6)] >> (c & 63) & 1);
+}
 
 }  // namespace
 
@@ -363,28 +383,29 @@ bool syn_compile(const std::string& src, SynPattern* out, std::string* error) {
     prog.push_back({OP_MATCH, 0, 0});
     p.prog = std::move(prog);
     p.has_word_ref = ps.word_ref;
+    for (const SynPattern::Op& op : p.prog) {
+        if (op.code == OP_MARK) p.has_mark = true;
+        if (op.code == OP_EOL || op.code == OP_EDGE) p.looks_ahead = true;
+    }
     find_first(&p, true, p.first, &p.empty_ok);
     find_first(&p, false, p.first_mid, &p.empty_ok_mid);
     *out = std::move(p);
     return true;
 }
 
-int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
-              long* budget) {
+int syn_match_threads(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
+                      long* budget) {
     if (*budget <= 0 || pos > len) return -1;
     thread_local std::vector<uint32_t> seen;
     thread_local uint32_t stamp = 0;
     thread_local Threads a, b;
     if (seen.size() < p.prog.size()) seen.assign(p.prog.size(), 0);
-    if (++stamp == 0) {
-        std::fill(seen.begin(), seen.end(), 0);
-        stamp = 1;
-    }
-    Runner r{p, t, len, eol, seen, stamp, budget};
+    Runner r{p, seen, stamp, budget};
+    r.next_stamp();
     Threads* cur = &a;
     Threads* nxt = &b;
     cur->clear();
-    r.add(*cur, 0, -1, pos);
+    r.add(*cur, 0, -1, pos, here_at(t, len, eol, pos));
     int best = -1, best_mark = -1;
     for (int at = pos;; ++at) {
         for (size_t k = 0; k < cur->pc.size(); ++k)
@@ -397,21 +418,207 @@ int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, in
         if (at >= len || cur->pc.empty() || *budget <= 0) break;
         unsigned char c = t[at];
         nxt->clear();
-        if (++stamp == 0) {
-            std::fill(seen.begin(), seen.end(), 0);
-            stamp = 1;
-        }
-        r.stamp = stamp;
-        for (size_t k = 0; k < cur->pc.size(); ++k) {
-            const SynPattern::Op& op = p.prog[cur->pc[k]];
-            if (op.code == OP_SET && (p.sets[4 * op.a + (c >> 6)] >> (c & 63) & 1))
-                r.add(*nxt, cur->pc[k] + 1, cur->mark[k], at + 1);
-        }
+        r.next_stamp();
+        Here h = here_at(t, len, eol, at + 1);
+        for (size_t k = 0; k < cur->pc.size(); ++k)
+            if (in_set(p, cur->pc[k], c)) r.add(*nxt, cur->pc[k] + 1, cur->mark[k], at + 1, h);
         std::swap(cur, nxt);
     }
+    stamp = r.stamp;
     if (best < 0) return -1;
     *mark_end = best_mark >= 0 ? best_mark : best;
     return best;
+}
+
+// ---- the automaton ----------------------------------------------------------------------
+//
+// The thread lists a pattern's matches pass through, each made once into a
+// state, with the state each byte leads to filled in as it is first taken.
+// A step costs the budget what the threads would have (the counters they
+// visit), so that both stop at the same place. A step that looks at what
+// follows the byte (\b, $) has one way for each kind of follower: a word
+// byte, another byte (or the text's end short of the line's), the line's
+// end. For a pattern with \= each step keeps which thread each of its own
+// came from, so that the colour's end of the winning thread is found
+// walking back from the match.
+
+namespace {
+
+constexpr int DFA_STATES = 256;      // states at most; past them it is made anew
+constexpr int DFA_TRIES = 4;         // made anew so often, the threads take over
+constexpr int32_t DFA_FROM_MARK = -2;  // a thread that passed \= in this step
+constexpr int TO_BITS = 9;           // a step: (state + 1) | cost << TO_BITS
+constexpr size_t DFA_MAX_PROG = (size_t)1 << 22;
+
+}  // namespace
+
+struct SynDfa {
+    struct State {
+        std::vector<int32_t> pcs;   // the threads, first first
+        bool match = false;
+        std::vector<uint32_t> next;   // by follower kind and byte; 0: not yet made
+    };
+    int kinds = 1;
+    bool marks = false;
+    std::vector<State> states;
+    std::map<std::vector<int32_t>, int32_t> index;
+    uint32_t start[16] = {};   // by what the first place looks like, as next
+    // with \=: where each thread of a step's state came from (its thread in
+    // the state before, or DFA_FROM_MARK), by step; the start's the same
+    std::unordered_map<uint64_t, std::vector<int32_t>> from;
+    std::vector<uint32_t> seen;
+    uint32_t stamp = 0;
+    Threads list;
+    int tries = 0;
+
+    void clear() {
+        states.clear();
+        index.clear();
+        from.clear();
+        for (uint32_t& s : start) s = 0;
+    }
+};
+
+void SynDfaSlot::reset() {
+    delete d;
+    d = nullptr;
+}
+
+namespace {
+
+bool word_kind(unsigned char c) { return syn_word_byte(c); }
+
+// The state of the threads in d.list, made when new; -1 when full.
+int32_t dfa_state(SynDfa& d, const SynPattern& p) {
+    auto it = d.index.find(d.list.pc);
+    if (it != d.index.end()) return it->second;
+    if ((int)d.states.size() >= DFA_STATES) return -1;
+    SynDfa::State s;
+    s.pcs = d.list.pc;
+    for (int32_t pc : s.pcs)
+        if (p.prog[(size_t)pc].code == OP_MATCH) s.match = true;
+    s.next.assign((size_t)d.kinds * 256, 0);
+    auto id = (int32_t)d.states.size();
+    d.states.push_back(std::move(s));
+    d.index.emplace(d.list.pc, id);
+    return id;
+}
+
+// The threads from state `from` (or, when it is -1, the pattern's start)
+// seen as h: the step's packed value, 0 when the automaton is full.
+uint32_t dfa_step(SynDfa& d, const SynPattern& p, int32_t from, unsigned char c, const Here& h, uint64_t key) {
+    long visits = 0;
+    Runner r{p, d.seen, d.stamp, &visits};
+    r.next_stamp();
+    d.list.clear();
+    if (from < 0) {
+        r.add(d.list, 0, -1, DFA_FROM_MARK, h);
+    } else {
+        const std::vector<int32_t>& pcs = d.states[(size_t)from].pcs;
+        for (size_t k = 0; k < pcs.size(); ++k)
+            if (in_set(p, pcs[k], c)) r.add(d.list, pcs[k] + 1, (int32_t)k, DFA_FROM_MARK, h);
+    }
+    d.stamp = r.stamp;
+    int32_t to = dfa_state(d, p);
+    if (to < 0) return 0;
+    if (d.marks) d.from[key] = d.list.mark;
+    return (uint32_t)(to + 1) | (uint32_t)(-visits) << TO_BITS;
+}
+
+uint64_t step_key(int32_t from, int kind, unsigned char c) {
+    return ((uint64_t)(uint32_t)(from + 1) << 16) | (uint64_t)kind << 8 | c;
+}
+
+// The follower kind of place at+1.
+int kind_after(const unsigned char* t, int len, bool eol, int at) {
+    if (at + 1 < len) return word_kind(t[at + 1]) ? 0 : 1;
+    return eol ? 2 : 1;
+}
+
+// Runs the automaton; false when it filled up (then it is made anew).
+bool dfa_run(SynDfa& d, const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, long* budget,
+             int* best_out, int* mark_out) {
+    Here h0 = here_at(t, len, eol, pos);
+    int skey = h0.bol | h0.eol << 1 | h0.before << 2 | h0.after << 3;
+    uint32_t v = d.start[skey];
+    if (!v) {
+        v = dfa_step(d, p, -1, 0, h0, step_key(-1, skey, 0));
+        if (!v) return false;
+        d.start[skey] = v;
+    }
+    thread_local std::vector<int32_t> path;   // with \=: the state at each place
+    if (d.marks) path.clear();
+    int32_t s = (int32_t)(v & ((1u << TO_BITS) - 1)) - 1;
+    *budget -= v >> TO_BITS;
+    int best = -1;
+    int at = pos;
+    for (;; ++at) {
+        if (d.marks) path.push_back(s);
+        const SynDfa::State& S = d.states[(size_t)s];
+        if (S.match) best = at;
+        if (at >= len || S.pcs.empty() || *budget <= 0) break;
+        int kind = d.kinds == 1 ? 0 : kind_after(t, len, eol, at);
+        unsigned char c = t[at];
+        uint32_t w = S.next[(size_t)kind * 256 + c];
+        if (!w) {
+            Here h{false, kind == 2, word_kind(c), kind == 0};
+            w = dfa_step(d, p, s, c, h, step_key(s, kind, c));
+            if (!w) return false;
+            d.states[(size_t)s].next[(size_t)kind * 256 + c] = w;
+        }
+        s = (int32_t)(w & ((1u << TO_BITS) - 1)) - 1;
+        *budget -= w >> TO_BITS;
+    }
+    *best_out = best;
+    *mark_out = -1;
+    if (best < 0 || !d.marks) return true;
+    // the first thread that matched at best, followed back to where it
+    // passed \= (if it did)
+    const SynDfa::State& E = d.states[(size_t)path[(size_t)(best - pos)]];
+    int32_t k = 0;
+    while (p.prog[(size_t)E.pcs[(size_t)k]].code != OP_MATCH) ++k;
+    for (int a = best; k >= 0; --a) {
+        const std::vector<int32_t>& f =
+            a == pos ? d.from.at(step_key(-1, skey, 0))
+                     : d.from.at(step_key(path[(size_t)(a - 1 - pos)], d.kinds == 1 ? 0 : kind_after(t, len, eol, a - 1),
+                                          t[a - 1]));
+        k = f[(size_t)k];
+        if (k == DFA_FROM_MARK) {
+            *mark_out = a;
+            break;
+        }
+        if (a == pos) break;
+    }
+    return true;
+}
+
+}  // namespace
+
+int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
+              long* budget) {
+    if (*budget <= 0 || pos > len) return -1;
+    if (p.prog.size() < DFA_MAX_PROG) {
+        if (!p.dfa.d) {
+            p.dfa.d = new SynDfa;
+            p.dfa.d->kinds = p.looks_ahead ? 3 : 1;
+            p.dfa.d->marks = p.has_mark;
+            p.dfa.d->seen.assign(p.prog.size(), 0);
+        }
+        SynDfa& d = *p.dfa.d;
+        if (d.tries < DFA_TRIES) {
+            long before = *budget;
+            int best, mark;
+            if (dfa_run(d, p, t, len, eol, pos, budget, &best, &mark)) {
+                if (best < 0) return -1;
+                *mark_end = mark >= 0 ? mark : best;
+                return best;
+            }
+            d.clear();
+            ++d.tries;
+            *budget = before;
+        }
+    }
+    return syn_match_threads(p, t, len, eol, pos, mark_end, budget);
 }
 
 std::string syn_with_word(const std::string& src, const std::string& word) {

@@ -1,6 +1,8 @@
 // The patterns of the colouring rules: a small matcher of their own, run as
 // a set of threads over the bytes (no backtracking), so that a match costs
-// at most the bytes it looks at times the pattern's size.
+// at most the bytes it looks at times the pattern's size. The thread lists
+// met are kept as the states of an automaton, so that a byte seen again in
+// the same state is one table look.
 //
 //   x          the byte x          \x    x itself (a special one too)
 //   .          any byte            [a-z] [^"]  a set (ranges, ^ negates)
@@ -16,6 +18,31 @@
 #include <string>
 #include <vector>
 
+struct SynDfa;
+
+// A pattern's automaton, made as it is used; a copy of the pattern starts
+// without one.
+struct SynDfaSlot {
+    SynDfa* d = nullptr;
+    SynDfaSlot() = default;
+    SynDfaSlot(const SynDfaSlot&) {}
+    SynDfaSlot& operator=(const SynDfaSlot& o) {
+        if (this != &o) reset();
+        return *this;
+    }
+    SynDfaSlot(SynDfaSlot&& o) noexcept : d(o.d) { o.d = nullptr; }
+    SynDfaSlot& operator=(SynDfaSlot&& o) noexcept {
+        if (this != &o) {
+            reset();
+            d = o.d;
+            o.d = nullptr;
+        }
+        return *this;
+    }
+    ~SynDfaSlot() { reset(); }
+    void reset();
+};
+
 struct SynPattern {
     struct Op {
         uint8_t code;
@@ -29,7 +56,10 @@ struct SynPattern {
     uint64_t first_mid[4] = {0, 0, 0, 0};
     bool empty_ok_mid = false;
     bool has_word_ref = false;    // holds \1
+    bool has_mark = false;        // holds \=
+    bool looks_ahead = false;     // holds \b or $ (a step looks at the next byte)
     std::string source;
+    mutable SynDfaSlot dfa;
 
     bool can_start(unsigned char c) const { return empty_ok || (first[c >> 6] >> (c & 63) & 1); }
     // Whether a match may start at pos with byte c.
@@ -47,6 +77,10 @@ bool syn_compile(const std::string& src, SynPattern* out, std::string* error);
 // once spent no more matches are found.
 int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
               long* budget);
+// The same, found by the threads alone (the automaton's model: tests
+// compare the two).
+int syn_match_threads(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
+                      long* budget);
 // A word byte of the rules: a letter, a digit, '_' or any byte of a UTF-8
 // sequence.
 inline bool syn_word_byte(unsigned char c) {
