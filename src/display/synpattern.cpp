@@ -237,9 +237,9 @@ struct Parser {
 };
 
 // The bytes a match may start with, and whether it may take none: the
-// program walked from its start through everything that takes no byte.
-// The bytes a match may start with, at a line's start (bol) or past it.
-void find_first(SynPattern* p, bool bol, uint64_t first[4], bool* empty_ok) {
+// program walked from its start through everything that takes no byte, at
+// a line's start (bol) or past it, where the line may end (eol) or not.
+void find_first(SynPattern* p, bool bol, bool eol, uint64_t first[4], bool* empty_ok) {
     std::vector<char> seen(p->prog.size(), 0);
     std::vector<int32_t> stack{0};
     while (!stack.empty()) {
@@ -264,6 +264,9 @@ void find_first(SynPattern* p, bool bol, uint64_t first[4], bool* empty_ok) {
             break;
         case OP_BOL:
             if (bol) stack.push_back(pc + 1);
+            break;
+        case OP_EOL:
+            if (eol) stack.push_back(pc + 1);
             break;
         default:
             stack.push_back(pc + 1);
@@ -387,8 +390,9 @@ bool syn_compile(const std::string& src, SynPattern* out, std::string* error) {
         if (op.code == OP_MARK) p.has_mark = true;
         if (op.code == OP_EOL || op.code == OP_EDGE) p.looks_ahead = true;
     }
-    find_first(&p, true, p.first, &p.empty_ok);
-    find_first(&p, false, p.first_mid, &p.empty_ok_mid);
+    find_first(&p, true, true, p.first, &p.empty_ok);
+    find_first(&p, false, true, p.first_mid, &p.empty_ok_mid);
+    find_first(&p, false, false, p.first_inside, &p.empty_ok_inside);
     *out = std::move(p);
     return true;
 }
@@ -444,38 +448,44 @@ int syn_match_threads(const SynPattern& p, const unsigned char* t, int len, bool
 
 namespace {
 
-constexpr int DFA_STATES = 256;      // states at most; past them it is made anew
-constexpr int DFA_TRIES = 4;         // made anew so often, the threads take over
+constexpr int DFA_STATES = 256;        // states at most; past them it is made anew
+constexpr int DFA_TRIES = 4;           // made anew so often, the threads take over
 constexpr int32_t DFA_FROM_MARK = -2;  // a thread that passed \= in this step
-constexpr int TO_BITS = 9;           // a step: (state + 1) | cost << TO_BITS
-constexpr size_t DFA_MAX_PROG = (size_t)1 << 22;
+// A step, packed: where the row of the state it leads to starts, that it
+// is made, whether that state holds a match, whether it holds no thread,
+// and (the high half) what the step costs.
+constexpr uint64_t ROW_MASK = (1u << 24) - 1;
+constexpr uint64_t STEP_MADE = 1u << 24;
+constexpr uint64_t STEP_MATCH = 1u << 25;
+constexpr uint64_t STEP_DEAD = 1u << 26;
+constexpr int COST_SHIFT = 32;
+constexpr size_t DFA_MAX_PROG = (size_t)1 << 30;
 
 }  // namespace
 
 struct SynDfa {
-    struct State {
-        std::vector<int32_t> pcs;   // the threads, first first
-        bool match = false;
-        std::vector<uint32_t> next;   // by follower kind and byte; 0: not yet made
-    };
     int kinds = 1;
     bool marks = false;
-    std::vector<State> states;
+    std::vector<std::vector<int32_t>> states;   // the threads of each, first first
+    std::vector<uint64_t> steps;   // by state (its row), follower kind and byte
     std::map<std::vector<int32_t>, int32_t> index;
-    uint32_t start[16] = {};   // by what the first place looks like, as next
+    uint64_t start[16] = {};   // by what the first place looks like
     // with \=: where each thread of a step's state came from (its thread in
     // the state before, or DFA_FROM_MARK), by step; the start's the same
     std::unordered_map<uint64_t, std::vector<int32_t>> from;
     std::vector<uint32_t> seen;
     uint32_t stamp = 0;
     Threads list;
+    std::vector<uint32_t> path;   // with \=: the row of the state at each place of a run
     int tries = 0;
 
+    size_t row(int32_t s) const { return (size_t)s * (size_t)kinds * 256; }
     void clear() {
         states.clear();
+        steps.clear();
         index.clear();
         from.clear();
-        for (uint32_t& s : start) s = 0;
+        for (uint64_t& s : start) s = 0;
     }
 };
 
@@ -486,27 +496,25 @@ void SynDfaSlot::reset() {
 
 namespace {
 
-bool word_kind(unsigned char c) { return syn_word_byte(c); }
-
 // The state of the threads in d.list, made when new; -1 when full.
-int32_t dfa_state(SynDfa& d, const SynPattern& p) {
+int32_t dfa_state(SynDfa& d) {
     auto it = d.index.find(d.list.pc);
     if (it != d.index.end()) return it->second;
     if ((int)d.states.size() >= DFA_STATES) return -1;
-    SynDfa::State s;
-    s.pcs = d.list.pc;
-    for (int32_t pc : s.pcs)
-        if (p.prog[(size_t)pc].code == OP_MATCH) s.match = true;
-    s.next.assign((size_t)d.kinds * 256, 0);
     auto id = (int32_t)d.states.size();
-    d.states.push_back(std::move(s));
+    d.states.push_back(d.list.pc);
+    d.steps.resize(d.row(id + 1), 0);
     d.index.emplace(d.list.pc, id);
     return id;
 }
 
-// The threads from state `from` (or, when it is -1, the pattern's start)
-// seen as h: the step's packed value, 0 when the automaton is full.
-uint32_t dfa_step(SynDfa& d, const SynPattern& p, int32_t from, unsigned char c, const Here& h, uint64_t key) {
+uint64_t step_key(int32_t from, int kind, unsigned char c) {
+    return ((uint64_t)(uint32_t)(from + 1) << 16) | (uint64_t)kind << 8 | c;
+}
+
+// The step from state `from` (or, when it is -1, the pattern's start) on
+// byte c, the place after it seen as h; 0 when the automaton is full.
+uint64_t dfa_step(SynDfa& d, const SynPattern& p, int32_t from, unsigned char c, const Here& h, uint64_t key) {
     long visits = 0;
     Runner r{p, d.seen, d.stamp, &visits};
     r.next_stamp();
@@ -514,25 +522,43 @@ uint32_t dfa_step(SynDfa& d, const SynPattern& p, int32_t from, unsigned char c,
     if (from < 0) {
         r.add(d.list, 0, -1, DFA_FROM_MARK, h);
     } else {
-        const std::vector<int32_t>& pcs = d.states[(size_t)from].pcs;
+        const std::vector<int32_t>& pcs = d.states[(size_t)from];
         for (size_t k = 0; k < pcs.size(); ++k)
             if (in_set(p, pcs[k], c)) r.add(d.list, pcs[k] + 1, (int32_t)k, DFA_FROM_MARK, h);
     }
     d.stamp = r.stamp;
-    int32_t to = dfa_state(d, p);
+    int32_t to = dfa_state(d);
     if (to < 0) return 0;
     if (d.marks) d.from[key] = d.list.mark;
-    return (uint32_t)(to + 1) | (uint32_t)(-visits) << TO_BITS;
-}
-
-uint64_t step_key(int32_t from, int kind, unsigned char c) {
-    return ((uint64_t)(uint32_t)(from + 1) << 16) | (uint64_t)kind << 8 | c;
+    uint64_t v = d.row(to) | STEP_MADE | (uint64_t)(-visits) << COST_SHIFT;
+    if (d.list.pc.empty()) v |= STEP_DEAD;
+    for (int32_t pc : d.list.pc)
+        if (p.prog[(size_t)pc].code == OP_MATCH) v |= STEP_MATCH;
+    return v;
 }
 
 // The follower kind of place at+1.
 int kind_after(const unsigned char* t, int len, bool eol, int at) {
-    if (at + 1 < len) return word_kind(t[at + 1]) ? 0 : 1;
+    if (at + 1 < len) return syn_word_byte(t[at + 1]) ? 0 : 1;
     return eol ? 2 : 1;
+}
+
+// The colour's end of the match at best: the first thread that matched
+// there followed back to where it passed \= (-1 when it did not). path
+// holds the state at each place from pos.
+int dfa_mark(const SynDfa& d, const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int skey,
+             int best, const std::vector<uint32_t>& path) {
+    auto state = [&](int a) { return (int32_t)(path[(size_t)(a - pos)] / d.row(1)); };
+    const std::vector<int32_t>& last = d.states[(size_t)state(best)];
+    int32_t k = 0;
+    while (p.prog[(size_t)last[(size_t)k]].code != OP_MATCH) ++k;
+    for (int a = best;; --a) {
+        uint64_t key = a == pos ? step_key(-1, skey, 0)
+                                : step_key(state(a - 1), d.kinds == 1 ? 0 : kind_after(t, len, eol, a - 1), t[a - 1]);
+        k = d.from.at(key)[(size_t)k];
+        if (k == DFA_FROM_MARK) return a;
+        if (a == pos || k < 0) return -1;
+    }
 }
 
 // Runs the automaton; false when it filled up (then it is made anew).
@@ -540,55 +566,40 @@ bool dfa_run(SynDfa& d, const SynPattern& p, const unsigned char* t, int len, bo
              int* best_out, int* mark_out) {
     Here h0 = here_at(t, len, eol, pos);
     int skey = h0.bol | h0.eol << 1 | h0.before << 2 | h0.after << 3;
-    uint32_t v = d.start[skey];
+    uint64_t v = d.start[skey];
     if (!v) {
         v = dfa_step(d, p, -1, 0, h0, step_key(-1, skey, 0));
         if (!v) return false;
         d.start[skey] = v;
     }
-    thread_local std::vector<int32_t> path;   // with \=: the state at each place
-    if (d.marks) path.clear();
-    int32_t s = (int32_t)(v & ((1u << TO_BITS) - 1)) - 1;
-    *budget -= v >> TO_BITS;
+    std::vector<uint32_t>& path = d.path;
+    const bool marks = d.marks, ahead = d.kinds > 1;
+    if (marks) path.clear();
+    const uint64_t* steps = d.steps.data();
+    long left = *budget;
     int best = -1;
-    int at = pos;
-    for (;; ++at) {
-        if (d.marks) path.push_back(s);
-        const SynDfa::State& S = d.states[(size_t)s];
-        if (S.match) best = at;
-        if (at >= len || S.pcs.empty() || *budget <= 0) break;
-        int kind = d.kinds == 1 ? 0 : kind_after(t, len, eol, at);
+    for (int at = pos;; ++at) {
+        auto row = (uint32_t)(v & ROW_MASK);
+        left -= (long)(v >> COST_SHIFT);
+        if (marks) path.push_back(row);
+        if (v & STEP_MATCH) best = at;
+        if (at >= len || (v & STEP_DEAD) || left <= 0) break;
+        int kind = ahead ? kind_after(t, len, eol, at) : 0;
         unsigned char c = t[at];
-        uint32_t w = S.next[(size_t)kind * 256 + c];
-        if (!w) {
-            Here h{false, kind == 2, word_kind(c), kind == 0};
-            w = dfa_step(d, p, s, c, h, step_key(s, kind, c));
-            if (!w) return false;
-            d.states[(size_t)s].next[(size_t)kind * 256 + c] = w;
+        size_t slot = row + (size_t)kind * 256 + c;
+        v = steps[slot];
+        if (!v) {
+            Here h{false, kind == 2, syn_word_byte(c), kind == 0};
+            auto s = (int32_t)(row / d.row(1));
+            v = dfa_step(d, p, s, c, h, step_key(s, kind, c));
+            if (!v) return false;
+            steps = d.steps.data();
+            d.steps[slot] = v;
         }
-        s = (int32_t)(w & ((1u << TO_BITS) - 1)) - 1;
-        *budget -= w >> TO_BITS;
     }
+    *budget = left;
     *best_out = best;
-    *mark_out = -1;
-    if (best < 0 || !d.marks) return true;
-    // the first thread that matched at best, followed back to where it
-    // passed \= (if it did)
-    const SynDfa::State& E = d.states[(size_t)path[(size_t)(best - pos)]];
-    int32_t k = 0;
-    while (p.prog[(size_t)E.pcs[(size_t)k]].code != OP_MATCH) ++k;
-    for (int a = best; k >= 0; --a) {
-        const std::vector<int32_t>& f =
-            a == pos ? d.from.at(step_key(-1, skey, 0))
-                     : d.from.at(step_key(path[(size_t)(a - 1 - pos)], d.kinds == 1 ? 0 : kind_after(t, len, eol, a - 1),
-                                          t[a - 1]));
-        k = f[(size_t)k];
-        if (k == DFA_FROM_MARK) {
-            *mark_out = a;
-            break;
-        }
-        if (a == pos) break;
-    }
+    *mark_out = best >= 0 && marks ? dfa_mark(d, p, t, len, eol, pos, skey, best, path) : -1;
     return true;
 }
 
@@ -606,7 +617,6 @@ int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, in
         }
         SynDfa& d = *p.dfa.d;
         if (d.tries < DFA_TRIES) {
-            long before = *budget;
             int best, mark;
             if (dfa_run(d, p, t, len, eol, pos, budget, &best, &mark)) {
                 if (best < 0) return -1;
@@ -615,7 +625,6 @@ int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, in
             }
             d.clear();
             ++d.tries;
-            *budget = before;
         }
     }
     return syn_match_threads(p, t, len, eol, pos, mark_end, budget);

@@ -55,6 +55,9 @@ struct SynPattern {
     // the same past a line's first byte, where ^ holds no more
     uint64_t first_mid[4] = {0, 0, 0, 0};
     bool empty_ok_mid = false;
+    // the same where the text goes on, where $ holds no more either
+    uint64_t first_inside[4] = {0, 0, 0, 0};
+    bool empty_ok_inside = false;
     bool has_word_ref = false;    // holds \1
     bool has_mark = false;        // holds \=
     bool looks_ahead = false;     // holds \b or $ (a step looks at the next byte)
@@ -66,6 +69,11 @@ struct SynPattern {
     bool can_start_at(unsigned char c, int pos) const {
         if (pos == 0) return can_start(c);
         return empty_ok_mid || (first_mid[c >> 6] >> (c & 63) & 1);
+    }
+    // Whether a match may start with byte c past a line's start, where the
+    // text goes on after c.
+    bool can_start_inside(unsigned char c) const {
+        return empty_ok_inside || (first_inside[c >> 6] >> (c & 63) & 1);
     }
 };
 

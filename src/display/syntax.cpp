@@ -231,7 +231,7 @@ struct LineRun {
                 *ip = n;
                 return 0;
             }
-            if (i == n || end.can_start_at(t[i], i)) {
+            if (i == n || (i == 0 ? end.can_start_at(t[i], i) : end.can_start_inside(t[i]))) {
                 int mk;
                 int m = syn_match(end, t, n, n == len, i, &mk, &budget);
                 if (m >= 0) {
