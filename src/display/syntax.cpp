@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -52,8 +53,11 @@ struct Language {
     bool prepared = false;
     std::vector<KeywordSlot> kw;
     std::string kw_pool;
-    uint64_t rule_first[4] = {0, 0, 0, 0};       // bytes a rule may start with at a line's start
-    uint64_t rule_first_mid[4] = {0, 0, 0, 0};   // and past it
+    // the rules that may start with a byte at a line's start ([0]) and
+    // past it ([1]), a bit a rule; with more than 64 rules, all bits for a
+    // byte any of them may start with
+    uint64_t rule_at[2][256] = {};
+    bool many_rules = false;
     bool region_byte[256] = {};                  // bytes a region may start with
     // the words regions took at their starts, and the ends made with them
     std::vector<std::string> taken;
@@ -72,6 +76,20 @@ struct BufferSyntax {
     Language* lang = nullptr;
     std::map<int32_t, StateMark> marks;   // by line number
     int32_t forget_from = INT32_MAX;      // marks from this line on are stale
+    // the line asked for last, a mark off the steps (line null: none)
+    StateMark last{nullptr, 0};
+    int32_t last_n = 0;
+
+    void forget() {
+        marks.clear();
+        forget_from = INT32_MAX;
+        last.line = nullptr;
+    }
+    // Forgets the marks from line n on.
+    void forget_from_line(int32_t n) {
+        marks.erase(marks.lower_bound(n), marks.end());
+        if (last.line && last_n >= n) last.line = nullptr;
+    }
 };
 
 }  // namespace
@@ -138,18 +156,29 @@ void prepare(Language* L) {
             }
         }
     }
-    for (int k = 0; k < 4; ++k) L->rule_first[k] = L->rule_first_mid[k] = 0;
+    for (auto& at : L->rule_at)
+        for (uint64_t& m : at) m = 0;
     for (bool& b : L->region_byte) b = false;
-    for (const Rule& r : L->rules) {
-        for (int k = 0; k < 4; ++k) {
-            L->rule_first[k] |= r.pat.empty_ok ? ~uint64_t(0) : r.pat.first[k];
-            L->rule_first_mid[k] |= r.pat.empty_ok_mid ? ~uint64_t(0) : r.pat.first_mid[k];
+    L->many_rules = L->rules.size() > 64;
+    for (size_t k = 0; k < L->rules.size(); ++k) {
+        const Rule& r = L->rules[k];
+        uint64_t bit = L->many_rules ? ~uint64_t(0) : uint64_t(1) << k;
+        for (unsigned c = 0; c < 256; ++c) {
+            if (r.pat.can_start_at((unsigned char)c, 0)) L->rule_at[0][c] |= bit;
+            if (r.pat.can_start_at((unsigned char)c, 1)) L->rule_at[1][c] |= bit;
+            if (r.region >= 0 && r.pat.can_start((unsigned char)c)) L->region_byte[c] = true;
         }
-        if (r.region >= 0)
-            for (unsigned c = 0; c < 256; ++c)
-                if (r.pat.can_start((unsigned char)c)) L->region_byte[c] = true;
     }
 }
+
+// The word bytes, as a table.
+struct WordBytes {
+    bool is[256];
+    WordBytes() {
+        for (int c = 0; c < 256; ++c) is[c] = syn_word_byte((unsigned char)c);
+    }
+};
+const WordBytes word_bytes;
 
 int keyword_class(const Language* L, const unsigned char* s, int n) {
     if (L->kw.empty() || n > 255) return SC_NONE;
@@ -200,10 +229,11 @@ struct LineRun {
     int n;       // those coloured
     uint16_t* attr;
     long budget;
+    const int* colour;   // of each class
 
     void paint(int a, int b, int cls) {
         if (!attr || cls == SC_NONE) return;
-        int c = reg().colour[cls];
+        int c = colour[cls];
         if (c < 0) return;
         if (b > n) b = n;
         for (int k = a < 0 ? 0 : a; k < b; ++k) attr[k] = (uint16_t)(ATTR_FG | c);
@@ -241,8 +271,11 @@ struct LineRun {
                 }
             }
             if (i >= n) break;
-            paint(i, i + 1, g.cls);
-            ++i;
+            // on to the next byte that may end the region or escape
+            int j = i + 1;
+            while (j < n && t[j] != g.escape && !end.can_start_inside(t[j])) ++j;
+            paint(i, j, g.cls);
+            i = j;
         }
         *ip = n;
         if (n < len) {
@@ -254,10 +287,16 @@ struct LineRun {
     }
 
     // The rules at i; true when one matched (*ip past it, *state set).
-    bool try_rules(int* ip, uint32_t* state, bool* entered, int* region, uint32_t* word) {
+    bool try_rules(uint64_t may, int* ip, uint32_t* state, bool* entered, int* region, uint32_t* word) {
         int i = *ip;
         unsigned char c = t[i];
-        for (const Rule& r : L->rules) {
+        for (size_t k = 0; may && k < L->rules.size(); ++k) {
+            if (!L->many_rules) {
+                // the next rule that may start here
+                k = (size_t)__builtin_ctzll(may);
+                may &= may - 1;
+            }
+            const Rule& r = L->rules[k];
             if (!r.pat.can_start_at(c, i)) continue;
             int mk;
             int m = syn_match(r.pat, t, n, n == len, i, &mk, &budget);
@@ -299,14 +338,15 @@ struct LineRun {
                 if (state) return state;
             }
         }
+        const bool* word = word_bytes.is;
+        const uint64_t* mid = L->rule_at[1];
         while (i < n && budget > 0) {
             unsigned char c = t[i];
-            const uint64_t* first = i == 0 ? L->rule_first : L->rule_first_mid;
-            bool starts = first[c >> 6] >> (c & 63) & 1;
+            uint64_t may = L->rule_at[i == 0 ? 0 : 1][c];
             int word_end = -1;
-            if (syn_word_byte(c) && (i == 0 || !syn_word_byte(t[i - 1]))) {
-                int j = i;
-                while (j < n && syn_word_byte(t[j])) ++j;
+            if (word[c] && (i == 0 || !word[t[i - 1]])) {
+                int j = i + 1;
+                while (j < n && word[t[j]]) ++j;
                 int cls = keyword_class(L, t + i, j - i);
                 if (cls != SC_NONE) {
                     paint(i, j, cls);
@@ -315,11 +355,11 @@ struct LineRun {
                 }
                 word_end = j;
             }
-            if (starts) {
+            if (may) {
                 bool entered = false;
                 int r = -1;
                 uint32_t w = 0;
-                if (try_rules(&i, &state, &entered, &r, &w)) {
+                if (try_rules(may, &i, &state, &entered, &r, &w)) {
                     if (entered) {
                         state = in_region(r, w, &i);
                         if (state) return state;
@@ -327,8 +367,10 @@ struct LineRun {
                     continue;
                 }
             }
-            // no rule starts inside a word
+            // no rule starts inside a word; past it, nor with the bytes
+            // none may start with that begin no word
             i = word_end > i ? word_end : i + 1;
+            while (i < n && !word[t[i]] && !mid[t[i]]) ++i;
         }
         return state;
     }
@@ -363,7 +405,7 @@ uint32_t run_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* att
         for (int k = 0; k < n; ++k) attr[k] = 0;
     if (count) *count = n;
     if (!attr && state_kept(L, lp->text(), n, state)) return state;
-    LineRun run{L, lp->text(), len, n, attr, 256L * (n + 64)};
+    LineRun run{L, lp->text(), len, n, attr, 256L * (n + 64), reg().colour};
     return run.run(state);
 }
 
@@ -413,7 +455,7 @@ bool syntax_begin_language(const char* name, std::string* error) {
         *L = Language{};
         for (auto& [bp, b] : R.bufs)
             if (b.lang == L) {
-                b.marks.clear();
+                b.forget();
                 redraw_windows_of(bp);
             }
     } else {
@@ -584,8 +626,7 @@ void set_buffer_language(Buffer* bp, Language* L) {
     } else {
         BufferSyntax& b = R.bufs[bp];
         b.lang = L;
-        b.marks.clear();
-        b.forget_from = INT32_MAX;
+        b.forget();
         prepare(L);
         bp->modes |= L->modes;
     }
@@ -636,40 +677,60 @@ uint32_t syntax_next_state(Language* L, const TextLine* lp, uint32_t state) {
     return run_line(L, lp, state, nullptr, nullptr);
 }
 
+// Whether line n of bp, found walking back from lp (line `from`), is
+// line `line`.
+static bool is_line(const TextLine* hdr, const TextLine* lp, int32_t from, int32_t n, const TextLine* line) {
+    const TextLine* p = lp;
+    int32_t k = from;
+    while (k > n && p->pred != hdr) {
+        p = p->pred;
+        --k;
+    }
+    return k == n && p == line;
+}
+
 uint32_t syntax_state_at(Buffer* bp, Language* L, TextLine* lp) {
     BufferSyntax& B = reg().bufs[bp];
     B.lang = L;
     if (B.forget_from != INT32_MAX) {
-        B.marks.erase(B.marks.lower_bound(B.forget_from), B.marks.end());
+        B.forget_from_line(B.forget_from);
         B.forget_from = INT32_MAX;
     }
     TextLine* hdr = bp->header;
     if (lp == hdr || lp == hdr->succ) return 0;
     int32_t n = line_number(bp, lp);
+    if (B.last.line == lp && B.last_n == n) return B.last.state;
     int32_t look = ed->set.syntaxlook < 0 ? 0 : ed->set.syntaxlook;
     int32_t near = look > SYNTAX_STEP ? look : SYNTAX_STEP;
     const TextLine* from = nullptr;
     int32_t fn = n;
     uint32_t state = 0;
-    while (!B.marks.empty()) {
+    // the line asked last, when it is above and nearer than any mark
+    if (B.last.line && B.last_n < n && n - B.last_n <= near) {
+        auto it = B.marks.upper_bound(n);
+        if (it == B.marks.begin() || std::prev(it)->first < B.last_n) {
+            if (is_line(hdr, lp, n, B.last_n, B.last.line)) {
+                from = B.last.line;
+                fn = B.last_n;
+                state = B.last.state;
+            } else {
+                B.last.line = nullptr;
+            }
+        }
+    }
+    while (!from && !B.marks.empty()) {
         auto it = B.marks.upper_bound(n);
         if (it == B.marks.begin()) break;
         --it;
         if (n - it->first > near) break;
-        const TextLine* p = lp;
-        int32_t k = n;
-        while (k > it->first && p->pred != hdr) {
-            p = p->pred;
-            --k;
-        }
-        if (k == it->first && p == it->second.line) {
-            from = p;
-            fn = k;
+        if (is_line(hdr, lp, n, it->first, it->second.line)) {
+            from = it->second.line;
+            fn = it->first;
             state = it->second.state;
             break;
         }
         // a line it followed is gone: it and those after it are stale
-        B.marks.erase(it, B.marks.end());
+        B.forget_from_line(it->first);
     }
     if (!from) {
         const TextLine* p = lp;
@@ -686,12 +747,14 @@ uint32_t syntax_state_at(Buffer* bp, Language* L, TextLine* lp) {
         if (++walked % 256 == 0 && long_run_interrupted()) return 0;
     }
     if (n % SYNTAX_STEP == 0) B.marks[n] = {lp, state};
+    B.last = {lp, state};
+    B.last_n = n;
     return state;
 }
 
 void syntax_note_change(Buffer* bp, const TextLine* lp, bool gone) {
     BufferSyntax* b = buffer_entry(bp);
-    if (!b || b->marks.empty()) return;
+    if (!b || (b->marks.empty() && !b->last.line)) return;
     int32_t n;
     if (!lnum_known(bp, lp, &n)) n = 0;
     if (!gone) ++n;
@@ -699,10 +762,7 @@ void syntax_note_change(Buffer* bp, const TextLine* lp, bool gone) {
 }
 
 void syntax_forget_states(Buffer* bp) {
-    if (BufferSyntax* b = buffer_entry(bp)) {
-        b->marks.clear();
-        b->forget_from = INT32_MAX;
-    }
+    if (BufferSyntax* b = buffer_entry(bp)) b->forget();
 }
 
 void syntax_forget_buffer(const Buffer* bp) {
