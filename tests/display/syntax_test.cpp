@@ -14,6 +14,7 @@
 #include "macro/cmdline.h"
 #include "support/harness.h"
 #include "support/table.h"
+#include "text/buffer.h"
 #include "text/line.h"
 
 namespace {
@@ -312,6 +313,118 @@ TEST(SyntaxDisplay, AHereDocumentEndsAtItsOwnWord) {
     EXPECT_EQ(w.classes(1, 4), "ss s");
     EXPECT_EQ(w.classes(2, 3), "sss");
     EXPECT_EQ(w.classes(3, 2), "kk");
+}
+
+// The state at a line's start, asked of the buffer (which keeps what it
+// found), against the states of its lines walked from its first.
+struct StateWalk {
+    Buffer* bp;
+    Language* L;
+    TextLine* line(int k) {
+        TextLine* lp = bp->header->succ;
+        while (--k > 0 && lp != bp->header) lp = lp->succ;
+        return lp;
+    }
+    uint32_t asked(int k) { return syntax_state_at(bp, L, line(k)); }
+    uint32_t walked(int k) {
+        uint32_t state = 0;
+        TextLine* lp = bp->header->succ;
+        for (int i = 1; i < k; ++i, lp = lp->succ) state = syntax_next_state(L, lp, state);
+        return state;
+    }
+    void agree(const char* after) {
+        int lines = 0;
+        for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) ++lines;
+        for (int k : {1, 2, 4, 5, 9, 12, 19, 20, 21, 22, 30, 36})
+            if (k <= lines) {
+                EXPECT_EQ(asked(k), walked(k)) << after << ", line " << k;
+            }
+    }
+};
+
+TEST(SyntaxStates, WhatWasAskedLastIsNotTrustedPastAChange) {
+    TestEditor t;
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "int a" + std::to_string(i) + ";\n";
+    t.set_text(DOT + text);
+    ASSERT_EQ(run_command_line("set-language C"), TRUE);
+    Buffer* bp = t.editor().cur_buffer;
+    StateWalk s{bp, buffer_language(bp)};
+    Window* w = t.editor().cur_window;
+    auto edit_at = [&](int k, const char* add) {
+        w->dot_line = s.line(k);
+        w->dot_off = 0;
+        ASSERT_EQ(line_insert_str(add), TRUE);
+    };
+    EXPECT_EQ(s.asked(20), 0u);
+    // a comment opened above the line asked for last
+    edit_at(3, "/*");
+    EXPECT_NE(s.asked(20), 0u);
+    s.agree("opened above");
+    // closed on that line itself: its start is as it was, the next is not
+    EXPECT_NE(s.asked(20), 0u);
+    edit_at(20, "*/");
+    EXPECT_EQ(s.asked(21), 0u);
+    s.agree("closed on the line asked");
+    // opened again below it
+    EXPECT_EQ(s.asked(22), 0u);
+    edit_at(30, "/*");
+    s.agree("opened below");
+    // the line that opened the first one goes
+    EXPECT_NE(s.asked(19), 0u);
+    w->dot_line = s.line(3);
+    w->dot_off = 0;
+    ASSERT_EQ(line_delete(s.line(3)->used_len + 1, false), TRUE);
+    s.agree("a line gone above");
+    // a line comes above
+    EXPECT_EQ(s.asked(19), 0u);
+    w->dot_line = s.line(2);
+    w->dot_off = 0;
+    ASSERT_EQ(line_insert_str("/*"), TRUE);
+    ASSERT_EQ(line_split(), TRUE);
+    s.agree("a line come above");
+    // a text too short for any mark: only what was asked last is kept
+    t.set_text(DOT + "int a;\nint b;\nint c;\nint d;\nint e;\n");
+    syntax_forget_states(bp);   // as a buffer emptied for a new text is
+    EXPECT_EQ(s.asked(4), 0u);
+    edit_at(2, "/*");
+    EXPECT_NE(s.asked(4), 0u);
+    s.agree("a short text");
+}
+
+TEST(SyntaxStates, NarrowingAndAnotherBufferStartAfresh) {
+    TestEditor t;
+    std::string text = "/*\n";
+    for (int i = 0; i < 39; ++i) text += (i == 9 ? DOT : i == 30 ? MARK : "") + "int b" + std::to_string(i) + ";\n";
+    t.set_text(text);
+    ASSERT_EQ(run_command_line("set-language C"), TRUE);
+    Buffer* bp = t.editor().cur_buffer;
+    StateWalk s{bp, buffer_language(bp)};
+    EXPECT_NE(s.asked(12), 0u);
+    ASSERT_EQ(run_command_line("narrow-to-region"), TRUE);
+    // line 12 of the narrowed text begins no comment
+    EXPECT_EQ(s.asked(12), 0u);
+    s.agree("narrowed");
+    ASSERT_EQ(run_command_line("widen-from-region"), TRUE);
+    EXPECT_NE(s.asked(21), 0u);
+    s.agree("widened");
+    // another buffer of the language, its lines numbered the same
+    Buffer* other = buffer_find("other", true, 0);
+    ASSERT_NE(other, nullptr);
+    std::string plain;
+    for (int i = 0; i < 40; ++i) plain += "int c;\n";
+    t.set_text(other, plain);
+    set_buffer_language(other, s.L);
+    StateWalk o{other, s.L};
+    EXPECT_EQ(o.asked(21), 0u);
+    o.agree("the other buffer");
+    s.agree("back in the first");
+    EXPECT_NE(s.asked(21), 0u);
+    // another language: its regions are not the first one's
+    ASSERT_EQ(run_command_line("set-language shell"), TRUE);
+    s.L = buffer_language(bp);
+    EXPECT_EQ(s.asked(21), 0u);
+    s.agree("in another language");
 }
 
 }  // namespace
