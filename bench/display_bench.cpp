@@ -276,6 +276,20 @@ void BM_CJumpToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_CJumpToEnd)->Arg(0)->Arg(1);
 
+// One line of the C text coloured (Arg: which of its 14 shapes), again
+// and again: the rules' own cost, the drawing aside.
+void BM_CColourLine(benchmark::State& state) {
+    CSession s(200, true);
+    Language* L = syntax_find("C");
+    TextLine* lp = nth_line((int)state.range(0));
+    static uint16_t attr[SYNTAX_LIMIT];
+    for (auto _ : state) {
+        int n;
+        benchmark::DoNotOptimize(syntax_colour_line(L, lp, 0, attr, &n));
+    }
+}
+BENCHMARK(BM_CColourLine)->DenseRange(0, 13);
+
 }  // namespace
 
 BENCHMARK_MAIN();

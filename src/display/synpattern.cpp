@@ -479,7 +479,11 @@ struct SynDfa {
     std::vector<uint32_t> path;   // with \=: the row of the state at each place of a run
     int tries = 0;
 
-    size_t row(int32_t s) const { return (size_t)s * (size_t)kinds * 256; }
+    // bytes alike for every set of the program (and, when a step may look
+    // at the bytes about it, as word bytes) share a class and a column
+    uint8_t cls[256] = {};
+    int classes = 1;
+    size_t row(int32_t s) const { return (size_t)s * (size_t)kinds * (size_t)classes; }
     void clear() {
         states.clear();
         steps.clear();
@@ -508,8 +512,22 @@ int32_t dfa_state(SynDfa& d) {
     return id;
 }
 
-uint64_t step_key(int32_t from, int kind, unsigned char c) {
-    return ((uint64_t)(uint32_t)(from + 1) << 16) | (uint64_t)kind << 8 | c;
+uint64_t step_key(int32_t from, int kind, int cls) {
+    return ((uint64_t)(uint32_t)(from + 1) << 16) | (uint64_t)kind << 8 | (uint64_t)cls;
+}
+
+// The byte classes of p.
+void dfa_classes(SynDfa& d, const SynPattern& p) {
+    std::map<std::vector<bool>, int> seen;
+    size_t nsets = p.sets.size() / 4;
+    std::vector<bool> sig(nsets + 1);
+    for (unsigned c = 0; c < 256; ++c) {
+        for (size_t k = 0; k < nsets; ++k) sig[k] = p.sets[4 * k + (c >> 6)] >> (c & 63) & 1;
+        sig[nsets] = p.looks_ahead && syn_word_byte((unsigned char)c);
+        auto it = seen.emplace(sig, (int)seen.size()).first;
+        d.cls[c] = (uint8_t)it->second;
+    }
+    d.classes = (int)seen.size();
 }
 
 // The step from state `from` (or, when it is -1, the pattern's start) on
@@ -554,7 +572,7 @@ int dfa_mark(const SynDfa& d, const SynPattern& p, const unsigned char* t, int l
     while (p.prog[(size_t)last[(size_t)k]].code != OP_MATCH) ++k;
     for (int a = best;; --a) {
         uint64_t key = a == pos ? step_key(-1, skey, 0)
-                                : step_key(state(a - 1), d.kinds == 1 ? 0 : kind_after(t, len, eol, a - 1), t[a - 1]);
+                                : step_key(state(a - 1), d.kinds == 1 ? 0 : kind_after(t, len, eol, a - 1), d.cls[t[a - 1]]);
         k = d.from.at(key)[(size_t)k];
         if (k == DFA_FROM_MARK) return a;
         if (a == pos || k < 0) return -1;
@@ -564,11 +582,15 @@ int dfa_mark(const SynDfa& d, const SynPattern& p, const unsigned char* t, int l
 // Runs the automaton; false when it filled up (then it is made anew).
 bool dfa_run(SynDfa& d, const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, long* budget,
              int* best_out, int* mark_out) {
-    Here h0 = here_at(t, len, eol, pos);
-    int skey = h0.bol | h0.eol << 1 | h0.before << 2 | h0.after << 3;
+    // what the start looks at: only the line's start, unless a step may
+    // look at the bytes about it
+    int skey = pos == 0;
+    if (d.kinds > 1)
+        skey |= (pos == len && eol) << 1 | (pos > 0 && syn_word_byte(t[pos - 1])) << 2 |
+                (pos < len && syn_word_byte(t[pos])) << 3;
     uint64_t v = d.start[skey];
     if (!v) {
-        v = dfa_step(d, p, -1, 0, h0, step_key(-1, skey, 0));
+        v = dfa_step(d, p, -1, 0, here_at(t, len, eol, pos), step_key(-1, skey, 0));
         if (!v) return false;
         d.start[skey] = v;
     }
@@ -578,24 +600,29 @@ bool dfa_run(SynDfa& d, const SynPattern& p, const unsigned char* t, int len, bo
     const uint64_t* steps = d.steps.data();
     long left = *budget;
     int best = -1;
+    auto row = (uint32_t)(v & ROW_MASK);
     for (int at = pos;; ++at) {
-        auto row = (uint32_t)(v & ROW_MASK);
         left -= (long)(v >> COST_SHIFT);
         if (marks) path.push_back(row);
         if (v & STEP_MATCH) best = at;
         if (at >= len || (v & STEP_DEAD) || left <= 0) break;
         int kind = ahead ? kind_after(t, len, eol, at) : 0;
         unsigned char c = t[at];
-        size_t slot = row + (size_t)kind * 256 + c;
-        v = steps[slot];
-        if (!v) {
+        size_t slot = row + (size_t)(kind * d.classes + d.cls[c]);
+        uint64_t w = steps[slot];
+        // a state that stays as it is keeps its row: the next look need
+        // not wait for this one
+        if (w == v) continue;
+        if (!w) {
             Here h{false, kind == 2, syn_word_byte(c), kind == 0};
             auto s = (int32_t)(row / d.row(1));
-            v = dfa_step(d, p, s, c, h, step_key(s, kind, c));
-            if (!v) return false;
+            w = dfa_step(d, p, s, c, h, step_key(s, kind, d.cls[c]));
+            if (!w) return false;
             steps = d.steps.data();
-            d.steps[slot] = v;
+            d.steps[slot] = w;
         }
+        v = w;
+        row = (uint32_t)(v & ROW_MASK);
     }
     *budget = left;
     *best_out = best;
@@ -614,6 +641,7 @@ int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, in
             p.dfa.d->kinds = p.looks_ahead ? 3 : 1;
             p.dfa.d->marks = p.has_mark;
             p.dfa.d->seen.assign(p.prog.size(), 0);
+            dfa_classes(*p.dfa.d, p);
         }
         SynDfa& d = *p.dfa.d;
         if (d.tries < DFA_TRIES) {
