@@ -398,7 +398,8 @@ bool syn_compile(const std::string& src, SynPattern* out, std::string* error) {
 }
 
 int syn_match_threads(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
-                      long* budget) {
+                      long* budget, int* reach) {
+    if (reach) *reach = pos;
     if (*budget <= 0 || pos > len) return -1;
     thread_local std::vector<uint32_t> seen;
     thread_local uint32_t stamp = 0;
@@ -411,7 +412,8 @@ int syn_match_threads(const SynPattern& p, const unsigned char* t, int len, bool
     cur->clear();
     r.add(*cur, 0, -1, pos, here_at(t, len, eol, pos));
     int best = -1, best_mark = -1;
-    for (int at = pos;; ++at) {
+    int at = pos;
+    for (;; ++at) {
         for (size_t k = 0; k < cur->pc.size(); ++k)
             if (p.prog[cur->pc[k]].code == OP_MATCH) {
                 // the longest match wins; at one length, the first thread
@@ -429,6 +431,7 @@ int syn_match_threads(const SynPattern& p, const unsigned char* t, int len, bool
         std::swap(cur, nxt);
     }
     stamp = r.stamp;
+    if (reach) *reach = at;
     if (best < 0) return -1;
     *mark_end = best_mark >= 0 ? best_mark : best;
     return best;
@@ -581,7 +584,7 @@ int dfa_mark(const SynDfa& d, const SynPattern& p, const unsigned char* t, int l
 
 // Runs the automaton; false when it filled up (then it is made anew).
 bool dfa_run(SynDfa& d, const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, long* budget,
-             int* best_out, int* mark_out) {
+             int* best_out, int* mark_out, int* reach) {
     // what the start looks at: only the line's start, unless a step may
     // look at the bytes about it
     int skey = pos == 0;
@@ -601,7 +604,8 @@ bool dfa_run(SynDfa& d, const SynPattern& p, const unsigned char* t, int len, bo
     long left = *budget;
     int best = -1;
     auto row = (uint32_t)(v & ROW_MASK);
-    for (int at = pos;; ++at) {
+    int at = pos;
+    for (;; ++at) {
         left -= (long)(v >> COST_SHIFT);
         if (marks) path.push_back(row);
         if (v & STEP_MATCH) best = at;
@@ -625,6 +629,7 @@ bool dfa_run(SynDfa& d, const SynPattern& p, const unsigned char* t, int len, bo
         row = (uint32_t)(v & ROW_MASK);
     }
     *budget = left;
+    *reach = at;
     *best_out = best;
     *mark_out = best >= 0 && marks ? dfa_mark(d, p, t, len, eol, pos, skey, best, path) : -1;
     return true;
@@ -633,7 +638,10 @@ bool dfa_run(SynDfa& d, const SynPattern& p, const unsigned char* t, int len, bo
 }  // namespace
 
 int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
-              long* budget) {
+              long* budget, int* reach) {
+    int far = pos;
+    if (!reach) reach = &far;
+    *reach = pos;
     if (*budget <= 0 || pos > len) return -1;
     if (p.prog.size() < DFA_MAX_PROG) {
         if (!p.dfa.d) {
@@ -646,7 +654,7 @@ int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, in
         SynDfa& d = *p.dfa.d;
         if (d.tries < DFA_TRIES) {
             int best, mark;
-            if (dfa_run(d, p, t, len, eol, pos, budget, &best, &mark)) {
+            if (dfa_run(d, p, t, len, eol, pos, budget, &best, &mark, reach)) {
                 if (best < 0) return -1;
                 *mark_end = mark >= 0 ? mark : best;
                 return best;
@@ -655,7 +663,7 @@ int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, in
             ++d.tries;
         }
     }
-    return syn_match_threads(p, t, len, eol, pos, mark_end, budget);
+    return syn_match_threads(p, t, len, eol, pos, mark_end, budget, reach);
 }
 
 std::string syn_with_word(const std::string& src, const std::string& word) {

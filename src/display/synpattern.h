@@ -82,13 +82,16 @@ bool syn_compile(const std::string& src, SynPattern* out, std::string* error);
 // The longest match of p at t[pos] (t of len bytes; eol tells whether t's
 // end is the line's end): its end, or -1. *mark_end is where its colour
 // ends (its end, or where \= stood). *budget counts down the steps taken;
-// once spent no more matches are found.
+// once spent no more matches are found. *reach (when given) is the last
+// byte the answer may depend on: all of it holds on t[pos - 1] to
+// t[*reach] alone while *reach < len, and on all of t to its end (its
+// length too) when *reach is len.
 int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
-              long* budget);
+              long* budget, int* reach = nullptr);
 // The same, found by the threads alone (the automaton's model: tests
 // compare the two).
 int syn_match_threads(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
-                      long* budget);
+                      long* budget, int* reach = nullptr);
 // A word byte of the rules: a letter, a digit, '_' or any byte of a UTF-8
 // sequence.
 inline bool syn_word_byte(unsigned char c) {

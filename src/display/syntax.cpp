@@ -4,6 +4,7 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -58,6 +59,7 @@ struct Language {
     // byte any of them may start with
     uint64_t rule_at[2][256] = {};
     bool many_rules = false;
+    bool word_regions = false;   // a region's end takes the word its start took
     bool region_byte[256] = {};                  // bytes a region may start with
     // the words regions took at their starts, and the ends made with them
     std::vector<std::string> taken;
@@ -94,12 +96,43 @@ struct BufferSyntax {
 
 }  // namespace
 
+namespace {
+
+// A place of a line the rules were tried from (outside every region): the
+// budget then, and the last byte what was done before it looked at
+// (READ_END: it looked at the line's end).
+struct LineTop {
+    int pos;
+    long budget;
+    int reach;
+};
+constexpr int READ_END = INT_MAX;
+
+// The colouring of one line, kept so that the line coloured again after an
+// edit runs the rules only about the change.
+struct LineMemo {
+    bool valid = false;
+    const Language* lang = nullptr;
+    uint64_t gen = 0;
+    uint32_t start = 0, end = 0;   // the states before and after it
+    std::string text;
+    std::vector<uint16_t> attr;
+    std::vector<LineTop> tops;
+    long budget_end = 0;
+};
+
+}  // namespace
+
 struct SyntaxRegistry {
     std::vector<std::unique_ptr<Language>> langs;
     Language* defining = nullptr;
     int colour[SC_COUNT];
     bool on = false;
     std::unordered_map<const Buffer*, BufferSyntax> bufs;
+    // bumped as rules or colours change: a kept colouring made before is
+    // of no use
+    uint64_t gen = 1;
+    LineMemo memo, next_memo;
 };
 
 namespace {
@@ -160,6 +193,9 @@ void prepare(Language* L) {
         for (uint64_t& m : at) m = 0;
     for (bool& b : L->region_byte) b = false;
     L->many_rules = L->rules.size() > 64;
+    L->word_regions = false;
+    for (const Region& g : L->regions)
+        if (g.end.has_word_ref) L->word_regions = true;
     for (size_t k = 0; k < L->rules.size(); ++k) {
         const Rule& r = L->rules[k];
         uint64_t bit = L->many_rules ? ~uint64_t(0) : uint64_t(1) << k;
@@ -230,6 +266,18 @@ struct LineRun {
     uint16_t* attr;
     long budget;
     const int* colour;   // of each class
+    int reach = -1;      // the last byte looked at so far
+    LineMemo* keep = nullptr;        // the places tried from, when kept
+    const LineMemo* old = nullptr;   // a colouring of the line before an edit
+    int sync_from = INT_MAX;         // from here on the old one's places hold again
+    int delta = 0;                   // how much longer the line is than the old one
+    size_t old_top = 0;
+
+    void saw(int r) {
+        if (r > reach) reach = r;
+    }
+    // What syn_match looked at, on a text of n bytes.
+    void saw_match(int r) { saw(r >= n ? READ_END : r); }
 
     void paint(int a, int b, int cls) {
         if (!attr || cls == SC_NONE) return;
@@ -251,19 +299,23 @@ struct LineRun {
                 i += 2;
                 if (i >= n) {
                     *ip = n;
+                    saw(READ_END);
                     return state;   // an escaped line end: the region goes on
                 }
+                saw(i);
                 continue;
             }
             if (g.end_at_eol) {
                 // nothing but the line's end ends it
                 paint(i, n, g.cls);
                 *ip = n;
+                saw(READ_END);
                 return 0;
             }
             if (i == n || (i == 0 ? end.can_start_at(t[i], i) : end.can_start_inside(t[i]))) {
-                int mk;
-                int m = syn_match(end, t, n, n == len, i, &mk, &budget);
+                int mk, far;
+                int m = syn_match(end, t, n, n == len, i, &mk, &budget, &far);
+                saw_match(far);
                 if (m >= 0) {
                     paint(i, m, g.cls);
                     *ip = m;
@@ -274,10 +326,12 @@ struct LineRun {
             // on to the next byte that may end the region or escape
             int j = i + 1;
             while (j < n && t[j] != g.escape && !end.can_start_inside(t[j])) ++j;
+            saw(j);
             paint(i, j, g.cls);
             i = j;
         }
         *ip = n;
+        saw(READ_END);
         if (n < len) {
             // cut at the limit: an end at the line's end still counts
             int mk;
@@ -298,8 +352,9 @@ struct LineRun {
             }
             const Rule& r = L->rules[k];
             if (!r.pat.can_start_at(c, i)) continue;
-            int mk;
-            int m = syn_match(r.pat, t, n, n == len, i, &mk, &budget);
+            int mk, far;
+            int m = syn_match(r.pat, t, n, n == len, i, &mk, &budget, &far);
+            saw_match(far);
             if (m <= i) continue;
             if (r.region < 0) {
                 paint(i, mk, r.cls);
@@ -338,15 +393,44 @@ struct LineRun {
                 if (state) return state;
             }
         }
+        return from(i, state);
+    }
+
+    // Takes the old colouring's places on from new place i, when it is one
+    // of them and the rest holds: the budget left then, minus what the old
+    // one spent from there, stays above nothing.
+    bool take_old(int i) {
+        int at = i - delta;
+        while (old_top < old->tops.size() && old->tops[old_top].pos < at) ++old_top;
+        if (old_top >= old->tops.size() || old->tops[old_top].pos != at) return false;
+        long shift = budget - old->tops[old_top].budget;
+        if (old->budget_end <= 0 || old->budget_end + shift <= 0) return false;
+        for (int k = i; k < n; ++k) attr[k] = old->attr[(size_t)(k - delta)];
+        for (size_t k = old_top; k < old->tops.size(); ++k) {
+            const LineTop& o = old->tops[k];
+            int r = k == old_top ? reach : o.reach == READ_END ? READ_END : std::max(reach, o.reach + delta);
+            keep->tops.push_back({o.pos + delta, o.budget + shift, r});
+        }
+        budget = old->budget_end + shift;
+        return true;
+    }
+
+    // The rules from place i on, outside every region.
+    uint32_t from(int i, uint32_t state) {
         const bool* word = word_bytes.is;
         const uint64_t* mid = L->rule_at[1];
         while (i < n && budget > 0) {
+            if (keep) {
+                if (i >= sync_from && take_old(i)) return old->end;
+                keep->tops.push_back({i, budget, reach});
+            }
             unsigned char c = t[i];
             uint64_t may = L->rule_at[i == 0 ? 0 : 1][c];
             int word_end = -1;
             if (word[c] && (i == 0 || !word[t[i - 1]])) {
                 int j = i + 1;
                 while (j < n && word[t[j]]) ++j;
+                saw(j < n ? j : READ_END);
                 int cls = keyword_class(L, t + i, j - i);
                 if (cls != SC_NONE) {
                     paint(i, j, cls);
@@ -371,6 +455,7 @@ struct LineRun {
             // none may start with that begin no word
             i = word_end > i ? word_end : i + 1;
             while (i < n && !word[t[i]] && !mid[t[i]]) ++i;
+            saw(i < n ? i : READ_END);
         }
         return state;
     }
@@ -409,6 +494,74 @@ uint32_t run_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* att
     return run.run(state);
 }
 
+// The same, the colouring kept for the next time; when the one kept is of
+// this line before an edit (the same language, rules and state before it),
+// the rules run only from the last place before the change that nothing
+// before it looked past, up to the first place after it where the old
+// colouring's places take on. Lines cut at the limit, and languages whose
+// regions end with a word of their start, are coloured in full.
+uint32_t run_line_kept(Language* L, const TextLine* lp, uint32_t state, uint16_t* attr, int* count) {
+    SyntaxRegistry& R = reg();
+    prepare(L);
+    int n = lp->used_len;
+    if (n >= SYNTAX_LIMIT || L->word_regions) {
+        R.memo.valid = false;
+        return run_line(L, lp, state, attr, count);
+    }
+    *count = n;
+    const unsigned char* t = lp->text();
+    LineMemo& old = R.memo;
+    LineMemo& next = R.next_memo;
+    next.tops.clear();
+    LineRun run{L, t, n, n, attr, 256L * (n + 64), R.colour};
+    run.keep = &next;
+    uint32_t end;
+    int i = 0;
+    if (old.valid && old.lang == L && old.gen == R.gen && old.start == state) {
+        auto on = (int)old.text.size();
+        auto* o = reinterpret_cast<const unsigned char*>(old.text.data());
+        int p = 0, most = std::min(n, on);
+        while (p < most && o[p] == t[p]) ++p;
+        int s = 0;
+        while (s < most - p && o[on - 1 - s] == t[n - 1 - s]) ++s;
+        long shift = run.budget - 256L * (on + 64);
+        // the last place before the change that nothing before looked past
+        size_t k = old.tops.size();
+        while (k > 0 && (old.tops[k - 1].pos > p || old.tops[k - 1].reach >= p)) --k;
+        if (k > 0 && old.tops[k - 1].budget + shift > 0) {
+            const LineTop& top = old.tops[k - 1];
+            i = top.pos;
+            for (int a = 0; a < i; ++a) attr[a] = old.attr[(size_t)a];
+            for (int a = i; a < n; ++a) attr[a] = 0;
+            for (size_t a = 0; a + 1 < k; ++a)
+                next.tops.push_back({old.tops[a].pos, old.tops[a].budget + shift, old.tops[a].reach});
+            run.budget = top.budget + shift;
+            run.reach = top.reach;
+            run.old = &old;
+            run.delta = n - on;
+            // the old places hold again where what is done from them looks
+            // at nothing before the bytes both share at their ends
+            run.sync_from = n - s + 1;
+        }
+    }
+    if (i == 0) {
+        for (int a = 0; a < n; ++a) attr[a] = 0;
+        end = run.run(state);
+    } else {
+        end = run.from(i, 0);
+    }
+    next.valid = true;
+    next.lang = L;
+    next.gen = R.gen;
+    next.start = state;
+    next.end = end;
+    next.text.assign(reinterpret_cast<const char*>(t), (size_t)n);
+    next.attr.assign(attr, attr + n);
+    next.budget_end = run.budget;
+    std::swap(old, next);
+    return end;
+}
+
 BufferSyntax* buffer_entry(const Buffer* bp) {
     if (!ed->disp.syntax) return nullptr;
     auto& m = ed->disp.syntax->bufs;
@@ -438,6 +591,7 @@ int syntax_class_colour(int cls) { return cls > 0 && cls < SC_COUNT ? reg().colo
 void syntax_set_class_colour(int cls, int colour) {
     if (cls <= 0 || cls >= SC_COUNT) return;
     reg().colour[cls] = colour < 0 || colour > 15 ? -1 : colour;
+    ++reg().gen;
     mark_all_windows();
 }
 
@@ -449,6 +603,7 @@ bool syntax_begin_language(const char* name, std::string* error) {
         return false;
     }
     SyntaxRegistry& R = reg();
+    ++R.gen;
     Language* L = syntax_find(name);
     if (L) {
         // written anew: the buffers in it keep it, with no old states
@@ -536,6 +691,7 @@ bool syntax_add_keywords(int cls, const char* words, std::string* error) {
     }
     if (!any) *error = "No keywords";
     L->prepared = false;
+    ++reg().gen;
     return any;
 }
 
@@ -551,6 +707,7 @@ bool syntax_add_pattern(int cls, const char* pattern, std::string* error) {
     }
     L->rules.push_back(std::move(r));
     L->prepared = false;
+    ++reg().gen;
     return true;
 }
 
@@ -587,6 +744,7 @@ bool syntax_add_region(int cls, const char* start, const char* end, const char* 
     L->regions.push_back(std::move(g));
     L->rules.push_back(std::move(r));
     L->prepared = false;
+    ++reg().gen;
     return true;
 }
 
@@ -669,8 +827,8 @@ void syntax_turn(bool on) {
 
 // ---- states -------------------------------------------------------------------------------
 
-uint32_t syntax_colour_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* attr, int* n) {
-    return run_line(L, lp, state, attr, n);
+uint32_t syntax_colour_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* attr, int* n, bool keep) {
+    return keep ? run_line_kept(L, lp, state, attr, n) : run_line(L, lp, state, attr, n);
 }
 
 uint32_t syntax_next_state(Language* L, const TextLine* lp, uint32_t state) {

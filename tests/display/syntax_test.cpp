@@ -3,6 +3,8 @@
 // keeps each cell's colour as it was sent).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,85 @@ TEST(SyntaxRules, TheStateAloneAgreesWithTheColouring) {
             EXPECT_EQ(alone, full) << k.lang << " line " << line;
         }
     }
+}
+
+// A line coloured again after an edit, from what was kept of it before,
+// is coloured as the line alone would be: random lines of each language
+// (and of one whose rules spend the budget), edited at random.
+TEST(SyntaxRules, ALineColouredAgainAfterAnEditIsColouredAsAfresh) {
+    TestEditor t;
+    ASSERT_EQ(run_command_line("define-language spendthrift"), TRUE);
+    for (const char* cls : {"keyword", "string", "number"}) {
+        std::string rule = std::string("language-pattern ") + cls +
+                           " \"((,|;)*(;|,)*)*((,|;)*(;|,)*)*((,|;)*(;|,)*)*((,|;)*(;|,)*)*((,|;)*(;|,)*)*" + cls[0] + "\"";
+        ASSERT_EQ(run_command_line(rule.c_str()), TRUE);
+    }
+    ASSERT_EQ(run_command_line("language-region comment \"/\\*\" \"\\*/\" \"\""), TRUE);
+    ASSERT_EQ(run_command_line("language-pattern function \"\\b[a-z]+\\=[ ]*\\(\""), TRUE);
+    syntax_end_language();
+    const char* const pieces[] = {"int ", "x", "(", ")", "\"", "'", "/*", "*/", "//", "#", " ", "0x1f", "12",
+                                  "\\", "a", "b", "ab", "c", "if", "f (", "\t", "`", "**", "- ", "[x](y)",
+                                  "$(V)", ": ", "def ", "'''", "<!--", "-->", "\xc3\xa9", "ba", ",;,", ",;;,;,,;;;,;,;,,"};
+    const int npieces = (int)(sizeof pieces / sizeof pieces[0]);
+    std::mt19937 g(4107);
+    auto random_text = [&](int count) {
+        std::string out;
+        for (int k = 0; k < count; ++k) out += pieces[g() % npieces];
+        return out;
+    };
+    std::vector<uint16_t> kept(SYNTAX_LIMIT), fresh(SYNTAX_LIMIT);
+    for (const char* lang : {"C", "Python", "Markdown", "JSON", "Makefile", "ormle", "diff", "spendthrift"}) {
+        Language* L = syntax_find(lang);
+        ASSERT_NE(L, nullptr) << lang;
+        for (int trial = 0; trial < 40; ++trial) {
+            std::string text = random_text(1 + (int)(g() % 12));
+            uint32_t state = 0;
+            if (g() % 3 == 0) {
+                // from the state some other line leaves
+                t.set_text(random_text(3) + "\n");
+                state = syntax_next_state(L, t.editor().cur_buffer->header->succ, 0);
+            }
+            for (int step = 0; step < 12; ++step) {
+                t.set_text(text + "\n");
+                const TextLine* lp = t.editor().cur_buffer->header->succ;
+                int nk = 0, nf = 0;
+                uint32_t sk = syntax_colour_line(L, lp, state, kept.data(), &nk, true);
+                uint32_t sf = syntax_colour_line(L, lp, state, fresh.data(), &nf);
+                ASSERT_EQ(nk, nf);
+                ASSERT_EQ(sk, sf) << lang << ": \"" << text << "\" from state " << state;
+                for (int k = 0; k < nf; ++k)
+                    ASSERT_EQ(kept[(size_t)k], fresh[(size_t)k])
+                        << lang << ": \"" << text << "\" from state " << state << ", byte " << k;
+                // an edit: bytes put in, taken out or replaced, anywhere
+                size_t at = text.empty() ? 0 : g() % (text.size() + 1);
+                size_t cut = std::min(text.size() - at, (size_t)(g() % 3));
+                std::string put = g() % 3 ? std::string(pieces[g() % npieces]) : std::string();
+                text = text.substr(0, at) + put + text.substr(at + cut);
+            }
+        }
+    }
+    // a line whose rules ran out of budget, made longer before the place
+    // they ran out: the longer line has more budget and goes further
+    Language* L = syntax_find("spendthrift");
+    int cut_then_not = 0;
+    for (int k = 10; k <= 120; k += 5)
+        for (int more : {8, 64, 256}) {
+            std::string before = "x ";
+            for (int j = 0; j < k; ++j) before += j % 3 ? ";" : ",";
+            before += " ,k";
+            std::string after = "x " + std::string((size_t)more, 'y') + before.substr(1);
+            int n = 0;
+            t.set_text(before + "\n");
+            syntax_colour_line(L, t.editor().cur_buffer->header->succ, 0, kept.data(), &n, true);
+            bool cut = kept[(size_t)n - 1] == 0;
+            t.set_text(after + "\n");
+            const TextLine* lp = t.editor().cur_buffer->header->succ;
+            syntax_colour_line(L, lp, 0, kept.data(), &n, true);
+            syntax_colour_line(L, lp, 0, fresh.data(), &n);
+            if (cut && fresh[(size_t)n - 1] != 0) ++cut_then_not;
+            for (int j = 0; j < n; ++j) ASSERT_EQ(kept[(size_t)j], fresh[(size_t)j]) << k << " " << more << " " << j;
+        }
+    EXPECT_GT(cut_then_not, 0);
 }
 
 TEST(SyntaxRules, TheShippedRulesAllLoad) {
