@@ -5,6 +5,7 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -405,7 +406,7 @@ struct LineRun {
         if (old_top >= old->tops.size() || old->tops[old_top].pos != at) return false;
         long shift = budget - old->tops[old_top].budget;
         if (old->budget_end <= 0 || old->budget_end + shift <= 0) return false;
-        for (int k = i; k < n; ++k) attr[k] = old->attr[(size_t)(k - delta)];
+        std::memcpy(attr + i, old->attr.data() + (i - delta), sizeof *attr * (size_t)(n - i));
         for (size_t k = old_top; k < old->tops.size(); ++k) {
             const LineTop& o = old->tops[k];
             int r = k == old_top ? reach : o.reach == READ_END ? READ_END : std::max(reach, o.reach + delta);
@@ -494,6 +495,32 @@ uint32_t run_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* att
     return run.run(state);
 }
 
+// How many bytes a and b share at their starts (of at most n), and at
+// their ends (a and b point past them), eight at a time.
+int same_from_start(const unsigned char* a, const unsigned char* b, int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        if (x != y) return k + (std::endian::native == std::endian::little ? __builtin_ctzll(x ^ y) : __builtin_clzll(x ^ y)) / 8;
+    }
+    while (k < n && a[k] == b[k]) ++k;
+    return k;
+}
+
+int same_from_end(const unsigned char* a, const unsigned char* b, int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a - k - 8, 8);
+        std::memcpy(&y, b - k - 8, 8);
+        if (x != y) return k + (std::endian::native == std::endian::little ? __builtin_clzll(x ^ y) : __builtin_ctzll(x ^ y)) / 8;
+    }
+    while (k < n && a[-k - 1] == b[-k - 1]) ++k;
+    return k;
+}
+
 // The same, the colouring kept for the next time; when the one kept is of
 // this line before an edit (the same language, rules and state before it),
 // the rules run only from the last place before the change that nothing
@@ -520,10 +547,9 @@ uint32_t run_line_kept(Language* L, const TextLine* lp, uint32_t state, uint16_t
     if (old.valid && old.lang == L && old.gen == R.gen && old.start == state) {
         auto on = (int)old.text.size();
         auto* o = reinterpret_cast<const unsigned char*>(old.text.data());
-        int p = 0, most = std::min(n, on);
-        while (p < most && o[p] == t[p]) ++p;
-        int s = 0;
-        while (s < most - p && o[on - 1 - s] == t[n - 1 - s]) ++s;
+        int most = std::min(n, on);
+        int p = same_from_start(o, t, most);
+        int s = same_from_end(o + on, t + n, most - p);
         long shift = run.budget - 256L * (on + 64);
         // the last place before the change that nothing before looked past
         size_t k = old.tops.size();
@@ -531,8 +557,8 @@ uint32_t run_line_kept(Language* L, const TextLine* lp, uint32_t state, uint16_t
         if (k > 0 && old.tops[k - 1].budget + shift > 0) {
             const LineTop& top = old.tops[k - 1];
             i = top.pos;
-            for (int a = 0; a < i; ++a) attr[a] = old.attr[(size_t)a];
-            for (int a = i; a < n; ++a) attr[a] = 0;
+            std::memcpy(attr, old.attr.data(), sizeof *attr * (size_t)i);
+            std::memset(attr + i, 0, sizeof *attr * (size_t)(n - i));
             for (size_t a = 0; a + 1 < k; ++a)
                 next.tops.push_back({old.tops[a].pos, old.tops[a].budget + shift, old.tops[a].reach});
             run.budget = top.budget + shift;
