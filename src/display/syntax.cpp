@@ -454,9 +454,10 @@ struct LineRun {
             }
             // no rule starts inside a word; past it, nor with the bytes
             // none may start with that begin no word
+            // (what it looks at lies before the next place: it need not be
+            // counted in reach)
             i = word_end > i ? word_end : i + 1;
             while (i < n && !word[t[i]] && !mid[t[i]]) ++i;
-            saw(i < n ? i : READ_END);
         }
         return state;
     }
