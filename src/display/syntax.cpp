@@ -407,10 +407,13 @@ struct LineRun {
         long shift = budget - old->tops[old_top].budget;
         if (old->budget_end <= 0 || old->budget_end + shift <= 0) return false;
         std::memcpy(attr + i, old->attr.data() + (i - delta), sizeof *attr * (size_t)(n - i));
-        for (size_t k = old_top; k < old->tops.size(); ++k) {
-            const LineTop& o = old->tops[k];
-            int r = k == old_top ? reach : o.reach == READ_END ? READ_END : std::max(reach, o.reach + delta);
-            keep->tops.push_back({o.pos + delta, o.budget + shift, r});
+        size_t at0 = keep->tops.size(), count = old->tops.size() - old_top;
+        keep->tops.resize(at0 + count);
+        LineTop* to = keep->tops.data() + at0;
+        const LineTop* o = old->tops.data() + old_top;
+        for (size_t k = 0; k < count; ++k) {
+            int r = k == 0 ? reach : o[k].reach == READ_END ? READ_END : std::max(reach, o[k].reach + delta);
+            to[k] = {o[k].pos + delta, o[k].budget + shift, r};
         }
         budget = old->budget_end + shift;
         return true;
@@ -560,8 +563,11 @@ uint32_t run_line_kept(Language* L, const TextLine* lp, uint32_t state, uint16_t
             i = top.pos;
             std::memcpy(attr, old.attr.data(), sizeof *attr * (size_t)i);
             std::memset(attr + i, 0, sizeof *attr * (size_t)(n - i));
-            for (size_t a = 0; a + 1 < k; ++a)
-                next.tops.push_back({old.tops[a].pos, old.tops[a].budget + shift, old.tops[a].reach});
+            next.tops.resize(k - 1);
+            for (size_t a = 0; a + 1 < k; ++a) {
+                next.tops[a] = old.tops[a];
+                next.tops[a].budget += shift;
+            }
             run.budget = top.budget + shift;
             run.reach = top.reach;
             run.old = &old;
