@@ -79,7 +79,7 @@ struct Session {
     // The window at the buffer's top, drawn, nothing counted yet.
     void show_top() {
         Window* w = ed->cur_window;
-        w->top_line = w->dot_line = ed->cur_buffer->header->succ;
+        w->top_line = w->dot_line = ed->cur_buffer->header->succ();
         w->dot_off = 0;
         w->win_flags |= W_FULL | W_MODELINE;
         update_display(true);
@@ -102,8 +102,8 @@ struct Session {
 };
 
 TextLine* nth_line(int n) {
-    TextLine* lp = ed->cur_buffer->header->succ;
-    while (n-- > 0) lp = lp->succ;
+    TextLine* lp = ed->cur_buffer->header->succ();
+    while (n-- > 0) lp = lp->succ();
     return lp;
 }
 

@@ -3,7 +3,7 @@
 // hearing every change and the key reader handing each command's group to
 // the writer, against the same typing with the journal not hearing at all;
 // the text's work alone, and with the screen brought up to date after each
-// key as the loop does.
+// key as the loop does. The colouring hears the changes in both.
 // The writer thread writes and syncs on its own core: the figure to compare
 // is the CPU time of the typing thread.
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/changes.h"
+#include "display/syntax.h"
 #include "files/fileio.h"
 #include "files/journal.h"
 #include "text/buffer.h"
@@ -42,13 +43,32 @@ struct Scratch {
     std::string file() const { return dir + "/typed.txt"; }
 };
 
+// The change hooks with the colouring's notes and without the journal's.
+ChangeHooks without_journal() {
+    ChangeHooks c;
+    c.inserted = [](Buffer* bp, TextLine* lp, int32_t, const unsigned char*, int32_t) {
+        syntax_note_change(bp, lp, false);
+    };
+    c.split = [](Buffer* bp, TextLine* lp, int32_t) { syntax_note_change(bp, lp, false); };
+    c.deleted = [](Buffer* bp, TextLine* lp, int32_t, int32_t) { syntax_note_change(bp, lp, false); };
+    c.joined = [](Buffer* bp, TextLine* lp) { syntax_note_change(bp, lp, false); };
+    c.new_line = [](Buffer* bp, TextLine* before, const unsigned char*, int32_t) {
+        syntax_note_change(bp, before, true);
+    };
+    c.line_dropped = [](Buffer* bp, TextLine* lp) { syntax_note_change(bp, lp, true); };
+    c.narrowed = syntax_forget_states;
+    c.widened = syntax_forget_states;
+    c.emptied = syntax_forget_states;
+    return c;
+}
+
 void type_keys(benchmark::State& state, bool journal, bool display) {
     static Scratch scratch;
     BenchEditor be;
-    if (!journal) ed->hooks.changes = ChangeHooks{};
+    if (!journal) ed->hooks.changes = without_journal();
     file_read_into(ed->cur_buffer, scratch.file().c_str(), false);
     Window* wp = ed->cur_window;
-    for (int i = 0; i < 5000; ++i) wp->dot_line = wp->dot_line->succ;
+    for (int i = 0; i < 5000; ++i) wp->dot_line = wp->dot_line->succ();
     wp->dot_off = 0;
     int k = 0;
     for (auto _ : state) {

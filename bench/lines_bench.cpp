@@ -126,7 +126,7 @@ void BM_NumberAtEnd(benchmark::State& state) {
     BenchEditor be;
     Buffer* bp = ed->cur_buffer;
     file_read_into(bp, bench_file(10).c_str(), false);
-    TextLine* last = bp->header->pred;
+    TextLine* last = bp->header->pred();
     for (auto _ : state) {
         lnum_forget(bp);
         benchmark::DoNotOptimize(line_number(bp, bp->header));
@@ -146,12 +146,12 @@ void BM_FreeLines(benchmark::State& state) {
         file_read_into(bp, name.c_str(), false);
         TextLine* hp = bp->header;
         state.ResumeTiming();
-        while (hp->succ != hp) {
-            TextLine* lp = hp->succ;
-            hp->succ = lp->succ;
+        while (hp->succ() != hp) {
+            TextLine* lp = hp->succ();
+            hp->set_succ(lp->succ());
             mem_free(lp);
         }
-        hp->pred = hp;
+        hp->set_pred(hp);
         bp->line_count = 0;
     }
     state.counters["chunks_left"] = linepool_chunk_count();

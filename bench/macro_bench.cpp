@@ -53,7 +53,7 @@ void fill_main(long lines) {
     Buffer* bp = ed->cur_buffer;
     for (long i = 0; i < lines; ++i) line_append(bp, "a line of the edited buffer");
     Window* wp = ed->cur_window;
-    wp->dot_line = bp->header->succ;
+    wp->dot_line = bp->header->succ();
     wp->dot_off = 0;
     wp->top_line = wp->dot_line;
 }

@@ -60,10 +60,10 @@ bool read_large_file(benchmark::State& state, long per_mille) {
     Buffer* bp = ed->cur_buffer;
     file_read_into(bp, path.c_str(), false);
     long lines = 0;
-    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) ++lines;
+    for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ()) ++lines;
     long target = lines * per_mille / 1000;
-    TextLine* lp = bp->header->succ;
-    for (long i = 0; i < target && lp->succ != bp->header; ++i) lp = lp->succ;
+    TextLine* lp = bp->header->succ();
+    for (long i = 0; i < target && lp->succ() != bp->header; ++i) lp = lp->succ();
     ed->cur_window->dot_line = lp;
     ed->cur_window->dot_off = 0;
     return true;
@@ -128,7 +128,7 @@ void BM_ScreenSwitch(benchmark::State& state) {
         line_append(a, row.c_str());
         line_append(b, other.c_str());
     }
-    ed->cur_window->dot_line = ed->cur_window->top_line = a->header->succ;
+    ed->cur_window->dot_line = ed->cur_window->top_line = a->header->succ();
     Screen* main_s = ed->screen_list;
     Screen* second = new_screen("second", b);
     update_display(true);

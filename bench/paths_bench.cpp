@@ -9,7 +9,9 @@
 // The files are those of the shared benchmark harness (medium.txt,
 // scale10.txt, scale100.txt); a missing one is left out. Every path starts
 // from the file freshly read, in a process of its own; only the path itself
-// is timed.
+// is timed, up to its journal records written and synced (the setup's are
+// written before the clock starts), so that every size pays for the whole
+// of its journal and none finishes with records still queued.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "bench_editor.h"
 #include "core/editor.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "macro/cmdline.h"
 #include "text/buffer.h"
 
@@ -145,14 +148,16 @@ double time_path(const Path& p, const std::string& file, const std::string& out)
         std::memcpy(bp->file_name, name.c_str(), name.size() + 1);
     }
     if (file_read_into(bp, name.c_str(), false) != TRUE) return -1;
-    ed->cur_window->dot_line = bp->header->succ;
+    ed->cur_window->dot_line = bp->header->succ();
     ed->cur_window->dot_off = 0;
     if (!run_lines(p.setup, file, out)) return -1;
+    journal_flush();
     for (const char* k = p.keys; *k; ++k) be.term.push_back_key(static_cast<unsigned char>(*k));
     rusage r0, r1;
     getrusage(RUSAGE_SELF, &r0);
     double t0 = now_ms();
     bool ok = run_lines(p.timed, file, out);
+    journal_flush();
     double t = now_ms() - t0;
     getrusage(RUSAGE_SELF, &r1);
     if (std::getenv("PATHS_BENCH_VERBOSE")) {

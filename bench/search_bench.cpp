@@ -95,12 +95,12 @@ const BenchFile& medium_file() {
 
 void load(const std::string& name) {
     file_read_into(ed->cur_buffer, name.c_str(), false);
-    ed->cur_window->dot_line = ed->cur_buffer->header->succ;
+    ed->cur_window->dot_line = ed->cur_buffer->header->succ();
     ed->cur_window->dot_off = 0;
 }
 
 void to_top() {
-    ed->cur_window->dot_line = ed->cur_buffer->header->succ;
+    ed->cur_window->dot_line = ed->cur_buffer->header->succ();
     ed->cur_window->dot_off = 0;
 }
 
@@ -224,13 +224,13 @@ void highlight(benchmark::State& state, bool marks) {
     BenchEditor be;
     fill("some text of a line", 1000000);
     Window* wp = ed->cur_window;
-    TextLine* far = ed->cur_buffer->header->pred;
+    TextLine* far = ed->cur_buffer->header->pred();
     // the window shows the middle; the marks lie at both ends of the buffer
-    TextLine* mid = ed->cur_buffer->header->succ;
-    for (int i = 0; i < 500000; ++i) mid = mid->succ;
+    TextLine* mid = ed->cur_buffer->header->succ();
+    for (int i = 0; i < 500000; ++i) mid = mid->succ();
     wp->dot_line = mid;
     wp->win_flags |= W_REFRAME;
-    wp->mark_line[10] = marks ? ed->cur_buffer->header->succ : nullptr;
+    wp->mark_line[10] = marks ? ed->cur_buffer->header->succ() : nullptr;
     wp->mark_off[10] = 0;
     wp->mark_line[11] = marks ? far : nullptr;
     wp->mark_off[11] = 3;

@@ -30,7 +30,7 @@ void renew_typing_line(const std::string& text) {
     ed->set.undoflag = FALSE;
     line_free(wp->dot_line);
     line_split();  // an empty line before the dot's
-    wp->dot_line = wp->dot_line->pred;
+    wp->dot_line = wp->dot_line->pred();
     wp->dot_off = 0;
     line_insert_run(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     wp->dot_off = 0;
@@ -48,8 +48,8 @@ void type_at(benchmark::State& state, int lines, int at_line) {
         line_append_bytes(bp, reinterpret_cast<const unsigned char*>(filler.data()),
                           static_cast<int>(filler.size()));
     lnum_forget(bp);
-    TextLine* lp = bp->header->succ;
-    for (int i = 1; i < at_line; ++i) lp = lp->succ;
+    TextLine* lp = bp->header->succ();
+    for (int i = 1; i < at_line; ++i) lp = lp->succ();
     wp->dot_line = lp;
     wp->dot_off = 0;
     const std::string typing(LINE_LEN, 'a');

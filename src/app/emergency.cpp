@@ -13,7 +13,7 @@
 namespace {
 
 bool has_text(const Buffer* bp) {
-    return bp->header->succ != bp->header || bp->cut_above || bp->cut_below;
+    return bp->header->succ() != bp->header || bp->cut_above || bp->cut_below;
 }
 
 }  // namespace

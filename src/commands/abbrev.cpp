@@ -226,12 +226,12 @@ int define_abbrevs(int, int) {
     if (!bp) return ABORTED;
 
     TextLine* hp = bp->header;
-    for (TextLine* lp = hp->succ; lp != hp && lp->succ != hp; lp = lp->succ->succ) {
+    for (TextLine* lp = hp->succ(); lp != hp && lp->succ() != hp; lp = lp->succ()->succ()) {
         // expansions as long as add-abbrev makes them, so that what
         // insert-abbrevs saved comes back whole
         char key[ABBREV_NAME_MAX + 1], value[TYPED_WORD_MAX + 1];
         line_head(lp, key, ABBREV_NAME_MAX);
-        line_head(lp->succ, value, TYPED_WORD_MAX);
+        line_head(lp->succ(), value, TYPED_WORD_MAX);
         if (add_abbreviation(key, value) != TRUE) return FALSE;
     }
     return TRUE;

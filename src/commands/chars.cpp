@@ -48,8 +48,8 @@ bool pos_back(CharPos& p) {
         return true;
     }
     TextLine* hp = ed->cur_buffer->header;
-    if (p.line->pred == hp) return false;
-    p.line = p.line->pred;
+    if (p.line->pred() == hp) return false;
+    p.line = p.line->pred();
     p.off = p.line->used_len;
     return true;
 }
@@ -61,7 +61,7 @@ bool pos_forward(CharPos& p) {
         ++p.off;
         return true;
     }
-    p.line = p.line->succ;
+    p.line = p.line->succ();
     p.off = 0;
     return true;
 }
@@ -101,7 +101,7 @@ static long char_bytes_from_dot(long n, bool forward) {
                 k = cluster_len(p.line->text(), p.line->used_len, p.off);
                 p.off += k;
             } else {
-                p = CharPos{p.line->succ, 0};
+                p = CharPos{p.line->succ(), 0};
             }
         } else if (p.off > 0) {
             int start = cluster_start_before(p.line->text(), p.line->used_len, p.off);
@@ -237,11 +237,11 @@ int delete_blank_lines(int, int) {
     if (in_view_mode()) return refuse_in_view();
     TextLine* hp = ed->cur_buffer->header;
     TextLine* lp = ed->cur_window->dot_line;
-    while (lp->used_len == 0 && lp->pred != hp) lp = lp->pred;
+    while (lp->used_len == 0 && lp->pred() != hp) lp = lp->pred();
     long count = 0;
-    for (TextLine* p = lp->succ; p != hp && p->used_len == 0; p = p->succ) ++count;
+    for (TextLine* p = lp->succ(); p != hp && p->used_len == 0; p = p->succ()) ++count;
     if (count == 0) return TRUE;
-    move_dot_to(CharPos{lp->succ, 0});
+    move_dot_to(CharPos{lp->succ(), 0});
     return line_delete(count, false);
 }
 

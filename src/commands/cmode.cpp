@@ -94,9 +94,9 @@ int fence_blink(int c) {
     Window* wp = ed->cur_window;
     const CharPos dot = dot_pos();
     const int open = c == ')' ? '(' : c == '}' ? '{' : '[';
-    const TextLine* first = ed->cur_buffer->header->succ;
+    const TextLine* first = ed->cur_buffer->header->succ();
     // the scan stays inside the window
-    const TextLine* limit = wp->top_line->pred;
+    const TextLine* limit = wp->top_line->pred();
 
     CharPos p = dot;
     int count = 1;
@@ -137,8 +137,8 @@ int cmode_newline() {
 
     // the indentation of the nearest non-empty line above
     const TextLine* hp = ed->cur_buffer->header;
-    const TextLine* lp = wp->dot_line->pred;
-    while (lp != hp && lp->used_len == 0) lp = lp->pred;
+    const TextLine* lp = wp->dot_line->pred();
+    while (lp != hp && lp->used_len == 0) lp = lp->pred();
     if (lp != hp) {
         char indent[128];
         int k = 0;

@@ -144,23 +144,23 @@ void find_paragraph(TextLine** first, TextLine** end) {
     int32_t w = dl == hp ? -1 : last_word_char(dl);
     if (w < 0) {
         next_paragraph(FALSE, 1);
-        *end = wp->dot_line == hp ? hp : wp->dot_line->succ;
+        *end = wp->dot_line == hp ? hp : wp->dot_line->succ();
         previous_paragraph(FALSE, 1);
         *first = wp->dot_line;
         return;
     }
     const char* paralead = ed->set.paralead;
     const char* fmtlead = ed->set.fmtlead;
-    TextLine* lp = dl->succ;
+    TextLine* lp = dl->succ();
     if (lp != hp && lp->used_len != 0) {
         for (;;) {
             if (first_char_in(lp, paralead) || first_char_in(lp, fmtlead)) break;
-            lp = lp->succ;
+            lp = lp->succ();
             if (lp == hp || lp->used_len == 0) break;
         }
     }
     // the paragraph ends with its last line that holds a word character
-    while (lp->pred != dl && last_word_char(lp->pred) < 0) lp = lp->pred;
+    while (lp->pred() != dl && last_word_char(lp->pred()) < 0) lp = lp->pred();
     *end = lp;
     wp->dot_off = w + 1;
     previous_paragraph(FALSE, 1);
@@ -247,7 +247,7 @@ int fill_paragraph(int, int) {
 
     long total = 0;
     TextLine* lp = first;
-    for (; lp != end_line && lp != hp; lp = lp->succ) total += long{lp->used_len} + 1;
+    for (; lp != end_line && lp != hp; lp = lp->succ()) total += long{lp->used_len} + 1;
     end_line = lp;
     if (total == 0) return TRUE;
     if (total > INT_MAX - 16) {
@@ -263,7 +263,7 @@ int fill_paragraph(int, int) {
     long len = 0;
     long d = 0;
     bool past_dot = false;
-    for (lp = first; lp != end_line; lp = lp->succ) {
+    for (lp = first; lp != end_line; lp = lp->succ()) {
         if (long_run_interrupted()) {
             wp->dot_line = dot_line;
             wp->dot_off = dot_off;
@@ -304,7 +304,7 @@ int fill_paragraph(int, int) {
     wp->dot_off = 0;
     int s = line_split();
     if (s == TRUE) {
-        wp->dot_line = first->pred;
+        wp->dot_line = first->pred();
         wp->dot_off = 0;
         s = insert_filled(text, len, literal, stoppable);
         wp->dot_line = first;

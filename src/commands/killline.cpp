@@ -26,14 +26,14 @@ int kill_to_end_of_line(int f, int n) {
         if (lp == hp) return FALSE;
         amount = (long)(lp->used_len - wp->dot_off) + 1;
         for (int i = 1; i < n; ++i) {
-            lp = lp->succ;
+            lp = lp->succ();
             if (lp == hp) return FALSE;
             amount += (long)lp->used_len + 1;
         }
     } else {
         amount = -(long)wp->dot_off;
         for (long i = 0; i < -(long)n; ++i) {
-            lp = lp->pred;
+            lp = lp->pred();
             if (lp == hp) return FALSE;
             amount -= (long)lp->used_len + 1;
         }

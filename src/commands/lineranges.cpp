@@ -98,16 +98,16 @@ int detab_line() {
 // The dot's line entabbed into out: each run of two or more blanks that
 // reaches a tab stop before a further character becomes a tab, and a tab
 // becomes its spaces first. Columns count one per byte once tabs are
-// expanded, and a run at the end of the line is left as it is.
-void entabbed(const TextLine* lp, long tab, std::vector<unsigned char>& out) {
+// expanded, and a run at the end of the line is left as it is. A tab is
+// taken whole, never space by space, so that a wide tab stop costs nothing;
+// false (out unfinished) when the line would grow past what a line can be.
+bool entabbed(const TextLine* lp, long tab, std::vector<unsigned char>& out) {
     out.clear();
     const unsigned char* in = lp->text();
     const int32_t n = lp->used_len;
-    int32_t at = 0;
-    long spaces = 0;  // spaces still due from a tab taken apart
-    long i = 0;       // column
-    long run = -1;    // column where the open run of blanks began
-    while (spaces > 0 || at < n) {
+    long i = 0;     // column
+    long run = -1;  // column where the open run of blanks began
+    for (int32_t at = 0; at < n; ++at) {
         if (run >= 0 && i == run + tab - run % tab) {
             long len = i - run;
             if (len >= 2) {
@@ -116,25 +116,32 @@ void entabbed(const TextLine* lp, long tab, std::vector<unsigned char>& out) {
             }
             run = -1;
         }
-        unsigned char c;
-        if (spaces > 0) {
-            c = ' ';
-            --spaces;
-        } else {
-            c = in[at++];
-            if (c == '\t') {
-                c = ' ';
-                spaces = tab - i % tab - 1;
+        const unsigned char c = in[at];
+        if (c != '\t') {
+            if (c == ' ') {
+                if (run < 0) run = i;
+            } else {
+                run = -1;
             }
+            out.push_back(c);
+            ++i;
+            continue;
         }
-        if (c == ' ') {
-            if (run < 0) run = i;
-        } else {
-            run = -1;
+        // the tab's blanks run to the next stop, where the run they close
+        // becomes a tab (one blank stays a space) when more text follows
+        const long stop = i + tab - i % tab;
+        if (at + 1 == n) {
+            if (out.size() + (size_t)(stop - i) > (size_t)INT32_MAX - 16) return false;
+            out.insert(out.end(), (size_t)(stop - i), ' ');
+            break;
         }
-        out.push_back(c);
-        ++i;
+        const long start = run >= 0 ? run : i;
+        out.resize(out.size() - (size_t)(i - start));
+        out.push_back(stop - start >= 2 ? '\t' : ' ');
+        i = stop;
+        run = -1;
     }
+    return out.size() <= (size_t)INT32_MAX - 16;
 }
 
 // The dot's line entabbed in one rewrite of the stretch that changes; a
@@ -145,8 +152,13 @@ int entab_line() {
     TextLine* lp = wp->dot_line;
     if (lp == ed->cur_buffer->header) return TRUE;
     std::vector<unsigned char> out;
-    entabbed(lp, ed->set.hardtab, out);
-    if (out.size() > (size_t)INT32_MAX - 16) {  // longer than a line can be
+    bool fits;
+    try {
+        fits = entabbed(lp, ed->set.hardtab, out);
+    } catch (const std::bad_alloc&) {
+        fits = false;
+    }
+    if (!fits) {  // longer than a line can be, or no memory to build it
         msg_write("%%Out of memory");
         return FALSE;
     }

@@ -70,8 +70,8 @@ int move_to_column(int col) {
 
 bool at_buffer_edge(const TextLine* lp, int offset, bool reverse) {
     const TextLine* hp = ed->cur_buffer->header;
-    if (reverse) return offset == 0 && lp->pred == hp;
-    return offset == lp->used_len && lp->succ == hp;
+    if (reverse) return offset == 0 && lp->pred() == hp;
+    return offset == lp->used_len && lp->succ() == hp;
 }
 
 // ---- characters and lines -------------------------------------------------------
@@ -105,11 +105,11 @@ static int step_chars(long n, bool forward, bool by_bytes) {
         }
         if (forward) {
             if (lp == hp) return FALSE;
-            wp->dot_line = lp->succ;
+            wp->dot_line = lp->succ();
             wp->dot_off = 0;
         } else {
-            if (lp->pred == hp) return FALSE;
-            wp->dot_line = lp->pred;
+            if (lp->pred() == hp) return FALSE;
+            wp->dot_line = lp->pred();
             wp->dot_off = wp->dot_line->used_len;
         }
         wp->win_flags |= W_MOVED;
@@ -141,7 +141,7 @@ int end_of_line(int, int) {
 
 int beginning_of_file(int, int) {
     Window* wp = ed->cur_window;
-    wp->dot_line = ed->cur_buffer->header->succ;
+    wp->dot_line = ed->cur_buffer->header->succ();
     wp->dot_off = 0;
     wp->win_flags |= W_MOVED;
     return TRUE;
@@ -167,7 +167,7 @@ static int lines_down(long n) {
     if (wp->dot_line == hp) return FALSE;
     take_goal_column();
     TextLine* lp = wp->dot_line;
-    for (; n > 0 && lp != hp; --n) lp = lp->succ;
+    for (; n > 0 && lp != hp; --n) lp = lp->succ();
     wp->dot_line = lp;
     wp->dot_off = offset_at_column(lp);
     wp->win_flags |= W_MOVED;
@@ -177,10 +177,10 @@ static int lines_down(long n) {
 static int lines_up(long n) {
     Window* wp = ed->cur_window;
     TextLine* hp = ed->cur_buffer->header;
-    if (wp->dot_line->pred == hp) return FALSE;
+    if (wp->dot_line->pred() == hp) return FALSE;
     take_goal_column();
     TextLine* lp = wp->dot_line;
-    for (; n > 0 && lp->pred != hp; --n) lp = lp->pred;
+    for (; n > 0 && lp->pred() != hp; --n) lp = lp->pred();
     wp->dot_line = lp;
     wp->dot_off = offset_at_column(lp);
     wp->win_flags |= W_MOVED;
@@ -204,7 +204,7 @@ int goto_line(int f, int n) {
     if (n <= 0) return FALSE;
     Window* wp = ed->cur_window;
     Buffer* bp = ed->cur_buffer;
-    wp->dot_line = bp->header->succ;
+    wp->dot_line = bp->header->succ();
     wp->dot_off = 0;
     if (wp->dot_line == bp->header) return FALSE;
     take_goal_column();
@@ -231,9 +231,9 @@ static int page(long count) {
     TextLine* hp = ed->cur_buffer->header;
     TextLine* lp = wp->top_line;
     if (count >= 0) {
-        for (; count > 0 && lp != hp; --count) lp = lp->succ;
+        for (; count > 0 && lp != hp; --count) lp = lp->succ();
     } else {
-        for (; count < 0 && lp->pred != hp; ++count) lp = lp->pred;
+        for (; count < 0 && lp->pred() != hp; ++count) lp = lp->pred();
     }
     wp->top_line = lp;
     wp->dot_line = lp;
@@ -266,12 +266,12 @@ static void paragraph_back() {
 
     wp->dot_off = 0;
     TextLine* lp = wp->dot_line;
-    if (lp->pred != hp && lp->used_len != 0) {
+    if (lp->pred() != hp && lp->used_len != 0) {
         for (;;) {
             if (first_char_in(lp, ed->set.paralead)) break;
-            if (lp->pred->used_len != 0 && first_char_in(lp->pred, ed->set.fmtlead)) break;
-            lp = lp->pred;
-            if (lp->pred == hp || lp->used_len == 0) break;
+            if (lp->pred()->used_len != 0 && first_char_in(lp->pred(), ed->set.fmtlead)) break;
+            lp = lp->pred();
+            if (lp->pred() == hp || lp->used_len == 0) break;
         }
         wp->dot_line = lp;
     }
@@ -286,12 +286,12 @@ static void paragraph_forward() {
     while (!dot_in_word() && ok) ok = forward_chars(1) == TRUE;
 
     wp->dot_off = 0;
-    if (ok) wp->dot_line = wp->dot_line->succ;
+    if (ok) wp->dot_line = wp->dot_line->succ();
     TextLine* lp = wp->dot_line;
     if (lp != hp && lp->used_len != 0) {
         for (;;) {
             if (first_char_in(lp, ed->set.paralead) || first_char_in(lp, ed->set.fmtlead)) break;
-            lp = lp->succ;
+            lp = lp->succ();
             if (lp == hp || lp->used_len == 0) break;
         }
         wp->dot_line = lp;

@@ -223,7 +223,7 @@ int count_words(int, int) {
         if (off >= lp->used_len) {
             ++line_ends;
             letter = false;
-            lp = lp->succ;
+            lp = lp->succ();
             off = 0;
         } else {
             unsigned char c = lp->text()[off];

@@ -26,29 +26,57 @@ using KeyCode = int;
 inline bool is_mouse_key(KeyCode k) { return (k & (MOUS | SPEC)) == MOUS; }
 
 // ---- Text lines ----------------------------------------------------------
-// One allocation holds the 20-byte header and the text directly after it.
+// Every line lives in one range of address space, reserved at the first
+// request for line memory (text/linemem.h), so that a link names a line by
+// its offset in the range in units of 4 bytes: 32 bits reach 16 GiB of
+// lines, and the header is two such links and a length, 12 bytes.
+struct LineRange {
+    char* base = nullptr;  // offset 0 is no line: it stands for a null link
+    size_t size = 0;
+};
+extern LineRange line_range;
+
+// One allocation holds the 12-byte header and the text directly after it.
 // The room for text is not stored: it is what the allocation holds beyond
 // the header (line_capacity in text/line.h), which keeps a line of a big
-// file at 20 bytes plus its text, rounded to 4 so the next one stays
-// aligned: the record asks only 4-byte alignment of its links (x86-64 and
-// arm64 load them at any address), which saves 2 bytes a line on average.
-// A link is therefore read or assigned, never bound to a reference.
-#pragma pack(push, 4)
+// file at 12 bytes plus its text, rounded to 4 so the next one stays
+// aligned.
 struct TextLine {
-    TextLine* succ;
-    TextLine* pred;
+    uint32_t succ_;
+    uint32_t pred_;
     int32_t used_len;
-    unsigned char text_[];  // starts at LINE_HEAD, in what would be padding
+    unsigned char text_[];  // starts at LINE_HEAD
+
+    // The links are reached only through these, so that how a line names
+    // its neighbours is decided here alone.
+    TextLine* succ() const { return at(succ_); }
+    TextLine* pred() const { return at(pred_); }
+    void set_succ(const TextLine* lp) { succ_ = link(lp); }
+    void set_pred(const TextLine* lp) { pred_ = link(lp); }
 
     unsigned char* text() { return text_; }
     const unsigned char* text() const { return text_; }
+
+    static TextLine* at(uint32_t v) {
+        return v ? reinterpret_cast<TextLine*>(line_range.base + (static_cast<uintptr_t>(v) << 2)) : nullptr;
+    }
+    static uint32_t link(const TextLine* lp) {
+        if (!lp) return 0;
+        uintptr_t off = reinterpret_cast<uintptr_t>(lp) - reinterpret_cast<uintptr_t>(line_range.base);
+#ifndef NDEBUG
+        if (off >= line_range.size || (off & 3) != 0) line_outside_range(lp);
+#endif
+        return static_cast<uint32_t>(off >> 2);
+    }
+    [[noreturn]] static void line_outside_range(const TextLine* lp);
 };
-#pragma pack(pop)
 constexpr size_t LINE_HEAD = offsetof(TextLine, text_);
-static_assert(LINE_HEAD == 20, "the header is two pointers and a length");
+static_assert(LINE_HEAD == 12, "the header is two links and a length");
 // Lines packed one after another are rounded to this.
 constexpr size_t LINE_ALIGN = alignof(TextLine);
-static_assert(LINE_ALIGN == 4 && sizeof(TextLine) == 20, "a line is aligned to 4 and padded to nothing");
+static_assert(LINE_ALIGN == 4 && sizeof(TextLine) == 12, "a line is aligned to 4 and padded to nothing");
+// The most line memory the links can reach.
+constexpr size_t LINE_RANGE_MAX = size_t{1} << 34;
 
 constexpr int NMARKS = 16;
 

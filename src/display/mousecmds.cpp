@@ -44,7 +44,7 @@ bool window_shown(const Window* w) {
 }
 
 TextLine* top_of(Window* w) {
-    if (!w->top_line) w->top_line = w->buffer->header->succ;
+    if (!w->top_line) w->top_line = w->buffer->header->succ();
     return w->top_line;
 }
 
@@ -52,7 +52,7 @@ TextLine* top_of(Window* w) {
 TextLine* line_on_row(Window* w, int i) {
     TextLine* hdr = w->buffer->header;
     TextLine* lp = top_of(w);
-    while (i-- > 0 && lp != hdr) lp = lp->succ;
+    while (i-- > 0 && lp != hdr) lp = lp->succ();
     return lp;
 }
 

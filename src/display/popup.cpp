@@ -46,7 +46,7 @@ static void put_page_row(int row, const unsigned char* text, int len) {
 
 // A list shown again without being filled anew keeps its one closing line.
 static bool ends_with_end_line(const Buffer* bp) {
-    const TextLine* last = bp->header->pred;
+    const TextLine* last = bp->header->pred();
     int len = (int)std::strlen(END_LINE);
     return last != bp->header && last->used_len == len && std::memcmp(last->text(), END_LINE, len) == 0;
 }
@@ -70,7 +70,7 @@ static PagerPlace draw_page(Buffer* bp, PagerPlace from, bool paged, bool force 
     while (row < per_page && !at_end(bp, p)) {
         if (p.line != bp->header) {
             put_page_row(row++, p.line->text(), p.line->used_len);
-            p.line = p.line->succ;
+            p.line = p.line->succ();
         } else {
             put_page_row(row++, reinterpret_cast<const unsigned char*>(END_LINE),
                          (int)std::strlen(END_LINE));
@@ -101,7 +101,7 @@ int show_popup(Buffer* bp) {
     PagerWait& w = ed->disp.pager;
     PagerWait outer = w;  // a pager under this one (none, in practice)
     w.bp = bp;
-    w.page = {bp->header->succ, extra_line};
+    w.page = {bp->header->succ(), extra_line};
     w.paged = false;
     for (;;) {
         w.next = draw_page(bp, w.page, w.paged);

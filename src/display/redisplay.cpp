@@ -475,7 +475,7 @@ static uint32_t row_state(int row) {
 }
 
 static TextLine* window_top(Window* w) {
-    if (!w->top_line) w->top_line = w->buffer->header->succ;
+    if (!w->top_line) w->top_line = w->buffer->header->succ();
     return w->top_line;
 }
 
@@ -492,7 +492,7 @@ static void redraw_window(Window* w) {
             v->hl_right = NO_HL_RIGHT;
         }
         state = draw_window_row(w, row, lp == hdr ? nullptr : lp, w->first_col, L, state);
-        if (lp != hdr) lp = lp->succ;
+        if (lp != hdr) lp = lp->succ();
     }
 }
 
@@ -504,7 +504,7 @@ static int dot_row_in_window(Window* w) {
     for (int i = 0; i < R; ++i) {
         if (lp == w->dot_line) return i;
         if (lp == hdr) break;
-        lp = lp->succ;
+        lp = lp->succ();
     }
     return -1;
 }
@@ -525,7 +525,7 @@ static void redraw_dot_line(Window* w) {
     state = draw_window_row(w, w->top_row + i, lp, w->first_col, L, state, true);
     int R = window_rows(w);
     for (int k = i + 1; k < R; ++k) {
-        lp = lp->succ;
+        lp = lp->succ();
         if (lp == hdr || row_state(w->top_row + k) == state) break;
         state = draw_window_row(w, w->top_row + k, lp, w->first_col, L, state);
     }
@@ -552,7 +552,7 @@ static void refit_window(Window* w) {
             r = R / 2;
             while (!fdone || !bdone) {
                 if (!fdone) {
-                    fw = fw->succ;
+                    fw = fw->succ();
                     if (fw == dot) {
                         r = R - 1;
                         break;
@@ -560,7 +560,7 @@ static void refit_window(Window* w) {
                     if (fw == hdr) fdone = true;
                 }
                 if (!bdone) {
-                    bw = bw->pred;
+                    bw = bw->pred();
                     if (bw == hdr) {
                         bdone = true;
                     } else if (bw == dot) {
@@ -582,7 +582,7 @@ static void refit_window(Window* w) {
     if (r < 0) r = 0;
 
     TextLine* lp = dot;
-    for (int i = 0; i < r && lp->pred != hdr; ++i) lp = lp->pred;
+    for (int i = 0; i < r && lp->pred() != hdr; ++i) lp = lp->pred();
     w->top_line = lp;
     w->win_flags |= W_FULL;
     w->win_flags &= ~W_REFRAME;
@@ -705,7 +705,7 @@ static void compute_highlight() {
             if (lp == m1 && r1 < 0) r1 = i;
             if (lp == m2 && r2 < 0) r2 = i;
             if (lp == hdr) break;
-            lp = lp->succ;
+            lp = lp->succ();
         }
     }
     int c1 = 0, c2 = 0;
@@ -721,7 +721,7 @@ static void compute_highlight() {
     for (int i = 0; i < R; ++i) {
         ScreenRow* v = vrow(w->top_row + i);
         const TextLine* line = lp == hdr ? nullptr : lp;
-        if (lp != hdr) lp = lp->succ;
+        if (lp != hdr) lp = lp->succ();
         if (!v) continue;
         if (r1 < 0 || r2 < 0 || i < r1 || i > r2) {
             set_range(v, NO_HL_LEFT, NO_HL_RIGHT);
@@ -743,7 +743,7 @@ static void redraw_shifted_rows() {
         for (int i = 0; i < R; ++i) {
             int row = w->top_row + i;
             const TextLine* line = lp == hdr ? nullptr : lp;
-            if (lp != hdr) lp = lp->succ;
+            if (lp != hdr) lp = lp->succ();
             ScreenRow* v = vrow(row);
             if (!v || !(v->row_flags & V_EXTENDED)) continue;
             if (w == ed->cur_window && row == D.cursor_row && D.shift_base > 0) continue;

@@ -44,7 +44,7 @@ Screen* new_screen(const char* name, Buffer* bp) {
     std::memset(wp, 0, sizeof(Window));
     wp->buffer = bp;
     wp->top_line = bp->header;
-    wp->dot_line = bp->saved.dot_line ? bp->saved.dot_line : bp->header->succ;
+    wp->dot_line = bp->saved.dot_line ? bp->saved.dot_line : bp->header->succ();
     wp->dot_off = bp->saved.dot_line ? bp->saved.dot_off : 0;
     if (bp->window_count == 0) wp->first_col = bp->saved.first_col;
     ++bp->window_count;

@@ -835,7 +835,7 @@ Language* syntax_choose(const Buffer* bp) {
             for (const std::string& g : R.langs[k]->files)
                 if (fnmatch(g.c_str(), std::strchr(g.c_str(), '/') ? path : base, 0) == 0) return R.langs[k].get();
     }
-    const TextLine* first = bp->header->succ;
+    const TextLine* first = bp->header->succ();
     if (first == bp->header) return nullptr;
     int len = first->used_len < SYNTAX_LIMIT ? first->used_len : SYNTAX_LIMIT;
     for (size_t k = R.langs.size(); k-- > 0;)
@@ -873,8 +873,8 @@ uint32_t syntax_next_state(Language* L, const TextLine* lp, uint32_t state) {
 static bool is_line(const TextLine* hdr, const TextLine* lp, int32_t from, int32_t n, const TextLine* line) {
     const TextLine* p = lp;
     int32_t k = from;
-    while (k > n && p->pred != hdr) {
-        p = p->pred;
+    while (k > n && p->pred() != hdr) {
+        p = p->pred();
         --k;
     }
     return k == n && p == line;
@@ -888,7 +888,7 @@ uint32_t syntax_state_at(Buffer* bp, Language* L, TextLine* lp) {
         B.forget_from = INT32_MAX;
     }
     TextLine* hdr = bp->header;
-    if (lp == hdr || lp == hdr->succ) return 0;
+    if (lp == hdr || lp == hdr->succ()) return 0;
     int32_t n = line_number(bp, lp);
     if (B.last.line == lp && B.last_n == n) return B.last.state;
     int32_t look = ed->set.syntaxlook < 0 ? 0 : ed->set.syntaxlook;
@@ -925,14 +925,14 @@ uint32_t syntax_state_at(Buffer* bp, Language* L, TextLine* lp) {
     }
     if (!from) {
         const TextLine* p = lp;
-        for (int32_t k = 0; k < look && p->pred != hdr; ++k) {
-            p = p->pred;
+        for (int32_t k = 0; k < look && p->pred() != hdr; ++k) {
+            p = p->pred();
             --fn;
         }
         from = p;
     }
     int32_t walked = 0;
-    for (const TextLine* p = from; p != lp; p = p->succ, ++fn) {
+    for (const TextLine* p = from; p != lp; p = p->succ(), ++fn) {
         if (fn % SYNTAX_STEP == 0) B.marks[fn] = {p, state};
         state = run_line(L, p, state, nullptr, nullptr);
         if (++walked % 256 == 0 && long_run_interrupted()) return 0;

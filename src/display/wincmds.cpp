@@ -38,19 +38,19 @@ static Window* last_window() {
 }
 
 static TextLine* top_of(Window* w) {
-    if (!w->top_line) w->top_line = w->buffer->header->succ;
+    if (!w->top_line) w->top_line = w->buffer->header->succ();
     return w->top_line;
 }
 
 // n lines back from lp, stopping at the buffer's first line.
 static TextLine* lines_back(const Buffer* bp, TextLine* lp, long long n) {
-    while (n-- > 0 && lp->pred != bp->header) lp = lp->pred;
+    while (n-- > 0 && lp->pred() != bp->header) lp = lp->pred();
     return lp;
 }
 
 // n lines forward from lp, stopping at the buffer's header.
 static TextLine* lines_forward(const Buffer* bp, TextLine* lp, long long n) {
-    while (n-- > 0 && lp != bp->header) lp = lp->succ;
+    while (n-- > 0 && lp != bp->header) lp = lp->succ();
     return lp;
 }
 
@@ -127,7 +127,7 @@ int scroll_view(Window* w, long long n) {
     for (int i = 0; i < rows; ++i) {
         if (lp == w->dot_line) return TRUE;
         if (lp == bp->header) break;
-        lp = lp->succ;
+        lp = lp->succ();
     }
     w->dot_line = lines_forward(bp, top, w->text_rows / 2);
     w->dot_off = 0;
@@ -238,7 +238,7 @@ int split_current_window(int f, int n) {
     // the dot is not below the top line at all)
     TextLine* top = top_of(cur);
     int dist = 0;
-    for (TextLine* lp = top; lp != cur->dot_line; lp = lp->succ) {
+    for (TextLine* lp = top; lp != cur->dot_line; lp = lp->succ()) {
         if (lp == bp->header || dist > upper) {
             dist = upper + 1;
             break;
@@ -248,7 +248,7 @@ int split_current_window(int f, int n) {
 
     if ((!f && dist <= upper) || (f && n == 1)) {
         // the current window stays on top
-        if (dist == upper) top = top->succ;
+        if (dist == upper) top = top->succ();
         cur->text_rows = upper;
         w->win_next = cur->win_next;
         cur->win_next = w;

@@ -53,7 +53,7 @@ int show_list_buffer(Buffer* bp) {
         w->buffer = bp;
         if (bp->window_count++ == 0) w->first_col = bp->saved.first_col;
     }
-    TextLine* first = bp->header->succ;
+    TextLine* first = bp->header->succ();
     for (Window* w = ed->window_list; w; w = w->win_next) {
         if (w->buffer != bp) continue;
         w->top_line = first;
@@ -72,15 +72,15 @@ int window_dot_row() {
     // back moves the dot by the right amount.
     Window* w = ed->cur_window;
     const TextLine* hp = w->buffer->header;
-    const TextLine* top = w->top_line ? w->top_line : hp->succ;
+    const TextLine* top = w->top_line ? w->top_line : hp->succ();
     int row = 1;
-    for (const TextLine* lp = top;; lp = lp->succ, ++row) {
+    for (const TextLine* lp = top;; lp = lp->succ(), ++row) {
         if (lp == w->dot_line) return row;
         if (lp == hp) break;
     }
     row = 0;
     for (const TextLine* lp = top; lp != hp; --row) {
-        lp = lp->pred;
+        lp = lp->pred();
         if (lp == w->dot_line) return row;
     }
     return 1;

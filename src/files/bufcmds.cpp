@@ -131,7 +131,7 @@ static std::string buffer_list_line(const Buffer* bp) {
     append_modes(s, bp->modes);
     s += ' ';
     long size = 0;
-    for (const TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ)
+    for (const TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ())
         size += (long)lp->used_len + 1;
     append_number(s, size, 7);
     s += ' ';

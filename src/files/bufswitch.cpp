@@ -40,7 +40,7 @@ int buffer_switch(Buffer* bp) {
         // once the window shows it: the read hook edits at the window's dot.
         bp->is_active = 1;
         file_read_into(bp, bp->file_name, !(bp->modes & VIEW));
-        bp->saved.dot_line = bp->header->succ;
+        bp->saved.dot_line = bp->header->succ();
         bp->saved.dot_off = 0;
         if (!journal_offer_recovery(bp)) show_recovery_hint(bp->file_name);
     } else {

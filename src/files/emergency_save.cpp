@@ -66,7 +66,7 @@ void sync_folder(const std::string& path) {
 }
 
 bool write_chain(TextLine* lp, TextLine* end) {
-    for (; lp && lp != end; lp = lp->succ)
+    for (; lp && lp != end; lp = lp->succ())
         if (fio_put_line(lp->text(), lp->used_len) != FIO_OK) return false;
     return true;
 }
@@ -87,7 +87,7 @@ int write_text(Buffer* bp, int fd) {
         reset_file_cipher();
         ed->cur_buffer = was;
     }
-    bool ok = write_chain(bp->cut_above, nullptr) && write_chain(bp->header->succ, bp->header) &&
+    bool ok = write_chain(bp->cut_above, nullptr) && write_chain(bp->header->succ(), bp->header) &&
               write_chain(bp->cut_below, nullptr) && fio_flush() == FIO_OK;
     int e = ok ? 0 : fio_error();
     if (ok && fsys_fsync(fio_stream_fd()) != 0) e = errno ? errno : EIO;

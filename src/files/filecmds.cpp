@@ -81,11 +81,11 @@ int insert_file(int, int) {
     int s = ask_file("Insert file", name);
     if (s != TRUE) return s == ABORTED ? ABORTED : FALSE;
     // the line before the insertion point stays; the new lines follow it
-    TextLine* before = ed->cur_window->dot_line->pred;
+    TextLine* before = ed->cur_window->dot_line->pred();
     s = file_insert(name);
     if (ed->set.yankflag && s == TRUE) {
         Window* wp = ed->cur_window;
-        wp->dot_line = before->succ;
+        wp->dot_line = before->succ();
         wp->dot_off = 0;
         ed->cur_buffer->saved.dot_line = wp->dot_line;
         ed->cur_buffer->saved.dot_off = 0;

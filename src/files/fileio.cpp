@@ -219,11 +219,11 @@ static bool prepare_line_buf() {
     fs.line_size = 0;
     long long want = bytes_left() + 1;   // and the NUL
     if (want > 2LL * BLOCK && want <= (long long)INT32_MAX - 16) {
-        fs.line_buf = static_cast<unsigned char*>(mem_plain_alloc(LINE_HEAD + (size_t)want));
+        fs.line_buf = static_cast<unsigned char*>(mem_plain_line(LINE_HEAD + (size_t)want));
         if (fs.line_buf) fs.line_size = (int)want;
     }
     if (!fs.line_buf) {
-        fs.line_buf = static_cast<unsigned char*>(mem_get(LINE_HEAD + (size_t)LINE_START));
+        fs.line_buf = static_cast<unsigned char*>(mem_get_line(LINE_HEAD + (size_t)LINE_START));
         fs.line_size = fs.line_buf ? LINE_START : 0;
     }
     return fs.line_buf != nullptr;
@@ -250,7 +250,8 @@ TextLine* fio_take_line(const unsigned char* text, int len) {
     auto* lp = static_cast<TextLine*>(p ? p : fs.line_buf);
     fs.line_buf = nullptr;
     fs.line_size = 0;
-    lp->succ = lp->pred = lp;
+    lp->set_succ(lp);
+    lp->set_pred(lp);
     lp->used_len = len;
     return lp;
 }
@@ -656,10 +657,10 @@ static int read_lines_after(TextLine** atp, long* count, long long* chars, Buffe
                 if (len > 0) std::memcpy(lp->text(), text, (size_t)len);
             }
         }
-        lp->pred = at;
-        lp->succ = at->succ;
-        at->succ->pred = lp;
-        at->succ = lp;
+        lp->set_pred(at);
+        lp->set_succ(at->succ());
+        at->succ()->set_pred(lp);
+        at->set_succ(lp);
         at = lp;
         char_index_line(lp);
         ++*count;
@@ -694,7 +695,7 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         if (s != TRUE) {
             // a buffer already named for the file (from the command line)
             // holds none of it: saving it must ask before writing over it
-            if (bp->header->succ == bp->header && std::strcmp(bp->file_name, name) == 0 &&
+            if (bp->header->succ() == bp->header && std::strcmp(bp->file_name, name) == 0 &&
                 fio_exists(name))
                 bp->buf_flags |= B_TRUNCATED;
             return s;
@@ -733,7 +734,7 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
     } else {
         msg_write("%s", "[Reading file]");
         long long chars = 0;
-        TextLine* last = bp->header->pred;
+        TextLine* last = bp->header->pred();
         // the lines are indexed as they come (the buffer is empty)
         lnum_forget(bp);
         bool empty = last == bp->header;
@@ -766,7 +767,7 @@ int file_read_into(Buffer* bp, const char* fname, bool lock) {
         msg_write("%s; VIEW mode (^X^M VIEW to edit)", ed->files.locks.refused);
     kbd_open();
 
-    TextLine* first = bp->header->succ;
+    TextLine* first = bp->header->succ();
     bp->saved.dot_line = first;
     bp->saved.dot_off = 0;
     for (Window* wp = ed->window_list; wp; wp = wp->win_next) {
@@ -797,7 +798,7 @@ int file_visit(const char* fname, bool lock) {
         buffer_switch(bp);
         Window* wp = ed->cur_window;
         TextLine* lp = wp->dot_line;
-        for (int i = wp->text_rows / 2; i > 0 && lp->pred != bp->header; --i) lp = lp->pred;
+        for (int i = wp->text_rows / 2; i > 0 && lp->pred() != bp->header; --i) lp = lp->pred();
         wp->top_line = lp;
         wp->win_flags |= W_FULL | W_MODELINE;
         msg_write("%s", "[Old buffer]");
@@ -872,7 +873,7 @@ int file_insert(const char* fname) {
 
     // The lines go in before the dot line, which keeps its text, dot
     // offset aside, and the marks on it.
-    TextLine* before = wp->dot_line->pred;
+    TextLine* before = wp->dot_line->pred();
     TextLine* at = before;
     long count = 0;
     long long chars = 0;
@@ -880,13 +881,13 @@ int file_insert(const char* fname) {
     fio_close();
     lnum_forget(bp);
     line_count_add(bp, count);
-    if (count > 0) journal_lines_linked(bp, before->succ, at);
+    if (count > 0) journal_lines_linked(bp, before->succ(), at);
 
     count_message("Inserted", status, count);
     if (status == FIO_ERROR || status == FIO_MEMORY) bp->buf_flags |= B_TRUNCATED;
 
     if (count > 0) {
-        TextLine* first = before->succ;
+        TextLine* first = before->succ();
         // Record the insertion so that undo takes it back and older records
         // still find their lines; when it cannot be recorded, older history
         // no longer fits the text and goes.
@@ -905,7 +906,7 @@ int file_insert(const char* fname) {
     for (Window* w = ed->window_list; w; w = w->win_next)
         if (w->buffer == bp) w->win_flags |= W_FULL | W_MODELINE;
     wp->win_flags |= W_FULL | W_MODELINE;
-    wp->dot_line = at->succ;
+    wp->dot_line = at->succ();
     wp->dot_off = 0;
     bp->saved = wp->positions();
     return status == FIO_ERROR ? FALSE : TRUE;

@@ -219,7 +219,7 @@ bool write_lines(Buffer* bp, Save& sv) {
     fio_buffer_writes();
     StreamHash hash;
     size_t term_len = std::strlen(ed->files.write_term);
-    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
+    for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ()) {
         if (fio_put_line(lp->text(), lp->used_len) != FIO_OK) return false;
         hash.add(lp->text(), (size_t)lp->used_len);
         hash.add(ed->files.write_term, term_len);

@@ -3,10 +3,11 @@
 // syncs them, and the reading back and replay of a journal.
 //
 // Threads: the records of the command in progress belong to the editor's
-// thread alone. A finished group is appended, with no lock, to its file's
+// thread alone. They are written, with no lock, straight into their file's
 // list of chunks, which the editor's thread alone fills and whoever writes
-// (under `io_mu`) alone empties: the writer frames each group (time and
-// checksum) as it takes it. The header of a new journal and the list of
+// (under `io_mu`) alone empties; a finished group is published at the key
+// read, and the writer turns it into the file's form and frames it (time
+// and checksum) as it takes it. The header of a new journal and the list of
 // files are under `queue_mu` (held only to append or to take: no system call
 // while held).
 // Every file operation on a journal (create, write, sync, close, unlink) is
@@ -166,9 +167,11 @@ uint64_t hash_of(const void* data, size_t n) {
 // "ORMLEJ1\n", then groups: a kind byte ('H' the header, 'G' changes, 'C'
 // a piece of a long command's changes, which counts only once the 'G' that
 // ends the command follows), the payload's length (4 bytes), the time in ns
-// (8), the payload's hash (8), then the payload. A header's payload is "key value" lines; a change
-// group's payload is records: a kind byte, line, offset and count (4 bytes
-// each), then count bytes for the kinds that carry text.
+// (8), the payload's hash (8), then the payload. A header's payload is
+// "key value" lines (a key it does not know is passed over: "start" came
+// later, and a journal without it still reads); a change group's payload is
+// records: a kind byte, line, offset and count (4 bytes each), then count
+// bytes for the kinds that carry text.
 const char JOURNAL_MAGIC[] = "ORMLEJ1\n";
 constexpr size_t MAGIC_LEN = 8;
 constexpr size_t GROUP_HEAD = 1 + 4 + 8 + 8;
@@ -221,10 +224,12 @@ void frame(std::string& out, char kind, const std::string& payload) {
 // ---- the writer's side ---------------------------------------------------------
 
 // A piece of a journal's groups not yet written: the editor's thread
-// appends each group (its kind, its length in 4 bytes, its records) and
-// then publishes the new end in `filled`; the writer reads up to `filled`.
-// Once the editor has gone on to the next chunk it never touches this one
-// again, and links it in `next` after its last `filled`.
+// writes the records of each command straight into the chunk as they are
+// made, in a short form the writer turns into the file's (below), and
+// publishes the new end in `filled` once the group is whole; the writer
+// reads up to `filled`. A group never spans two chunks. Once the editor
+// has gone on to the next chunk it never touches this one again, and links
+// it in `next` after its last `filled`.
 struct Chunk {
     explicit Chunk(size_t room) : cap(room), data(new char[room]) {}
     std::atomic<size_t> filled{0};
@@ -237,7 +242,31 @@ struct Chunk {
 // and how many emptied ones are kept for reuse.
 constexpr size_t CHUNK_ROOM = size_t{64} << 10;
 constexpr size_t CHUNK_POOL = 32;
-constexpr size_t CHUNK_GROUP_HEAD = 1 + 4;
+
+// The records in a chunk: a record of the file's form (its kind letter,
+// line, offset, count, and the bytes of an insert or new line), or a byte
+// 1..SHORT_MOST followed by that many bytes: an insert where the last
+// record left off (after an insert, at its end; after a delete, at its
+// offset; a typed character costs two bytes). A group ends with
+// END_GROUP or END_PIECE (a 'G' or 'C' group of the file).
+constexpr unsigned char SHORT_MOST = 0x3F;
+constexpr unsigned char END_GROUP = 0xF0, END_PIECE = 0xF1;
+
+// Where the last record left off, for the short inserts: line (absolute)
+// and offset.
+struct Place {
+    int32_t line = 0, off = 0;
+};
+
+// Where the editor's thread writes a journal's groups: the last chunk of
+// its file, the running command's group from `begin` to `put` (published
+// up to `begin`), and the end of the chunk's room.
+struct Cursor {
+    Chunk* tail = nullptr;
+    char* begin = nullptr;
+    char* put = nullptr;
+    char* room = nullptr;
+};
 
 // One journal file, shared by the editor and the writer.
 struct JFile {
@@ -246,14 +275,15 @@ struct JFile {
     std::string stem;        // the name in the folder, without ".jnl"
     // under queue_mu
     std::string queued;      // the magic and header, not yet handed over
-    // the groups: `tail` (the editor's thread) is where they are appended,
-    // `head` and `head_done` (under io_mu) where the writer goes on; each
-    // side on a cache line of its own
-    alignas(64) Chunk* tail = nullptr;
-    std::atomic<int> failed{0};   // errno of the failure that stopped it
+    // the groups: the editor's thread writes them where its Cursor says;
+    // `head` and `head_done` (under io_mu) are where the writer goes on,
+    // `place` where its last record left off; each side on a cache line of
+    // its own
+    alignas(64) std::atomic<int> failed{0};   // errno of the failure that stopped it
     bool reported = false;   // (editor thread) the failure was shown
     alignas(64) Chunk* head = nullptr;
     size_t head_done = 0;
+    Place place;
     // under io_mu: the bytes being written, then (emptied, its room kept)
     // the next queue, so that a steady stream of groups allocates nothing
     std::string writing;
@@ -269,9 +299,11 @@ constexpr size_t QUEUE_HURRY = size_t{1} << 20;
 struct Writer {
     // the editor's thread alone, on cache lines the writer does not touch:
     // the bytes (as framed) ever handed to the queues, the most that ever
-    // waited, and the limits
+    // waited, `taken` as last read (the key path reads it again only when
+    // the queues may have passed a bound by it), and the limits
     alignas(64) size_t handed = 0;
     size_t queued_peak = 0;
+    size_t taken_seen = 0;
     JournalLimits limits;
     // the bytes taken off the queues (by the writer, once a round), and
     // the count of journals whose writes failed
@@ -292,13 +324,14 @@ struct Writer {
     FaultPlan faults;                            // under io_mu
 };
 
-Writer& writer() {
-    // never destroyed: the writer may still run while the program exits
-    static Writer* w = new Writer;
-    return *w;
-}
+// Never destroyed: the writer may still run while the program exits. Made
+// before main (nothing journals earlier), so that the key path reaches it
+// without a guard.
+Writer* const the_writer = new Writer;
 
-JFile::JFile() { tail = head = new Chunk(CHUNK_ROOM); }
+inline Writer& writer() { return *the_writer; }
+
+JFile::JFile() { head = new Chunk(CHUNK_ROOM); }
 
 JFile::~JFile() {
     for (Chunk* c = head; c;) {
@@ -342,23 +375,91 @@ void note_queued(Writer& w, size_t n) {
     w.queued_peak = std::max(w.queued_peak, queued_now(w));
 }
 
-// Appends one group of records to f's chunks (editor's thread only).
-void append_group(Writer& w, JFile& f, char kind, const std::string& records) {
-    size_t need = CHUNK_GROUP_HEAD + records.size();
-    Chunk* c = f.tail;
-    size_t at = c->filled.load(std::memory_order_relaxed);
-    if (c->cap - at < need) {
-        Chunk* n = take_chunk(w, need);
-        c->next.store(n, std::memory_order_release);
-        f.tail = c = n;
-        at = 0;
+// A cursor at the start of f's first chunk.
+Cursor cursor_of(JFile& f) {
+    Cursor c;
+    c.tail = f.head;
+    c.begin = c.put = f.head->data.get();
+    c.room = c.begin + f.head->cap;
+    return c;
+}
+
+// Moves the running group to a new chunk with room for `more` bytes after
+// it (the old chunk is final up to what it published).
+void move_group(Writer& w, Cursor& c, size_t more) {
+    size_t have = (size_t)(c.put - c.begin);
+    size_t need = have + more;
+    // a long group gets twice its room, so that growing it stays cheap
+    Chunk* n = take_chunk(w, need <= CHUNK_ROOM ? need : 2 * need);
+    char* data = n->data.get();
+    if (have) std::memcpy(data, c.begin, have);
+    c.tail->next.store(n, std::memory_order_release);
+    c.tail = n;
+    c.begin = data;
+    c.put = data + have;
+    c.room = data + n->cap;
+}
+
+// Room for n more bytes of the running group (editor's thread only).
+inline char* group_room(Writer& w, Cursor& c, size_t n) {
+    if ((size_t)(c.room - c.put) < n) move_group(w, c, n);
+    char* p = c.put;
+    c.put += n;
+    // the cache line a little ahead is fetched for writing now, so that the
+    // stores of the next keys do not wait for it (the writer read it last)
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ volatile("prefetchw %0" ::"m"(*(const volatile char*)(p + 1024)));
+#else
+    __builtin_prefetch(p + 1024, 1);
+#endif
+    return p;
+}
+
+// The running group ends as a group of that kind ('G' or 'C') and is
+// published to the writer.
+inline void publish_group(Writer& w, Cursor& c, char kind) {
+    *group_room(w, c, 1) = (char)(kind == 'C' ? END_PIECE : END_GROUP);
+    c.begin = c.put;
+    c.tail->filled.store((size_t)(c.put - c.tail->data.get()), std::memory_order_release);
+}
+
+// The running group is dropped.
+void discard_group(Cursor& c) { c.put = c.begin; }
+
+// Turns the records of one group (from p, up to its end byte, before end)
+// into the file's form onto out; the kind of the group, or 0 when the
+// bytes end first. Where the last record left off is kept in place.
+char expand_group(const char* p, const char* end, Place& place, std::string& out, const char** after) {
+    while (p < end) {
+        unsigned char b = (unsigned char)*p;
+        if (b == END_GROUP || b == END_PIECE) {
+            *after = p + 1;
+            return b == END_GROUP ? 'G' : 'C';
+        }
+        if (b >= 1 && b <= SHORT_MOST) {
+            if ((size_t)(end - p) < 1u + b) break;
+            char head[RECORD_HEAD];
+            int32_t n = b;
+            head[0] = (char)R_INSERT;
+            std::memcpy(head + 1, &place.line, 4);
+            std::memcpy(head + 5, &place.off, 4);
+            std::memcpy(head + 9, &n, 4);
+            out.append(head, sizeof head).append(p + 1, b);
+            place.off += n;
+            p += 1 + b;
+            continue;
+        }
+        if ((size_t)(end - p) < RECORD_HEAD) break;
+        int32_t line = (int32_t)get32(p + 1), off = (int32_t)get32(p + 5), n = (int32_t)get32(p + 9);
+        size_t text = (b == R_INSERT || b == R_NEWLINE) && n > 0 ? (size_t)n : 0;
+        if ((size_t)(end - p) - RECORD_HEAD < text) break;
+        out.append(p, RECORD_HEAD + text);
+        place.line = line;
+        place.off = b == R_INSERT ? off + n : off;
+        p += RECORD_HEAD + text;
     }
-    char* p = c->data.get() + at;
-    uint32_t len = (uint32_t)records.size();
-    p[0] = kind;
-    std::memcpy(p + 1, &len, 4);
-    std::memcpy(p + CHUNK_GROUP_HEAD, records.data(), records.size());
-    c->filled.store(at + need, std::memory_order_release);
+    *after = end;
+    return 0;
 }
 
 // Frames the groups of f's chunks not yet taken onto out, and frees the
@@ -372,17 +473,25 @@ size_t take_groups(Writer& w, JFile& f, std::string& out) {
         Chunk* next = c->next.load(std::memory_order_acquire);
         // once the next chunk is linked, this one's end is final
         if (next) end = c->filled.load(std::memory_order_acquire);
+        const char* base = c->data.get();
         while (f.head_done < end) {
-            const char* p = c->data.get() + f.head_done;
-            uint32_t len = get32(p + 1);
-            char head[GROUP_HEAD];
-            head[0] = p[0];
-            uint64_t h = hash_of(p + CHUNK_GROUP_HEAD, len);
+            size_t at = out.size();
+            out.append(GROUP_HEAD, '\0');
+            const char* after = nullptr;
+            char kind = expand_group(base + f.head_done, base + end, f.place, out, &after);
+            f.head_done = (size_t)(after - base);
+            if (!kind) {
+                // never made so: what does not end as a group is not taken
+                out.resize(at);
+                break;
+            }
+            uint32_t len = (uint32_t)(out.size() - at - GROUP_HEAD);
+            uint64_t h = hash_of(out.data() + at + GROUP_HEAD, len);
+            char* head = out.data() + at;
+            head[0] = kind;
             std::memcpy(head + 1, &len, 4);
             std::memcpy(head + 5, &t, 8);
             std::memcpy(head + 13, &h, 8);
-            out.append(head, sizeof head).append(p + CHUNK_GROUP_HEAD, len);
-            f.head_done += CHUNK_GROUP_HEAD + len;
             taken += GROUP_HEAD + len;
         }
         if (!next) return taken;
@@ -560,18 +669,27 @@ struct Base {
     uint64_t hash = 0;
 };
 
-struct BufJournal {
+struct alignas(64) BufJournal {
+    // what each key uses, on one cache line
     Editor* owner = nullptr;
-    Base base;
+    // the line the last record left off on (while the writer's place is
+    // valid), where an insert can be short
+    TextLine* place_lp = nullptr;
+    Cursor cur;                 // where its groups are written
+    Place place;
     bool started = false;       // the header is queued
     bool stopped = false;       // failed or refused: nothing more is kept
+    bool pieces = false;        // pieces of the running command were handed over
+    bool dirty = false;         // in `dirty` (records or pieces to hand over)
+    size_t group = 0;           // the running command's records, as the file will hold them
+    size_t piece = 1;           // the size of a piece (a quarter of the memory limit)
+    long long bytes = 0;        // the bytes handed to its file
+    long long limit = 0;        // past which it stops
+    Base base;
     bool told_crypt = false;
     bool too_large = false;     // stopped for its size, not yet said
     long long text_bytes = 0;   // the size of the text it starts from
-    long long bytes = 0;        // the bytes handed to its file
-    long long limit = 0;        // past which it stops
     int32_t above = -1;         // lines cut above by narrowing, -1 not counted
-    std::string group;          // the records of the command in progress
     std::shared_ptr<JFile> file;
     std::vector<std::string> leftovers;   // recovered from: removed at the save
 };
@@ -581,22 +699,32 @@ std::unordered_map<const Buffer*, BufJournal>& journals() {
     return *m;
 }
 
-bool replaying = false;   // a replay's changes are not journalled again
+// What the editor's thread looks at on each key, on one cache line.
+struct alignas(64) KeyState {
+    // the entry the last change went to (entries of the map stay where
+    // they are until erased; an erase forgets this)
+    const Buffer* last_buffer = nullptr;
+    BufJournal* last_journal = nullptr;
+    // the journals with a running group to hand over at the next commit
+    std::vector<BufJournal*> dirty;
+    // something for journal_commit to do: a group with records, or a stop
+    // to tell (a failure of the writer counts in Writer::failures, the
+    // number of them already looked at is kept here)
+    int failures_seen = 0;
+    bool commit_pending = false;
+    bool stops_pending = false;   // a journal stopped for its size, not yet said
+    bool replaying = false;       // a replay's changes are not journalled again
+};
+KeyState ks;
 
-// Something for journal_commit to do: a group with records, or a stop to
-// tell (a failure of the writer counts in Writer::failures, the number of
-// them already looked at is kept here). The editor's thread.
-bool commit_pending = false;
-int failures_seen = 0;
-
-// The entry the last change went to (entries of the map stay where they
-// are until erased; an erase forgets this).
-const Buffer* last_buffer = nullptr;
-BufJournal* last_journal = nullptr;
+void forget_journal(BufJournal& j) {
+    ks.last_buffer = nullptr;
+    ks.last_journal = nullptr;
+    if (j.dirty) ks.dirty.erase(std::find(ks.dirty.begin(), ks.dirty.end(), &j));
+}
 
 void erase_journal(std::unordered_map<const Buffer*, BufJournal>::iterator it) {
-    last_buffer = nullptr;
-    last_journal = nullptr;
+    forget_journal(it->second);
     journals().erase(it);
 }
 
@@ -611,6 +739,47 @@ std::string host_name() {
         if (host.empty()) host = "?";
     }
     return host;
+}
+
+// The first line of a small file of /proc ("" when it cannot be read).
+std::string proc_text(const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    char buf[1024];
+    ssize_t n;
+    do n = read(fd, buf, sizeof buf - 1);
+    while (n < 0 && errno == EINTR);
+    close(fd);
+    if (n <= 0) return "";
+    buf[n] = 0;
+    return std::string(buf, std::strcspn(buf, "\n"));
+}
+
+// When process pid started, as "BOOT TICKS": the id of this boot and the
+// process's start in clock ticks since the boot (the 22nd field of its
+// stat; its name, the 2nd, is in parentheses and may hold anything). ""
+// when it is not known (no such process, no /proc).
+std::string process_start(long long pid) {
+    static const std::string boot = proc_text("/proc/sys/kernel/random/boot_id");
+    if (boot.empty() || pid <= 0) return "";
+    std::string stat = proc_text(("/proc/" + std::to_string(pid) + "/stat").c_str());
+    size_t at = stat.rfind(')');
+    if (at == std::string::npos) return "";
+    // the fields after the name, from the 3rd: `at` ends on the space
+    // before the 22nd
+    for (int field = 3; field <= 22; ++field) {
+        at = stat.find(' ', at + 1);
+        if (at == std::string::npos) return "";
+    }
+    std::string ticks = stat.substr(at + 1, stat.find(' ', at + 1) - at - 1);
+    if (ticks.empty() || ticks.find_first_not_of("0123456789") != std::string::npos) return "";
+    return boot + " " + ticks;
+}
+
+// This session's start, read once.
+const std::string& own_start() {
+    static const std::string start = process_start((long long)getpid());
+    return start;
 }
 
 std::string real_path_of(const std::string& file) {
@@ -657,22 +826,45 @@ std::string stem_for_unnamed(const Buffer* bp) {
 }
 
 bool journalled(const Buffer* bp) {
-    return !replaying && bp && !(bp->buf_flags & B_INVISIBLE) && ed;
+    return !ks.replaying && bp && !(bp->buf_flags & B_INVISIBLE) && ed;
+}
+
+// A header's payload: "key value" lines.
+std::string header_of(const JournalImage& img) {
+    char line[512];
+    std::string h;
+    h += "file " + img.path + "\n";
+    h += "real " + img.real + "\n";
+    h += "buffer " + img.buffer + "\n";
+    h += "host " + img.host + "\n";
+    std::snprintf(line, sizeof line, "pid %lld\n", img.pid);
+    h += line;
+    if (!img.start.empty()) h += "start " + img.start + "\n";
+    std::snprintf(line, sizeof line,
+                  "empty %d\nexists %d\ndev %llu\nino %llu\nsize %lld\nmtime %lld.%09lld\nhash %016llx\n",
+                  img.empty ? 1 : 0, img.exists ? 1 : 0, img.dev, img.ino, img.size, img.mtime_sec,
+                  img.mtime_nsec, (unsigned long long)img.hash);
+    h += line;
+    return h;
 }
 
 std::string header_text(const Buffer* bp, const Base& b) {
-    char line[512];
-    std::string h;
-    h += "file " + b.file + "\n";
-    h += "real " + b.real + "\n";
-    h += std::string("buffer ") + bp->buf_name + "\n";
-    h += "host " + host_name() + "\n";
-    std::snprintf(line, sizeof line,
-                  "pid %lld\nempty %d\nexists %d\ndev %llu\nino %llu\nsize %lld\nmtime %lld.%09lld\nhash %016llx\n",
-                  (long long)getpid(), b.empty ? 1 : 0, b.exists ? 1 : 0, b.dev, b.ino, b.size, b.mtime_sec,
-                  b.mtime_nsec, (unsigned long long)b.hash);
-    h += line;
-    return h;
+    JournalImage img;
+    img.path = b.file;
+    img.real = b.real;
+    img.buffer = bp->buf_name;
+    img.host = host_name();
+    img.pid = (long long)getpid();
+    img.start = own_start();
+    img.empty = b.empty;
+    img.exists = b.exists;
+    img.dev = b.dev;
+    img.ino = b.ino;
+    img.size = b.size;
+    img.mtime_sec = b.mtime_sec;
+    img.mtime_nsec = b.mtime_nsec;
+    img.hash = b.hash;
+    return header_of(img);
 }
 
 // Removes bp's journal file now (after the queue is dropped).
@@ -698,9 +890,8 @@ void drop_file(BufJournal& j) {
 }
 
 // The journal of bp, started on its first change; null when bp keeps none.
-BufJournal* journal_for(Buffer* bp) {
-    if (!journalled(bp)) return nullptr;
-    if (bp != last_buffer) {
+BufJournal* find_journal(Buffer* bp) {
+    if (bp != ks.last_buffer) {
         auto& m = journals();
         auto it = m.find(bp);
         if (it == m.end()) {
@@ -709,14 +900,15 @@ BufJournal* journal_for(Buffer* bp) {
             it->second.base.file = bp->file_name;
             it->second.base.real = real_path_of(bp->file_name);
         }
-        last_buffer = bp;
-        last_journal = &it->second;
+        ks.last_buffer = bp;
+        ks.last_journal = &it->second;
     }
-    BufJournal& j = *last_journal;
+    BufJournal& j = *ks.last_journal;
     if (j.owner != ed) return nullptr;
     if (j.stopped) return nullptr;
     if (bp->modes & CRYPT) {
         // its text must never reach the disk in the clear
+        j.place_lp = nullptr;
         if (!j.told_crypt) {
             j.told_crypt = true;
             msg_write("%s", "[No journal is kept of a buffer in CRYPT mode]");
@@ -726,6 +918,7 @@ BufJournal* journal_for(Buffer* bp) {
     if (!j.started) {
         j.started = true;
         j.file = std::make_shared<JFile>();
+        j.cur = cursor_of(*j.file);
         j.file->stem = j.base.real.empty() ? stem_for_unnamed(bp) : stem_for_path(j.base.real);
         std::string head = JOURNAL_MAGIC;
         frame(head, 'H', header_text(bp, j.base));
@@ -742,16 +935,28 @@ BufJournal* journal_for(Buffer* bp) {
                       ? LLONG_MAX
                       : std::max(lim.disk_floor, lim.disk_factor * j.text_bytes);
         j.above = -1;
+        j.place_lp = nullptr;
+        j.piece = std::max<size_t>(lim.memory / 4, 1);
         start_writer();
     }
     return &j;
 }
 
-int32_t lines_above(Buffer* bp, BufJournal& j) {
+// The same, the last journal that took a change found at once.
+inline __attribute__((always_inline)) BufJournal* journal_for(Buffer* bp) {
+    if (!journalled(bp)) return nullptr;
+    if (bp == ks.last_buffer) {
+        BufJournal* j = ks.last_journal;
+        if (j->owner == ed && j->started && !j->stopped && !(bp->modes & CRYPT)) return j;
+    }
+    return find_journal(bp);
+}
+
+inline int32_t lines_above(Buffer* bp, BufJournal& j) {
     if (!bp->cut_above) return 0;
     if (j.above < 0) {
         int32_t n = 0;
-        for (TextLine* lp = bp->cut_above; lp; lp = lp->succ) ++n;
+        for (TextLine* lp = bp->cut_above; lp; lp = lp->succ()) ++n;
         j.above = n;
     }
     return j.above;
@@ -760,20 +965,20 @@ int32_t lines_above(Buffer* bp, BufJournal& j) {
 // The journal grew past its limit: it stops, and its file goes (a save
 // starts it again).
 void stop_for_size(BufJournal& j) {
+    discard_group(j.cur);
     drop_file(j);
     j.stopped = true;
     j.too_large = true;
-    commit_pending = true;
-    std::string().swap(j.group);
+    ks.stops_pending = true;
+    ks.commit_pending = true;
 }
 
-// Hands j's records to its file's queue as a group of that kind ('G' a
-// command's last, 'C' a piece of it); when the queues would outgrow their
-// limit they are written first, here. False when the journal stopped.
-bool queue_group(BufJournal& j, char kind) {
+// Hands the running group of j to its file's queue as a group of that
+// kind ('G' a command's last, 'C' a piece of it); when the queues would
+// outgrow their limit they are written first, here. False when the
+// journal stopped.
+bool queue_group_slow(BufJournal& j, char kind, size_t size) {
     Writer& w = writer();
-    size_t size = GROUP_HEAD + j.group.size();
-    j.bytes += (long long)size;
     if (j.bytes > j.limit) {
         stop_for_size(j);
         return false;
@@ -782,9 +987,10 @@ bool queue_group(BufJournal& j, char kind) {
         std::lock_guard<std::mutex> io(w.io_mu);
         write_round(w);
     }
-    append_group(w, *j.file, kind, j.group);
+    publish_group(w, j.cur, kind);
+    j.group = 0;
+    j.pieces = kind == 'C';
     note_queued(w, size);
-    j.group.clear();
     // a burst of work is written before the period is up, so that the
     // queues stay small (typing never fills them)
     if (queued_now(w) > QUEUE_HURRY && !w.hurry.load(std::memory_order_relaxed) &&
@@ -795,24 +1001,64 @@ bool queue_group(BufJournal& j, char kind) {
     return true;
 }
 
+// The same; most groups (a key's) pass no limit and go at once.
+inline bool queue_group(BufJournal& j, char kind) {
+    Writer& w = writer();
+    size_t size = GROUP_HEAD + j.group;
+    j.bytes += (long long)size;
+    // at most queued (the writer may have taken more since)
+    size_t queued = w.handed - w.taken_seen + size;
+    if (j.bytes > j.limit || queued > w.limits.memory || queued > QUEUE_HURRY) {
+        w.taken_seen = w.taken.load(std::memory_order_relaxed);
+        return queue_group_slow(j, kind, size);
+    }
+    publish_group(w, j.cur, kind);
+    j.group = 0;
+    j.pieces = kind == 'C';
+    w.handed += size;
+    if (queued > w.queued_peak) w.queued_peak = queued;
+    return true;
+}
+
+// j has records to hand over at the next commit.
+inline void note_dirty(BufJournal& j) {
+    ks.commit_pending = true;
+    if (!j.dirty) {
+        j.dirty = true;
+        ks.dirty.push_back(&j);
+    }
+}
+
+// Adds records of the file's form to the running command's group as they
+// are.
+void put_bytes(BufJournal& j, const char* data, size_t n) {
+    std::memcpy(group_room(writer(), j.cur, n), data, n);
+    j.group += n;
+    j.place_lp = nullptr;
+    note_dirty(j);
+}
+
 // Adds a record to the running command's group; a text longer than a piece
 // goes as several records, and a group that reaches a piece is handed over.
-// False when the journal stopped.
+// False when the journal stopped. Where it leaves off is not known after
+// it (add_record tells it).
 bool put_record(BufJournal& j, unsigned char kind, int32_t line, int32_t off, int32_t n,
                 const unsigned char* data) {
-    size_t piece = std::max<size_t>(writer().limits.memory / 4, 1);
-    std::string& g = j.group;
+    Writer& w = writer();
+    size_t piece = j.piece;
+    j.place_lp = nullptr;
+    note_dirty(j);
     for (;;) {
         int32_t part = data && (size_t)n > piece ? (int32_t)piece : n;
-        commit_pending = true;
-        char head[RECORD_HEAD];
-        head[0] = (char)kind;
-        std::memcpy(head + 1, &line, 4);
-        std::memcpy(head + 5, &off, 4);
-        std::memcpy(head + 9, &part, 4);
-        g.append(head, sizeof head);
-        if (data && part > 0) g.append(reinterpret_cast<const char*>(data), (size_t)part);
-        if (g.size() >= piece && !queue_group(j, 'C')) return false;
+        size_t text = data && part > 0 ? (size_t)part : 0;
+        char* p = group_room(w, j.cur, RECORD_HEAD + text);
+        p[0] = (char)kind;
+        std::memcpy(p + 1, &line, 4);
+        std::memcpy(p + 5, &off, 4);
+        std::memcpy(p + 9, &part, 4);
+        if (text) std::memcpy(p + RECORD_HEAD, data, text);
+        j.group += RECORD_HEAD + text;
+        if (j.group >= piece && !queue_group(j, 'C')) return false;
         if (part == n) return true;
         // the rest goes into the same line, after the part
         off = kind == R_NEWLINE ? part : off + part;
@@ -820,6 +1066,27 @@ bool put_record(BufJournal& j, unsigned char kind, int32_t line, int32_t off, in
         data += part;
         n -= part;
     }
+}
+
+// Whether lp, the line the last record left off on, is still at its
+// number: asked of the numbers the line primitives keep (a line freed and
+// another made at its address, by a change the journal does not hear,
+// would else look the same).
+inline bool still_there(Buffer* bp, BufJournal& j, TextLine* lp) {
+    int32_t n;
+    return lnum_known(bp, lp, &n) && n + lines_above(bp, j) == j.place.line;
+}
+
+// A short insert of n (1..SHORT_MOST) bytes where the last record left off.
+inline void put_short(BufJournal& j, const unsigned char* data, int32_t n) {
+    Writer& w = writer();
+    char* p = group_room(w, j.cur, 1 + (size_t)n);
+    p[0] = (char)n;
+    std::memcpy(p + 1, data, (size_t)n);
+    j.group += RECORD_HEAD + (size_t)n;
+    j.place.off += n;
+    note_dirty(j);
+    if (j.group >= j.piece) queue_group(j, 'C');
 }
 
 // A record of a new line holding lp's text, before line k.
@@ -830,7 +1097,12 @@ bool put_line_record(BufJournal& j, int32_t k, const TextLine* lp) {
 void add_record(Buffer* bp, BufJournal& j, unsigned char kind, TextLine* lp, int32_t off, int32_t n,
                 const unsigned char* data) {
     int32_t line = lp ? line_number(bp, lp) + lines_above(bp, j) : 0;
-    put_record(j, kind, line, off, n, data);
+    if (!put_record(j, kind, line, off, n, data) || j.stopped) return;
+    if ((kind == R_INSERT || kind == R_DELETE) && lp != bp->header) {
+        j.place_lp = lp;
+        j.place.line = line;
+        j.place.off = kind == R_INSERT ? off + n : off;
+    }
 }
 
 }  // namespace
@@ -840,7 +1112,9 @@ void add_record(Buffer* bp, BufJournal& j, unsigned char kind, TextLine* lp, int
 void journal_insert(Buffer* bp, TextLine* lp, int32_t off, const unsigned char* s, int32_t n) {
     if (n <= 0) return;
     if (BufJournal* j = journal_for(bp)) {
-        if (lp == bp->header) add_record(bp, *j, R_NEWLINE, lp, 0, n, s);
+        if (lp == j->place_lp && off == j->place.off && n <= SHORT_MOST && still_there(bp, *j, lp))
+            put_short(*j, s, n);
+        else if (lp == bp->header) add_record(bp, *j, R_NEWLINE, lp, 0, n, s);
         else add_record(bp, *j, R_INSERT, lp, off, n, s);
     }
 }
@@ -873,7 +1147,7 @@ void journal_lines_linked(Buffer* bp, TextLine* first, TextLine* last) {
     BufJournal* j = journal_for(bp);
     if (!j) return;
     int32_t k = line_number(bp, first) + lines_above(bp, *j);
-    for (TextLine* lp = first;; lp = lp->succ) {
+    for (TextLine* lp = first;; lp = lp->succ()) {
         if (!put_line_record(*j, k++, lp) || lp == last) break;
     }
 }
@@ -882,16 +1156,19 @@ void journal_ring_replacing(Buffer* bp, TextLine* first) {
     BufJournal* j = journal_for(bp);
     if (!j) return;
     int32_t count = 0;
-    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) ++count;
+    for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ()) ++count;
     int32_t k = lines_above(bp, *j) + 1;
     if (!put_record(*j, R_CUT, k, 0, count, nullptr)) return;
-    for (TextLine* lp = first; lp; lp = lp->succ)
+    for (TextLine* lp = first; lp; lp = lp->succ())
         if (!put_line_record(*j, k++, lp)) return;
 }
 
 void journal_narrowed(Buffer* bp) {
     auto it = journals().find(bp);
-    if (it != journals().end()) it->second.above = -1;
+    if (it != journals().end()) {
+        it->second.above = -1;
+        it->second.place_lp = nullptr;
+    }
     if (BufJournal* j = journal_for(bp); j && bp->buf_flags & B_CHANGED)
         add_record(bp, *j, R_NARROW, nullptr, 0, lines_above(bp, *j), nullptr);
 }
@@ -900,6 +1177,7 @@ void journal_widened(Buffer* bp) {
     auto it = journals().find(bp);
     if (it == journals().end()) return;
     it->second.above = -1;
+    it->second.place_lp = nullptr;
     if (it->second.started && !it->second.stopped) add_record(bp, it->second, R_WIDEN, nullptr, 0, 0, nullptr);
 }
 
@@ -928,7 +1206,9 @@ void journal_read(Buffer* bp, const char* path, bool exists, uint64_t hash) {
         j.base.mtime_sec = st.st_mtim.tv_sec;
         j.base.mtime_nsec = st.st_mtim.tv_nsec;
     }
+    // read now rather than at the first change
     host_name();
+    own_start();
 }
 
 namespace {
@@ -939,10 +1219,10 @@ void journal_whole_text(Buffer* bp) {
     journal_read(bp, nullptr, false, 0);
     long long size = 0;
     auto measure = [&](TextLine* lp, TextLine* end) {
-        for (; lp && lp != end; lp = lp->succ) size += lp->used_len + 1;
+        for (; lp && lp != end; lp = lp->succ()) size += lp->used_len + 1;
     };
     measure(bp->cut_above, nullptr);
-    measure(bp->header->succ, bp->header);
+    measure(bp->header->succ(), bp->header);
     measure(bp->cut_below, nullptr);
     if (auto it = journals().find(bp); it != journals().end()) it->second.text_bytes = size;
     BufJournal* j = journal_for(bp);
@@ -950,10 +1230,10 @@ void journal_whole_text(Buffer* bp) {
     int32_t k = 1;
     bool going = true;
     auto put = [&](TextLine* lp, TextLine* end) {
-        for (; going && lp && lp != end; lp = lp->succ) going = put_line_record(*j, k++, lp);
+        for (; going && lp && lp != end; lp = lp->succ()) going = put_line_record(*j, k++, lp);
     };
     put(bp->cut_above, nullptr);
-    put(bp->header->succ, bp->header);
+    put(bp->header->succ(), bp->header);
     put(bp->cut_below, nullptr);
     if (!going) return;
     if (bp->buf_flags & B_NARROWED) add_record(bp, *j, R_NARROW, nullptr, 0, lines_above(bp, *j), nullptr);
@@ -998,37 +1278,50 @@ void journal_buffer_gone(const Buffer* bp) {
 
 void journal_commit() {
     int failures = writer().failures.load(std::memory_order_acquire);
-    if (!commit_pending && failures == failures_seen) return;
-    commit_pending = false;
-    failures_seen = failures;
-    auto& m = journals();
-    // another editor's groups wait for its own commit
+    if (!ks.commit_pending && failures == ks.failures_seen) return;
+    ks.commit_pending = false;
+    // another editor's groups and stops wait for its own commit
     bool left = false;
-    for (auto& [bp, j] : m) {
-        if (j.owner != ed) {
-            left = left || !j.group.empty() || j.too_large || (j.file && j.file->failed.load() && !j.file->reported);
-            continue;
+    if (ks.stops_pending || failures != ks.failures_seen) {
+        ks.stops_pending = false;
+        ks.failures_seen = failures;
+        for (auto& [bp, j] : journals()) {
+            bool unreported = j.file && j.file->failed.load() && !j.file->reported;
+            if (j.owner != ed) {
+                if (j.too_large || unreported) left = ks.stops_pending = true;
+                continue;
+            }
+            if (j.too_large) {
+                j.too_large = false;
+                long long mib = j.limit >> 20;
+                std::string size = mib > 0 ? std::to_string(mib) + " MiB" : std::to_string(j.limit) + " bytes";
+                msg_write("[Journal of %s stopped: it grew past %s; editing goes on, it starts again at the next save]",
+                          bp->buf_name, size.c_str());
+            } else if (unreported) {
+                j.file->reported = true;
+                j.stopped = true;
+                discard_group(j.cur);
+                j.group = 0;
+                j.pieces = false;
+                msg_write("[Journal of %s stopped: %s; editing goes on, it starts again at the next save]",
+                          bp->buf_name, std::strerror(j.file->failed.load()));
+            }
         }
-        if (j.too_large) {
-            j.too_large = false;
-            long long mib = j.limit >> 20;
-            std::string size = mib > 0 ? std::to_string(mib) + " MiB" : std::to_string(j.limit) + " bytes";
-            msg_write("[Journal of %s stopped: it grew past %s; editing goes on, it starts again at the next save]",
-                      bp->buf_name, size.c_str());
-            continue;
-        }
-        if (j.file && j.file->failed.load() && !j.file->reported) {
-            j.file->reported = true;
-            j.stopped = true;
-            j.group.clear();
-            msg_write("[Journal of %s stopped: %s; editing goes on, it starts again at the next save]",
-                      bp->buf_name, std::strerror(j.file->failed.load()));
-            continue;
-        }
-        if (j.group.empty() || !j.file) continue;
-        queue_group(j, 'G');
     }
-    if (left) commit_pending = true;
+    size_t kept = 0;
+    for (BufJournal* j : ks.dirty) {
+        if (j->owner != ed) {
+            ks.dirty[kept++] = j;
+            left = true;
+            continue;
+        }
+        j->dirty = false;
+        // a command whose last record filled a piece still ends with its
+        // group, empty, or its pieces would never count
+        if (!j->stopped && j->file && (j->group > 0 || j->pieces)) queue_group(*j, 'G');
+    }
+    ks.dirty.resize(kept);
+    if (left) ks.commit_pending = true;
 }
 
 // ---- the way out -----------------------------------------------------------------
@@ -1041,8 +1334,7 @@ void journal_end_clean() {
             continue;
         }
         drop_file(it->second);
-        last_buffer = nullptr;
-        last_journal = nullptr;
+        forget_journal(it->second);
         it = m.erase(it);
     }
 }
@@ -1141,6 +1433,7 @@ JournalImage journal_parse(const std::string& bytes) {
                 else if (key == "buffer") img.buffer = v;
                 else if (key == "host") img.host = v;
                 else if (key == "pid") img.pid = std::atoll(v.c_str());
+                else if (key == "start") img.start = v;
                 else if (key == "empty") img.empty = v == "1";
                 else if (key == "exists") img.exists = v == "1";
                 else if (key == "dev") img.dev = std::strtoull(v.c_str(), nullptr, 10);
@@ -1169,6 +1462,13 @@ JournalImage journal_parse(const std::string& bytes) {
     return img;
 }
 
+std::string journal_bytes(const JournalImage& img) {
+    std::string out = JOURNAL_MAGIC;
+    frame(out, 'H', header_of(img));
+    if (!img.records.empty()) frame(out, 'G', img.records);
+    return out;
+}
+
 int journal_replay(Buffer* bp, const JournalImage& img) {
     Window* wp = ed->cur_window;
     if (!wp || wp->buffer != bp || (bp->buf_flags & B_NARROWED)) return FALSE;
@@ -1176,7 +1476,7 @@ int journal_replay(Buffer* bp, const JournalImage& img) {
     bp->modes &= ~(VIEW | OVER);
     bool was_replaying = ed->undo.undo_replaying;
     ed->undo.undo_replaying = true;
-    replaying = true;
+    ks.replaying = true;
     int ok = TRUE;
     const std::string& r = img.records;
     size_t pos = 0;
@@ -1228,7 +1528,7 @@ int journal_replay(Buffer* bp, const JournalImage& img) {
             ok = lp == hp || n > used - off ? FALSE : line_delete(n, false);
             break;
         case R_JOIN:
-            ok = lp == hp || lp->succ == hp ? FALSE : line_join();
+            ok = lp == hp || lp->succ() == hp ? FALSE : line_join();
             break;
         case R_NEWLINE:
             if (lp == hp) {
@@ -1248,7 +1548,7 @@ int journal_replay(Buffer* bp, const JournalImage& img) {
                     ok = FALSE;
                     break;
                 }
-                TextLine* next = lp->succ;
+                TextLine* next = lp->succ();
                 line_free(lp);
                 lp = next;
             }
@@ -1259,15 +1559,17 @@ int journal_replay(Buffer* bp, const JournalImage& img) {
         }
     }
     if (pos != r.size()) ok = FALSE;
-    replaying = false;
+    ks.replaying = false;
+    // lines came and went unrecorded: no line's number is known
+    if (auto it = journals().find(bp); it != journals().end()) it->second.place_lp = nullptr;
     ed->undo.undo_replaying = was_replaying;
     bp->modes = modes;
     bp->buf_flags |= B_CHANGED;
-    wp->dot_line = hp->succ;
+    wp->dot_line = hp->succ();
     wp->dot_off = 0;
     for (Window* w = ed->window_list; w; w = w->win_next)
         if (w->buffer == bp) {
-            w->top_line = hp->succ;
+            w->top_line = hp->succ();
             w->win_flags |= W_FULL | W_MODELINE;
         }
     return ok;
@@ -1302,10 +1604,18 @@ bool read_whole(const std::string& path, std::string* out) {
 }
 
 // A session that may still be running: this one, a live process of this
-// host, or one of another host (which cannot be asked).
+// host, or one of another host (which cannot be asked). A process that
+// runs under the session's pid is the session only when it started when
+// the session did (pids are reused); a journal that does not say when its
+// session started goes by the pid alone.
 bool session_alive(const JournalImage& img) {
     if (img.host != host_name()) return true;
     if (img.pid <= 0 || img.pid > INT_MAX) return false;
+    if (!img.start.empty()) {
+        std::string now = process_start(img.pid);
+        if (!now.empty()) return now == img.start;
+        // no process of that pid, or /proc not to be read: as below
+    }
     if (img.pid == (long long)getpid()) return true;
     return kill((pid_t)img.pid, 0) == 0 || errno == EPERM;
 }
@@ -1370,7 +1680,7 @@ bool base_matches(const Buffer* bp, const JournalImage& img) {
     auto it = journals().find(bp);
     if (it == journals().end()) return false;
     const Base& b = it->second.base;
-    if (img.empty) return b.empty && bp->header->succ == bp->header;
+    if (img.empty) return b.empty && bp->header->succ() == bp->header;
     return !b.empty && b.exists && img.exists && b.dev == img.dev && b.ino == img.ino && b.size == img.size &&
            b.mtime_sec == img.mtime_sec && b.mtime_nsec == img.mtime_nsec && b.hash == img.hash;
 }
@@ -1380,7 +1690,7 @@ bool base_matches(const Buffer* bp, const JournalImage& img) {
 // recovered from go at its next save.
 void adopt(Buffer* bp, const JournalImage& img, const std::vector<std::string>& from) {
     if (BufJournal* j = journal_for(bp)) {
-        j->group += img.records;
+        put_bytes(*j, img.records.data(), img.records.size());
         for (const std::string& f : from) j->leftovers.push_back(f);
         journal_commit();
     }
@@ -1391,7 +1701,7 @@ void adopt(Buffer* bp, const JournalImage& img, const std::vector<std::string>& 
 void adopt_as_text(Buffer* bp, const std::vector<std::string>& from) {
     journal_read(bp, nullptr, false, 0);
     if (BufJournal* j = journal_for(bp)) {
-        if (bp->header->succ != bp->header) journal_lines_linked(bp, bp->header->succ, bp->header->pred);
+        if (bp->header->succ() != bp->header) journal_lines_linked(bp, bp->header->succ(), bp->header->pred());
         for (const std::string& f : from) j->leftovers.push_back(f);
         journal_commit();
     }

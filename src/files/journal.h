@@ -5,7 +5,7 @@
 // A journal starts with the first change after a read or a save. It holds
 // what identifies the text it applies to (the file's path, device, inode,
 // size, modification time and a hash of its bytes taken as they were read,
-// the process and host of the session), then groups of forward records:
+// the process, its start and the host of the session), then groups of forward records:
 // one group per finished command, each framed with its length, time and a
 // checksum, so that a group torn by a power cut is seen and ignored. The
 // line primitives add records to the current command's group in memory; the
@@ -143,6 +143,7 @@ struct JournalImage {
     bool empty = true;             // the records apply to an empty text
     bool exists = false;           // the file existed when its text was taken
     long long pid = 0;
+    std::string start;             // "BOOT TICKS": when the session's process started ("" not said)
     unsigned long long dev = 0, ino = 0;
     long long size = -1;           // -1: the file did not exist
     long long mtime_sec = 0, mtime_nsec = 0;
@@ -153,6 +154,9 @@ struct JournalImage {
     std::string records;           // the records of every whole group
 };
 JournalImage journal_parse(const std::string& bytes);
+// A journal's bytes holding img's header and its records as one group (a
+// test makes the journal of another session with it).
+std::string journal_bytes(const JournalImage& img);
 // Replays the records of img onto bp, which is shown in the current window
 // and holds the text they apply to. FALSE when a record does not fit it.
 int journal_replay(Buffer* bp, const JournalImage& img);

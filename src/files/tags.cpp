@@ -211,8 +211,8 @@ int wanted_word(std::string* word) {
 // The line numbered n (from 1) of the current buffer, or null.
 TextLine* line_numbered(long n) {
     TextLine* head = ed->cur_buffer->header;
-    TextLine* lp = head->succ;
-    for (long i = 1; i < n && lp != head; ++i) lp = lp->succ;
+    TextLine* lp = head->succ();
+    for (long i = 1; i < n && lp != head; ++i) lp = lp->succ();
     return lp == head ? nullptr : lp;
 }
 
@@ -220,7 +220,7 @@ TextLine* line_numbered(long n) {
 // of bytes (case counts, no character is special).
 bool find_text(const std::string& text, TextLine** at, int* off) {
     TextLine* head = ed->cur_buffer->header;
-    for (TextLine* lp = head->succ; lp != head; lp = lp->succ) {
+    for (TextLine* lp = head->succ(); lp != head; lp = lp->succ()) {
         if ((size_t)lp->used_len < text.size()) continue;
         const void* hit = memmem(lp->text(), (size_t)lp->used_len, text.data(), text.size());
         if (hit) {

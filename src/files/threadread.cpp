@@ -32,6 +32,7 @@
 #include "text/charindex.h"
 #include "text/colcache.h"
 #include "text/linenum.h"
+#include "text/linemem.h"
 #include "text/linepool.h"
 
 static_assert(CHAR_INDEX_STEP == LNUM_STEP, "a slice's marks serve as its checkpoints too");
@@ -131,7 +132,7 @@ public:
     explicit Worker(Shared& sh) : sh_(sh) {}
     ~Worker() {
         std::free(buf_);
-        std::free(big_);
+        linemem_free(big_);
     }
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -161,6 +162,8 @@ private:
     // An allocation of the system's, or null (also when the tests' hook
     // says this one fails).
     void* take(size_t n) { return hook_fails() ? nullptr : std::malloc(n); }
+    // Room for a line of its own, in the line range.
+    void* take_line(size_t n) { return hook_fails() ? nullptr : linemem_get_run(n); }
     bool hook_fails() {
         long k = sh_.allocs.fetch_add(1, std::memory_order_relaxed) + 1;
         return sh_.fail_alloc > 0 && k == sh_.fail_alloc;
@@ -284,7 +287,7 @@ private:
             // cut short by the end of its chunk: the next one has room
             if (room_ < OWN_TEXT && len < next_size_ / 2) return next_chunk(len);
             size_t cap = 2 * OWN_TEXT > 2 * len ? 2 * OWN_TEXT : 2 * len;
-            big_ = static_cast<unsigned char*>(take(LINE_HEAD + cap));
+            big_ = static_cast<unsigned char*>(take_line(LINE_HEAD + cap));
             if (!big_) return out_of_memory();
             std::memcpy(big_ + LINE_HEAD, dst_, len);
             dst_ = big_ + LINE_HEAD;
@@ -293,7 +296,7 @@ private:
         }
         if (room_ >= TEXT_MAX) return out_of_memory();  // the longest line there may be
         size_t cap = room_ > TEXT_MAX / 2 ? TEXT_MAX : room_ * 2;
-        auto* p = static_cast<unsigned char*>(std::realloc(big_, LINE_HEAD + cap));
+        auto* p = static_cast<unsigned char*>(linemem_resize_run(big_, LINE_HEAD + cap));
         if (!p) return out_of_memory();
         big_ = p;
         dst_ = big_ + LINE_HEAD;
@@ -340,7 +343,7 @@ private:
         if (big_) {
             s_->own.reserve(s_->own.size() + 1);
             // the room the line did not use goes back (a failure keeps it all)
-            void* p = std::realloc(big_, LINE_HEAD + (len > 4 ? len : 4));
+            void* p = linemem_resize_run(big_, LINE_HEAD + (len > 4 ? len : 4));
             lp = static_cast<TextLine*>(p ? p : big_);
             big_ = nullptr;
             s_->own.push_back(lp);
@@ -348,9 +351,9 @@ private:
             lp = linepool_carve(chunk_, &next_, LINE_HEAD + len);
         }
         lp->used_len = static_cast<int32_t>(len);
-        lp->succ = nullptr;
-        lp->pred = s_->tail;
-        if (s_->tail) s_->tail->succ = lp;
+        lp->set_succ(nullptr);
+        lp->set_pred(s_->tail);
+        if (s_->tail) s_->tail->set_succ(lp);
         else s_->first = lp;
         s_->tail = lp;
         if (s_->lines % CHAR_INDEX_STEP == 0) s_->index.push_back({lp, s_->lines, s_->chars});
@@ -381,7 +384,7 @@ void work(Worker* w) { w->run(); }
 
 void discard(std::vector<Slice>& slices, std::deque<Worker>& workers) {
     for (Slice& s : slices) {
-        for (TextLine* lp : s.own) std::free(lp);
+        for (TextLine* lp : s.own) linemem_free(lp);
         s.own.clear();
     }
     for (Worker& w : workers) {
@@ -513,8 +516,8 @@ void join_slices(Buffer* bp, std::vector<Slice>& slices, int64_t* nlines, int64_
     bool marks = true;
     for (Slice& s : slices) {
         if (!s.first) continue;
-        at->succ = s.first;
-        s.first->pred = at;
+        at->set_succ(s.first);
+        s.first->set_pred(at);
         at = s.tail;
         char_index_join(s.index.data(), s.index.size(), s.lines, s.chars);
         for (size_t j = 0; marks && j < s.index.size(); ++j) {
@@ -528,8 +531,8 @@ void join_slices(Buffer* bp, std::vector<Slice>& slices, int64_t* nlines, int64_
         lines += s.lines;
         chars += s.chars;
     }
-    at->succ = hp;
-    hp->pred = at;
+    at->set_succ(hp);
+    hp->set_pred(at);
     *nlines = lines;
     *nchars = chars;
 }
@@ -539,7 +542,7 @@ void join_slices(Buffer* bp, std::vector<Slice>& slices, int64_t* nlines, int64_
 bool read_threaded(Buffer* bp, long* count, long long* chars) {
     FilesState& fs = ed->files;
     fs.read_slices = 0;
-    if (!fs.stream || fs.crypt_active || bp->header->succ != bp->header) return false;
+    if (!fs.stream || fs.crypt_active || bp->header->succ() != bp->header) return false;
     Shared shared;
     shared.fd = fileno(fs.stream);
     shared.fail_alloc = fs.thread_fail_chunk;

@@ -40,8 +40,8 @@ static void keep_error_report(const char* report, Buffer* bp, int line_number, c
     L.error_report[n] = 0;
     L.error_line[0] = 0;
     if (!bp || line_number < 1) return;
-    TextLine* lp = bp->header->succ;
-    for (int i = 1; i < line_number && lp != bp->header; ++i) lp = lp->succ;
+    TextLine* lp = bp->header->succ();
+    for (int i = 1; i < line_number && lp != bp->header; ++i) lp = lp->succ();
     if (lp == bp->header) return;
     int len = lp->used_len < (int)sizeof L.error_line - 1 ? lp->used_len : (int)sizeof L.error_line - 1;
     std::memcpy(L.error_line, lp->text(), (size_t)len);

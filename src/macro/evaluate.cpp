@@ -73,7 +73,7 @@ static const char* buffer_line_value(char* token) {
     char* out = ed->macro.token_value;
     std::memcpy(out, lp->text() + off, len);
     out[len] = 0;
-    bp->saved.dot_line = lp->succ;
+    bp->saved.dot_line = lp->succ();
     bp->saved.dot_off = 0;
     if (wp) {
         wp->dot_line = bp->saved.dot_line;

@@ -50,7 +50,7 @@ const char* skip_blanks(const char* p) {
 ProcLine* copy_lines(Buffer* bp, int* count) {
     TextLine* hp = bp->header;
     size_t n = 0, bytes = 0;
-    for (TextLine* lp = hp->succ; lp != hp; lp = lp->succ) {
+    for (TextLine* lp = hp->succ(); lp != hp; lp = lp->succ()) {
         ++n;
         bytes += (size_t)lp->used_len + 1;
     }
@@ -59,7 +59,7 @@ ProcLine* copy_lines(Buffer* bp, int* count) {
     if (!lines) return nullptr;
     char* text = reinterpret_cast<char*>(lines + n);
     size_t i = 0;
-    for (TextLine* lp = hp->succ; lp != hp; lp = lp->succ, ++i) {
+    for (TextLine* lp = hp->succ(); lp != hp; lp = lp->succ(), ++i) {
         size_t len = (size_t)lp->used_len;
         std::memcpy(text, lp->text(), len);
         text[len] = 0;
@@ -140,8 +140,8 @@ bool stop_requested(Execution& x, int line) {
 
 // The failing line of bp (the end when the buffer has since shrunk).
 TextLine* line_number_in(Buffer* bp, int index) {
-    TextLine* lp = bp->header->succ;
-    for (int i = 0; i < index && lp != bp->header; ++i) lp = lp->succ;
+    TextLine* lp = bp->header->succ();
+    for (int i = 0; i < index && lp != bp->header; ++i) lp = lp->succ();
     return lp;
 }
 

@@ -159,7 +159,7 @@ int check_next(int c, Dir d) {
         if (off < lp->used_len) {
             ++wp->dot_off;
         } else {
-            wp->dot_line = lp->succ;
+            wp->dot_line = lp->succ();
             wp->dot_off = 0;
         }
         wp->mark_line[11] = wp->dot_line;
@@ -176,7 +176,7 @@ int check_next(int c, Dir d) {
             ch = lp->text()[off++];
         } else {
             ch = BREAK;
-            lp = lp->succ;
+            lp = lp->succ();
             off = 0;
         }
         if (!char_equal(ch, (unsigned char)*p)) return scan_more(d);

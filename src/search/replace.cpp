@@ -57,7 +57,7 @@ bool reaches_buffer_end(int64_t count) {
         int64_t avail = lp->used_len - off;
         if (count <= avail) return false;
         count -= avail + 1;
-        lp = lp->succ;
+        lp = lp->succ();
         off = 0;
     }
     return true;
@@ -184,11 +184,11 @@ struct StartPos {
 
     void note() {
         Window* wp = ed->cur_window;
-        before = wp->dot_line == line ? line->pred : nullptr;
+        before = wp->dot_line == line ? line->pred() : nullptr;
     }
     void repair() {
         if (!before) return;
-        line = before->succ;
+        line = before->succ();
         off = 0;
         before = nullptr;
     }
@@ -306,7 +306,7 @@ int replaces(bool query, int f, int n) {
             // the dot moved with the rewrite: find this match again
             if (same_line) continue;
         }
-        last_on_last_line = wp->dot_line->succ == hp;
+        last_on_last_line = wp->dot_line->succ() == hp;
         ++found;
         if (batch) {
             pending.add(wp->dot_line, wp->dot_off, wp->dot_off + (int32_t)len, with);

@@ -86,7 +86,7 @@ struct Matcher {
             ++c.off;
         } else {
             ch = BREAK;
-            c.lp = c.lp->succ;
+            c.lp = c.lp->succ();
             c.off = 0;
         }
         ++c.idx;
@@ -109,9 +109,9 @@ struct Matcher {
             }
             --c.off;
         } else {
-            if (c.lp->pred == hp) return false;
+            if (c.lp->pred() == hp) return false;
             ch = BREAK;
-            c.lp = c.lp->pred;
+            c.lp = c.lp->pred();
             c.off = c.lp->used_len;
         }
         --c.idx;
@@ -130,7 +130,7 @@ struct Matcher {
                 return true;
             }
             d -= avail + 1;
-            c.lp = c.lp->succ;
+            c.lp = c.lp->succ();
             c.off = 0;
         }
     }
@@ -143,8 +143,8 @@ struct Matcher {
                 return true;
             }
             d -= int64_t{c.off} + 1;
-            if (c.lp->pred == hp) return false;
-            c.lp = c.lp->pred;
+            if (c.lp->pred() == hp) return false;
+            c.lp = c.lp->pred();
             c.off = c.lp->used_len;
         }
     }
@@ -381,7 +381,7 @@ struct Matcher {
                     break;
                 }
                 if (o < used || !P[BREAK]) break;
-                t.lp = t.lp->succ;
+                t.lp = t.lp->succ();
                 t.off = 0;
                 ++t.idx;
                 if ((++lines & 0xFFF) == 0 && work(0x1000)) break;
@@ -659,7 +659,7 @@ struct Matcher {
                 // past this line's end: on to the line holding the position
                 off -= used + 1;
                 base += used + 1;
-                lp = lp->succ;
+                lp = lp->succ();
                 if ((++lines & 0xFFF) == 0 && work(0x10000)) return false;
                 continue;
             }
@@ -750,7 +750,7 @@ void copy_text(TextLine* hp, TextLine* lp, int32_t off, int64_t len, char* out) 
         n += take;
         if (n < len) {
             out[n++] = (char)BREAK;
-            lp = lp->succ;
+            lp = lp->succ();
             off = 0;
         }
     }

@@ -27,7 +27,7 @@ namespace {
 // handed out piece by piece.
 class TextSource {
 public:
-    explicit TextSource(const Buffer* bp) : bp_(bp), lp_(bp->header->succ) {}
+    explicit TextSource(const Buffer* bp) : bp_(bp), lp_(bp->header->succ()) {}
     bool done() const { return lp_ == bp_->header; }
     // Fills up to cap bytes of out; the count.
     size_t fill(char* out, size_t cap) {
@@ -42,7 +42,7 @@ public:
                 continue;
             }
             out[n++] = '\n';
-            lp_ = lp_->succ;
+            lp_ = lp_->succ();
             off_ = 0;
         }
         return n;
@@ -266,7 +266,7 @@ void replace_buffer_text(Buffer* bp, LineCollector& lines) {
     // empty lines as there were (one record of line breaks) and puts each
     // old line's bytes back (one record each): pushed in the reverse order.
     long old_count = 0;
-    for (TextLine* lp = hp->succ; lp != hp; lp = lp->succ) {
+    for (TextLine* lp = hp->succ(); lp != hp; lp = lp->succ()) {
         ++old_count;
         if (rec && lp->used_len > 0) {
             undo_push_at(UNDO_DSTR, lp->used_len, lp->text(), (int32_t)(old_count <= INT32_MAX ? old_count : INT32_MAX), 0);
@@ -299,14 +299,15 @@ void replace_buffer_text(Buffer* bp, LineCollector& lines) {
 
     char_index_note_change();  // the lines are replaced by hand
     journal_ring_replacing(bp, lines.first());
-    linepool_free_chain(hp->succ, hp);
+    linepool_free_chain(hp->succ(), hp);
     if (lines.first()) {
-        hp->succ = lines.first();
-        lines.first()->pred = hp;
-        hp->pred = lines.last();
-        lines.last()->succ = hp;
+        hp->set_succ(lines.first());
+        lines.first()->set_pred(hp);
+        hp->set_pred(lines.last());
+        lines.last()->set_succ(hp);
     } else {
-        hp->succ = hp->pred = hp;
+        hp->set_succ(hp);
+        hp->set_pred(hp);
     }
     long count = lines.count();
     lines.release();

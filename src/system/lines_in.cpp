@@ -14,7 +14,7 @@
 LineCollector::~LineCollector() {
     TextLine* lp = first_;
     while (lp) {
-        TextLine* next = lp->succ;
+        TextLine* next = lp->succ();
         mem_free(lp);
         lp = next;
     }
@@ -41,10 +41,10 @@ bool LineCollector::add(const unsigned char* p, size_t n) {
         return false;
     }
     if (n) std::memcpy(lp->text(), p, n);
-    lp->succ = nullptr;
-    lp->pred = last_;
+    lp->set_succ(nullptr);
+    lp->set_pred(last_);
     if (last_)
-        last_->succ = lp;
+        last_->set_succ(lp);
     else
         first_ = lp;
     last_ = lp;

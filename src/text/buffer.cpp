@@ -28,7 +28,8 @@ Buffer* buffer_find(const char* name, bool create, int flags) {
         mem_free(bp);
         return nullptr;
     }
-    hp->succ = hp->pred = hp;
+    hp->set_succ(hp);
+    hp->set_pred(hp);
     bp->header = hp;
     char_index_note_change();  // a new buffer may take a freed one's place
 
@@ -84,8 +85,9 @@ static void free_buffer_record(Buffer* bp) {
     char_index_note_change();
     lnum_free(bp);
     TextLine* hp = bp->header;
-    linepool_free_chain(hp->succ, hp);
-    hp->succ = hp->pred = hp;
+    linepool_free_chain(hp->succ(), hp);
+    hp->set_succ(hp);
+    hp->set_pred(hp);
     free_cut_lines(bp);
     mem_free(hp);
     if (ed->hooks.buffer_freed) ed->hooks.buffer_freed(bp);

@@ -111,7 +111,7 @@ void char_index_line_added(const TextLine* lp) {
         return;
     }
     // a new first line would come before every indexed line
-    if (lp->pred == ed->cur_buffer->header) {
+    if (lp->pred() == ed->cur_buffer->header) {
         char_index_note_change();
         return;
     }
@@ -135,14 +135,14 @@ void char_index_empty_line_dropped(const TextLine* gone) {
     CharIndexState& x = state();
     const TextLine* hp = ed->cur_buffer->header;
     // the first line is always indexed: a new one means a new index
-    if (!holds_for(ed->cur_buffer) || gone->pred == hp) {
+    if (!holds_for(ed->cur_buffer) || gone->pred() == hp) {
         char_index_note_change();
         return;
     }
-    const TextLine* next = gone->succ;
+    const TextLine* next = gone->succ();
     // what counted from gone on counts from heir on: the line whose block
     // ends where gone's did
-    const TextLine* heir = gone->pred;
+    const TextLine* heir = gone->pred();
     auto it = x.slot.find(gone);
     if (it != x.slot.end()) {
         uint32_t k = it->second;
@@ -167,7 +167,7 @@ void char_index_empty_line_dropped(const TextLine* gone) {
 static uint32_t block_of(const TextLine* lp) {
     const CharIndexState& x = state();
     const TextLine* hp = x.buffer->header;
-    for (const TextLine* p = lp; p != hp; p = p->pred) {
+    for (const TextLine* p = lp; p != hp; p = p->pred()) {
         auto it = x.slot.find(p);
         if (it != x.slot.end()) return it->second;
     }
@@ -198,7 +198,7 @@ LinePlace line_place(const Buffer* bp, const TextLine* lp) {
     }
     if (!holds_for(bp)) {
         char_index_start(bp);
-        for (const TextLine* p = hp->succ; p != hp; p = p->succ) char_index_line(p);
+        for (const TextLine* p = hp->succ(); p != hp; p = p->succ()) char_index_line(p);
         char_index_finish();
     }
     const CharIndexState& x = state();
@@ -213,7 +213,7 @@ LinePlace line_place(const Buffer* bp, const TextLine* lp) {
             r.chars_before = x.chars_before[it->second] + chars;
             return r;
         }
-        const TextLine* q = p->pred;
+        const TextLine* q = p->pred();
         if (q == hp) break;
         ++lines;
         chars += int64_t{q->used_len} + 1;

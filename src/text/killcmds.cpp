@@ -30,7 +30,7 @@ int yank(int, int n) {
     kill_copy(k.kill_index, text);
 
     Window* wp = ed->cur_window;
-    TextLine* before = wp->dot_line->pred;
+    TextLine* before = wp->dot_line->pred();
     int start_off = wp->dot_off;
 
     int status = TRUE;
@@ -43,7 +43,7 @@ int yank(int, int n) {
     mem_free(text);
 
     if (ed->set.yankflag) {
-        TextLine* lp = before->succ;
+        TextLine* lp = before->succ();
         wp->dot_line = lp;
         wp->dot_off = start_off <= lp->used_len ? start_off : lp->used_len;
         wp->win_flags |= W_MOVED;

@@ -6,8 +6,6 @@
 // pushed only once a change has happened, with the position taken before it.
 #include "text/line.h"
 
-#include <malloc.h>
-
 #include <climits>
 #include <cstring>
 
@@ -17,6 +15,7 @@
 #include "text/charindex.h"
 #include "text/colcache.h"
 #include "text/killring.h"
+#include "text/linemem.h"
 #include "text/mem.h"
 #include "text/undo.h"
 #include "text/unicode.h"
@@ -68,35 +67,35 @@ void each_position(F&& f) {
 
 void link_before(TextLine* lp, TextLine* next) {
     char_index_note_change();
-    lp->succ = next;
-    lp->pred = next->pred;
-    next->pred->succ = lp;
-    next->pred = lp;
+    lp->set_succ(next);
+    lp->set_pred(next->pred());
+    next->pred()->set_succ(lp);
+    next->set_pred(lp);
 }
 
 // Links a new line of the current buffer before next, telling the index.
 void link_kept(TextLine* lp, TextLine* next) {
-    lp->succ = next;
-    lp->pred = next->pred;
-    next->pred->succ = lp;
-    next->pred = lp;
+    lp->set_succ(next);
+    lp->set_pred(next->pred());
+    next->pred()->set_succ(lp);
+    next->set_pred(lp);
     char_index_line_added(lp);
 }
 
 void unlink_line(TextLine* lp) {
     char_index_note_change();
-    lp->pred->succ = lp->succ;
-    lp->succ->pred = lp->pred;
+    lp->pred()->set_succ(lp->succ());
+    lp->succ()->set_pred(lp->pred());
 }
 
 bool in_view() { return (ed->cur_buffer->modes & VIEW) != 0; }
 
 // Links N into the ring of bp where L is (L itself is left to the caller).
 void take_place(TextLine* L, TextLine* N, Buffer* bp) {
-    N->succ = L->succ;
-    N->pred = L->pred;
-    L->pred->succ = N;
-    L->succ->pred = N;
+    N->set_succ(L->succ());
+    N->set_pred(L->pred());
+    L->pred()->set_succ(N);
+    L->succ()->set_pred(N);
     lnum_rename(bp, L, N);
 }
 
@@ -220,7 +219,7 @@ int join_raw(bool* joined) {
     Buffer* bp = ed->cur_buffer;
     TextLine* hp = bp->header;
     TextLine* L = ed->cur_window->dot_line;
-    TextLine* M = L->succ;
+    TextLine* M = L->succ();
     if (L == hp) return TRUE;
     bool rec = undo_recording();
     int32_t lnum = rec ? line_number(bp, L) : 0;
@@ -235,8 +234,8 @@ int join_raw(bool* joined) {
         // so that deleting whole lines copies none of them
         note_joined(bp, L);
         char_index_empty_line_dropped(L);
-        L->pred->succ = M;
-        M->pred = L->pred;
+        L->pred()->set_succ(M);
+        M->set_pred(L->pred());
         colcache_forget(L);
         line_count_add(bp, -1);
         // M takes L's number and everything below it moves up one
@@ -262,16 +261,16 @@ int join_raw(bool* joined) {
             J = line_alloc(lu + mu);
             if (!J) return FALSE;
             std::memcpy(J->text(), L->text(), lu);
-            J->succ = L->succ;
-            J->pred = L->pred;
-            L->pred->succ = J;
-            L->succ->pred = J;
+            J->set_succ(L->succ());
+            J->set_pred(L->pred());
+            L->pred()->set_succ(J);
+            L->succ()->set_pred(J);
         }
         std::memcpy(J->text() + lu, M->text(), mu);
         J->used_len = lu + mu;
         char_index_line_resized(L, J, mu);
-        M->pred->succ = M->succ;
-        M->succ->pred = M->pred;
+        M->pred()->set_succ(M->succ());
+        M->succ()->set_pred(M->pred());
         char_index_line_joined(M, J);
         colcache_edit(L, J, lu);
         colcache_forget(M);
@@ -311,18 +310,19 @@ TextLine* line_alloc(int n) {
     }
     size_t bytes = LINE_HEAD + static_cast<size_t>(n);
     if (bytes < sizeof(TextLine)) bytes = sizeof(TextLine);  // the record itself, whole
-    auto* lp = static_cast<TextLine*>(mem_get(bytes));
+    auto* lp = static_cast<TextLine*>(mem_get_line(bytes));
     if (!lp) {
         out_of_memory();
         return nullptr;
     }
-    lp->succ = lp->pred = lp;
+    lp->set_succ(lp);
+    lp->set_pred(lp);
     lp->used_len = n;
     return lp;
 }
 
 int32_t line_capacity(const TextLine* lp) {
-    size_t bytes = linepool_holds(lp) ? linepool_line_bytes(lp) : malloc_usable_size(const_cast<TextLine*>(lp));
+    size_t bytes = linepool_holds(lp) ? linepool_line_bytes(lp) : linemem_usable(lp);
     size_t room = bytes > LINE_HEAD ? bytes - LINE_HEAD : 0;
     return room > static_cast<size_t>(MAX_LINE) ? static_cast<int32_t>(MAX_LINE) : static_cast<int32_t>(room);
 }
@@ -339,7 +339,7 @@ void line_count_add(Buffer* bp, long delta) {
 }
 
 void line_free(TextLine* lp) {
-    TextLine* next = lp->succ;
+    TextLine* next = lp->succ();
     each_position([&](TextLine*& ln, int32_t* off, Pos) {
         if (ln != lp) return;
         ln = next;
@@ -352,10 +352,10 @@ void line_free(TextLine* lp) {
     Buffer* owner = nullptr;
     int32_t ln = 0;  // lp's number, 0 while unknown
     for (Buffer* bp = ed->buffer_list; bp && !owner; bp = bp->buf_next)
-        if (bp->header == lp->pred) {
+        if (bp->header == lp->pred()) {
             owner = bp;
             ln = 1;
-        } else if (bp->header == lp->succ || lnum_known(bp, lp, &ln)) {
+        } else if (bp->header == lp->succ() || lnum_known(bp, lp, &ln)) {
             owner = bp;
         }
     if (owner) {
@@ -391,7 +391,7 @@ static void marks_to(TextLine** lines, int32_t* offs, TextLine* hp) {
 
 void line_free_all(Buffer* bp) {
     TextLine* hp = bp->header;
-    if (hp->succ == hp) return;
+    if (hp->succ() == hp) return;
     // Positions in bp's lines belong to the windows showing bp and to its
     // saved ones: all go to the end, as freeing line by line would leave them.
     for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
@@ -407,8 +407,9 @@ void line_free_all(Buffer* bp) {
     marks_to(bp->saved.mark_line, bp->saved.mark_off, hp);
     lnum_forget(bp);
     char_index_note_change();
-    TextLine* first = hp->succ;
-    hp->succ = hp->pred = hp;
+    TextLine* first = hp->succ();
+    hp->set_succ(hp);
+    hp->set_pred(hp);
     linepool_free_chain(first, hp);  // the last line still leads to hp
     bp->line_count = 0;
 }
@@ -596,12 +597,12 @@ int line_delete(long n, bool kill) {
     while (n < 0) {
         TextLine* L = wp->dot_line;
         int32_t d = wp->dot_off;
-        if (d == 0 && L == hp->succ) return FALSE;
+        if (d == 0 && L == hp->succ()) return FALSE;
         int32_t chunk = static_cast<int32_t>(-n < d ? -n : d);
         if (chunk <= 0) {
             // to the end of the line before, then join it with this one
-            wp->dot_line = L->pred;
-            wp->dot_off = L->pred->used_len;
+            wp->dot_line = L->pred();
+            wp->dot_off = L->pred()->used_len;
             wp->win_flags |= W_MOVED;
             bool joined;
             int s = join_raw(&joined);

@@ -99,7 +99,8 @@ inline TextLine* line_alloc_packed(LinePack* pk, int n) {
     if (n < 0 || n > INT32_MAX - 15) return line_alloc_failed();
     auto* lp = static_cast<TextLine*>(linepool_get(pk, LINE_HEAD + static_cast<size_t>(n)));
     if (!lp) return line_alloc_failed();
-    lp->succ = lp->pred = lp;
+    lp->set_succ(lp);
+    lp->set_pred(lp);
     lp->used_len = n;
     return lp;
 }

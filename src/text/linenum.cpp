@@ -277,7 +277,7 @@ void lnum_drop(Buffer* bp, const TextLine* lp) {
 TextLine* line_by_number(Buffer* bp, int32_t k) {
     TextLine* hp = bp->header;
     if (k < 1) k = 1;
-    TextLine* lp = hp->succ;
+    TextLine* lp = hp->succ();
     int32_t at = 1;
     int64_t best = int64_t{k} - 1;
     // a remembered line first: one close by (the usual case when edits go
@@ -321,12 +321,12 @@ TextLine* line_by_number(Buffer* bp, int32_t k) {
             at = static_cast<int32_t>(hn);
         }
     }
-    while (at > k && lp != hp->succ) {
-        lp = lp->pred;
+    while (at > k && lp != hp->succ()) {
+        lp = lp->pred();
         --at;
     }
     while (at < k && lp != hp) {
-        lp = lp->succ;
+        lp = lp->succ();
         ++at;
     }
     if (lp == hp) bp->line_count = at - 1;
@@ -354,7 +354,7 @@ int32_t line_number(Buffer* bp, TextLine* lp) {
             w[nw++] = {bp->lnum_line[i], bp->lnum[i], false};
         }
     if (count >= 0) w[nw++] = {hp, count + 1, false};
-    TextLine* s = hp->succ;
+    TextLine* s = hp->succ();
     int32_t sn = 1;
     int32_t found = 0;
     while (!found) {
@@ -370,7 +370,7 @@ int32_t line_number(Buffer* bp, TextLine* lp) {
             found = sn;
             break;
         }
-        s = s->succ;
+        s = s->succ();
         ++sn;
         for (int i = 0; i < nw; ++i) {
             Walker& k = w[i];
@@ -380,14 +380,14 @@ int32_t line_number(Buffer* bp, TextLine* lp) {
                     k.lp = nullptr;
                     continue;
                 }
-                k.lp = k.lp->succ;
+                k.lp = k.lp->succ();
                 ++k.n;
             } else {
-                if (k.lp == hp->succ) {
+                if (k.lp == hp->succ()) {
                     k.lp = nullptr;
                     continue;
                 }
-                k.lp = k.lp->pred;
+                k.lp = k.lp->pred();
                 --k.n;
             }
             if (k.lp == lp) {

@@ -17,6 +17,7 @@
 
 #include "core/editor.h"
 #include "text/colcache.h"
+#include "text/linemem.h"
 #include "text/mem.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -120,7 +121,7 @@ void drop_chunk(PoolTable& t, int i) {
     --t.count;
     if (t.last_hit >= t.count) t.last_hit = 0;
     POOL_UNPOISON(c, c->size);
-    std::free(c);
+    linemem_free(c);
 }
 
 // A run is done with c: it is released at once when it holds no line.
@@ -139,14 +140,14 @@ PoolTable::~PoolTable() { std::free(chunks); }
 // Starts pk's next chunk (the open one is closed); false when none can be had.
 static bool start_chunk(PoolTable& t, LinePack* pk) {
     size_t csize = pk->next_size ? pk->next_size : CHUNK_MIN;
-    void* blk = mem_get(csize);
+    void* blk = mem_get_line(csize);
     if (!blk) return false;
     auto* nc = static_cast<PoolChunk*>(blk);
     nc->size = csize;
     nc->live = 0;
     nc->open = true;
     if (!add_chunk(t, nc)) {
-        std::free(blk);
+        linemem_free(blk);
         return false;
     }
     if (csize >= PREFAULT_MIN) prefault(nc, csize);
@@ -171,10 +172,10 @@ static bool packs(const LinePack* pk, size_t need) {
 void* linepool_get_more(LinePack* pk, size_t size) {
     PoolTable* t = table();
     size_t need = round_up(size ? size : 1);
-    if (!t || need < size) return mem_get(size);
+    if (!t || need < size) return mem_get_line(size);
     if (static_cast<size_t>(pk->limit - pk->next) < need) {
-        if (!packs(pk, need)) return mem_get(size);
-        if (!start_chunk(*t, pk)) return mem_get(size);  // a small block may still be had
+        if (!packs(pk, need)) return mem_get_line(size);
+        if (!start_chunk(*t, pk)) return mem_get_line(size);  // a small block may still be had
     }
     char* p = pk->next;
     POOL_UNPOISON(p, need);
@@ -244,7 +245,7 @@ void linepool_free_chain(TextLine* first, const TextLine* stop) {
     uintptr_t lo = 0, hi = 0;
     size_t run = 0;
     for (TextLine* lp = first; lp && lp != stop;) {
-        TextLine* next = lp->succ;
+        TextLine* next = lp->succ();
         colcache_forget(lp);
         uintptr_t a = addr(lp);
         if (a >= lo && a < hi) {
@@ -259,7 +260,7 @@ void linepool_free_chain(TextLine* first, const TextLine* stop) {
             } else {
                 lo = hi = 0;
                 run = 0;
-                std::free(lp);
+                linemem_free(lp);
             }
         }
         if (run_chunk >= 0 && a >= lo && a < hi) {
@@ -281,7 +282,7 @@ int linepool_chunk_count() {
 
 PoolChunk* linepool_chunk_alone(size_t size) {
     if (size <= HEAD) return nullptr;
-    auto* c = static_cast<PoolChunk*>(std::malloc(size));
+    auto* c = static_cast<PoolChunk*>(linemem_get_run(size));
     if (!c) return nullptr;
     c->size = size;
     c->live = 0;
@@ -318,7 +319,7 @@ bool linepool_adopt(PoolChunk* const* cs, size_t n) {
         c->open = false;
         if (c->live == 0) {
             POOL_UNPOISON(c, c->size);
-            std::free(c);
+            linemem_free(c);
         } else {
             t->chunks[t->count++] = c;
         }
@@ -331,7 +332,7 @@ bool linepool_adopt(PoolChunk* const* cs, size_t n) {
 void linepool_chunk_discard(PoolChunk* c) {
     if (!c) return;
     POOL_UNPOISON(c, c->size);
-    std::free(c);
+    linemem_free(c);
 }
 
 // The whole pages of chunks [from, to) of the table go back.

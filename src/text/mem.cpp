@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/editor.h"
+#include "text/linemem.h"
 #include "text/linepool.h"
 #include "text/undo.h"
 
@@ -73,16 +74,37 @@ void* mem_get(size_t size) {
     }
 }
 
+void* mem_plain_line(size_t size) {
+    if (forced_failure()) return nullptr;
+    return linemem_get(size);
+}
+
+void* mem_get_line(size_t size) {
+    for (;;) {
+        if (void* p = mem_plain_line(size)) return p;
+        if (!give_up_history(1)) return nullptr;
+    }
+}
+
 void* mem_resize(void* p, size_t size) {
-    if (p && linepool_holds(p)) {
-        // A packed line cannot grow in its chunk: it moves to a block of
-        // its own (it stays where it is when it does not grow).
-        size_t old = linepool_line_bytes(p);
+    if (p && linemem_holds(p)) {
+        // A packed line cannot grow in its chunk, and a block of a size
+        // class holds no more than its class: either moves when it grows
+        // (and stays when it does not).
+        if (!linepool_holds(p) && linemem_is_run(p)) {
+            // a run grows by moving and gives back the pages it no longer needs
+            for (;;) {
+                if (!forced_failure())
+                    if (void* q = linemem_resize_run(p, size)) return q;
+                if (!give_up_history(1)) return nullptr;
+            }
+        }
+        size_t old = linepool_holds(p) ? linepool_line_bytes(p) : linemem_usable(p);
         if (size <= old) return p;
-        void* q = mem_get(size);
+        void* q = mem_get_line(size);
         if (!q) return nullptr;
         std::memcpy(q, p, old);
-        linepool_release(p);
+        mem_free(p);
         return q;
     }
     for (;;) {
@@ -92,6 +114,10 @@ void* mem_resize(void* p, size_t size) {
 }
 
 void mem_free(void* p) {
-    if (p && linepool_release(p)) return;
+    if (!p) return;
+    if (linemem_holds(p)) {
+        if (!linepool_release(p)) linemem_free(p);
+        return;
+    }
     std::free(p);
 }

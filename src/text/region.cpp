@@ -34,9 +34,9 @@ int compute_region(Region* r) {
     TextLine* bwd = dot;
     long fsize = (long)(dot == hp ? 0 : dot->used_len) - wp->dot_off + 1;
     long bsize = wp->dot_off;
-    while (fwd != hp || bwd->pred != hp) {
+    while (fwd != hp || bwd->pred() != hp) {
         if (fwd != hp) {
-            fwd = fwd->succ;
+            fwd = fwd->succ();
             if (fwd == mark) {
                 r->start_line = dot;
                 r->start_off = wp->dot_off;
@@ -45,8 +45,8 @@ int compute_region(Region* r) {
             }
             fsize += (fwd == hp ? 0 : fwd->used_len) + 1;
         }
-        if (bwd->pred != hp) {
-            bwd = bwd->pred;
+        if (bwd->pred() != hp) {
+            bwd = bwd->pred();
             bsize += bwd->used_len + 1;
             if (bwd == mark) {
                 r->start_line = mark;
@@ -66,7 +66,7 @@ int count_region_lines() {
     TextLine* hp = ed->cur_buffer->header;
     long t = r.size + r.start_off;
     int count = 0;
-    for (TextLine* lp = r.start_line; t > 0 && lp != hp; lp = lp->succ) {
+    for (TextLine* lp = r.start_line; t > 0 && lp != hp; lp = lp->succ()) {
         t -= lp->used_len + 1;
         ++count;
     }
@@ -94,7 +94,7 @@ char* region_text(char* out) {
     while (n-- > 0 && lp != hp) {
         if (off >= lp->used_len) {
             out[k++] = '\r';
-            lp = lp->succ;
+            lp = lp->succ();
             off = 0;
         } else {
             out[k++] = (char)lp->text()[off++];

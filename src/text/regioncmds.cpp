@@ -41,7 +41,7 @@ int copy_region(int, int) {
         int c;
         if (off >= lp->used_len) {
             c = '\r';
-            lp = lp->succ;
+            lp = lp->succ();
             off = 0;
         } else {
             c = lp->text()[off++];
@@ -66,7 +66,7 @@ static int case_region(bool upper) {
     int32_t lnum = rec ? line_number(bp, lp) : 0;
     // line by line: the stretch from the first to the last byte changed is
     // recorded once, as its old bytes taken out and the new put in
-    for (long n = r.size; n > 0 && lp != hp; lp = lp->succ, off = 0, ++lnum) {
+    for (long n = r.size; n > 0 && lp != hp; lp = lp->succ(), off = 0, ++lnum) {
         int32_t end = lp->used_len;
         if (int64_t{end} - off > n) end = static_cast<int32_t>(off + n);
         n -= end - off + 1;  // the line break counts too
@@ -89,10 +89,10 @@ static int case_region(bool upper) {
                 if (rec) undo_push_at(UNDO_ISTR, new_len, nullptr, lnum, from);
             } else {
                 LineEdit e{from, old_end, new_len};
-                TextLine* next = lp->succ;
+                TextLine* next = lp->succ();
                 if (line_replace_pieces(lp, &e, 1, mapped.data() + head, new_len) != TRUE) return FALSE;
                 // the line may have been moved to a new place
-                lp = next->pred;
+                lp = next->pred();
             }
             continue;
         }
@@ -152,21 +152,21 @@ int narrow_to_region(int, int) {
     long t = total;
     while (end != hp && t > end->used_len) {
         t -= end->used_len + 1;
-        end = end->succ;
+        end = end->succ();
     }
 
-    if (r.start_line != hp->succ) {
-        bp->cut_above = hp->succ;
-        r.start_line->pred->succ = nullptr;
-        hp->succ = r.start_line;
-        r.start_line->pred = hp;
+    if (r.start_line != hp->succ()) {
+        bp->cut_above = hp->succ();
+        r.start_line->pred()->set_succ(nullptr);
+        hp->set_succ(r.start_line);
+        r.start_line->set_pred(hp);
     }
     if (end != hp) {
         bp->cut_below = end;
-        TextLine* last_kept = end->pred;
-        hp->pred->succ = nullptr;
-        last_kept->succ = hp;
-        hp->pred = last_kept;
+        TextLine* last_kept = end->pred();
+        hp->pred()->set_succ(nullptr);
+        last_kept->set_succ(hp);
+        hp->set_pred(last_kept);
     }
     for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
         for (Window* w = sp->first_window; w; w = w->win_next) {
@@ -199,11 +199,11 @@ int widen_from_region(int, int) {
     TextLine* hp = bp->header;
     if (TextLine* above = bp->cut_above) {
         TextLine* last = above;
-        while (last->succ) last = last->succ;
-        last->succ = hp->succ;
-        hp->succ->pred = last;
-        hp->succ = above;
-        above->pred = hp;
+        while (last->succ()) last = last->succ();
+        last->set_succ(hp->succ());
+        hp->succ()->set_pred(last);
+        hp->set_succ(above);
+        above->set_pred(hp);
         bp->cut_above = nullptr;
     }
     if (TextLine* below = bp->cut_below) {
@@ -218,12 +218,12 @@ int widen_from_region(int, int) {
                 wp->mark_off[m] = 0;
             }
         TextLine* last = below;
-        while (last->succ) last = last->succ;
-        last->succ = hp;
-        TextLine* last_narrowed = hp->pred;
-        last_narrowed->succ = below;
-        below->pred = last_narrowed;
-        hp->pred = last;
+        while (last->succ()) last = last->succ();
+        last->set_succ(hp);
+        TextLine* last_narrowed = hp->pred();
+        last_narrowed->set_succ(below);
+        below->set_pred(last_narrowed);
+        hp->set_pred(last);
         bp->cut_below = nullptr;
     }
     flag_windows_of(bp, W_FULL | W_MODELINE);

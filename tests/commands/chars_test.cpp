@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <string>
 
 #include "commands/chars.h"
 #include "core/commands.h"
@@ -217,12 +219,63 @@ TEST(Tabs, DetabAndEntab) {
     EXPECT_EQ(t.text(), S("@a\tb\n"));
 }
 
+// Entab by its plain definition: every tab widened to its spaces, then
+// each run of two or more blanks that reaches a stop with more text after
+// it made one tab.
+std::string entab_by_definition(const std::string& line, int tab) {
+    std::string wide;
+    for (char c : line) {
+        if (c != '\t') {
+            wide += c;
+            continue;
+        }
+        do wide += ' ';
+        while (wide.size() % (size_t)tab != 0);
+    }
+    std::string out;
+    size_t run = std::string::npos;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        if (run != std::string::npos && i % (size_t)tab == 0) {
+            if (i - run >= 2) out.replace(out.size() - (i - run), i - run, "\t");
+            run = std::string::npos;
+        }
+        if (wide[i] == ' ' && run == std::string::npos) run = i;
+        if (wide[i] != ' ') run = std::string::npos;
+        out += wide[i];
+    }
+    return out;
+}
+
+TEST(Tabs, EntabAgreesWithItsDefinitionAndTakesAWideStopWhole) {
+    std::mt19937 rng(11);
+    TestEditor t;
+    for (int round = 0; round < 400; ++round) {
+        int tab = 1 + (int)(rng() % 10);
+        std::string line;
+        for (int k = (int)(rng() % 24); k > 0; --k) line += " \t\tab"[rng() % 5];
+        t.set_text(S("@" + line + "\n"));
+        ed->set.hardtab = tab;
+        ASSERT_EQ(entab_region(TRUE, 1), TRUE);
+        ASSERT_EQ(t.text(false), entab_by_definition(line, tab) + "\n") << "stop " << tab << " line [" << line << "]";
+    }
+    // the widest stop: a tab with text after it stays one, a tab ending
+    // the line (left as its spaces) is refused as too long, at once
+    ed->set.hardtab = INT32_MAX;
+    t.set_text(S("@x \ty\n"));
+    EXPECT_EQ(entab_region(TRUE, 1), TRUE);
+    EXPECT_EQ(t.text(false), "x\ty\n");
+    t.set_text(S("@x\t\n"));
+    EXPECT_EQ(entab_region(TRUE, 1), FALSE);
+    EXPECT_EQ(t.message(), "%Out of memory");
+    EXPECT_EQ(t.text(false), "x\t\n");
+}
+
 // Lines that entab leaves as they are are not touched: no history, and the
 // marks on them stay. A changed line is one step of undo.
 TEST(Tabs, EntabTouchesOnlyLinesThatChange) {
     TestEditor t;
     t.set_text(S("@\tab\n\t\tcd  \n"));
-    ed->cur_window->mark_line[1] = ed->cur_buffer->header->succ;
+    ed->cur_window->mark_line[1] = ed->cur_buffer->header->succ();
     ed->cur_window->mark_off[1] = 2;
     EXPECT_EQ(entab_region(TRUE, 2), TRUE);
     EXPECT_EQ(t.text(false), "\tab\n\t\tcd  \n");
@@ -303,13 +356,13 @@ TEST(Tabs, DetabMovesMarksAsTabByTab) {
     const int offs[] = {0, 1, 2, 3, 4, 5};
     const int moved[] = {0, 1, 1, 9, 9, 17};
     for (int m = 0; m < 6; ++m) {
-        ed->cur_window->mark_line[m] = ed->cur_buffer->header->succ;
+        ed->cur_window->mark_line[m] = ed->cur_buffer->header->succ();
         ed->cur_window->mark_off[m] = offs[m];
     }
     EXPECT_EQ(detab_region(TRUE, 1), TRUE);
     EXPECT_EQ(t.text(false), "a       b       c\n");
     for (int m = 0; m < 6; ++m) {
-        EXPECT_EQ(ed->cur_window->mark_line[m], ed->cur_buffer->header->succ) << m;
+        EXPECT_EQ(ed->cur_window->mark_line[m], ed->cur_buffer->header->succ()) << m;
         EXPECT_EQ(ed->cur_window->mark_off[m], moved[m]) << m;
     }
 }
@@ -522,7 +575,7 @@ TEST(LongRuns, TheAbortKeyStopsAHugeRepeat) {
     t.term().add_key('z');
     t.term().add_key(CTRL | 'G');
     EXPECT_EQ(run_command_line("2000000000 insert-string \"ab\""), ABORTED);
-    TextLine* lp = t.editor().cur_buffer->header->succ;
+    TextLine* lp = t.editor().cur_buffer->header->succ();
     EXPECT_GT(lp->used_len, 0);
     EXPECT_LT(lp->used_len, 2000000000);
     EXPECT_EQ(lp->used_len % 2, 0) << "never half a string";
@@ -542,6 +595,6 @@ TEST(LongRuns, TheAbortKeyStopsAKeyboardMacroPlayedForEver) {
     EXPECT_EQ(run_command_line("2000000000 execute-macro"), TRUE);
     t.run();
     EXPECT_EQ(t.editor().loop.macro_state, MACRO_STOPPED);
-    TextLine* lp = t.editor().cur_buffer->header->succ;
+    TextLine* lp = t.editor().cur_buffer->header->succ();
     EXPECT_LT(lp->used_len, 2000000000);
 }

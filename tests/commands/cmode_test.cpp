@@ -105,7 +105,7 @@ TEST(Cmode, FenceBlinkLooksOnlyInsideTheWindow) {
     for (int i = 0; i < 60; ++i) text += "line\n";
     t.set_text(S(text + ")@\n"));
     update_display(true);  // the window now shows the end, not the '('
-    ASSERT_NE(ed->cur_window->top_line, ed->cur_buffer->header->succ);
+    ASSERT_NE(ed->cur_window->top_line, ed->cur_buffer->header->succ());
     EXPECT_EQ(fence_blink(')'), TRUE);
     EXPECT_EQ(t.term().cursor_col(), 1);  // the cursor stayed after the ')'
     EXPECT_EQ(t.text(), S(text + ")@\n"));

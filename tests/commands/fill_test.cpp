@@ -144,7 +144,7 @@ TEST(Fill, KeepsEveryByte) {
     t.set_text(in);
     EXPECT_EQ(cmd(fill_paragraph, FALSE, 1), TRUE);
     EXPECT_EQ(t.text(false), std::string("a\rb c d") + '\0' + "e\n");
-    EXPECT_EQ(ed->cur_buffer->header->succ->succ, ed->cur_buffer->header);  // one line
+    EXPECT_EQ(ed->cur_buffer->header->succ()->succ(), ed->cur_buffer->header);  // one line
 }
 
 TEST(Fill, Refusals) {
@@ -294,7 +294,7 @@ void one_huge_line(int32_t off) {
     for (int i = 0; i < 200000; ++i) big += "abcd ";
     big.pop_back();
     ASSERT_EQ(line_append(ed->cur_buffer, big.c_str()), TRUE);
-    ed->cur_window->dot_line = ed->cur_buffer->header->succ;
+    ed->cur_window->dot_line = ed->cur_buffer->header->succ();
     ed->cur_window->dot_off = off;
 }
 

@@ -85,7 +85,7 @@ TEST(ModeWalk, ViewRefusesEveryChange) {
     for (const char* k : keys) {
         TestEditor t;
         t.set_text(S("one tw@o\nthree\n"));
-        ed->cur_window->mark_line[0] = ed->cur_buffer->header->succ;
+        ed->cur_window->mark_line[0] = ed->cur_buffer->header->succ();
         ed->cur_window->mark_off[0] = 0;
         t.type("abc^H^B^B^BM-d^Y");  // something to undo and to yank
         std::string before = t.text();

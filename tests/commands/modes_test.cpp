@@ -173,7 +173,7 @@ TEST(BufferPosition, NarrowedBufferCountsWhatIsShown) {
     t.set_text(S("one\n*two\nthree\n@four\n"));
     ASSERT_EQ(cmd(narrow_to_region, FALSE, 1), TRUE);
     ASSERT_EQ(t.text(), S("@two\nthree\n"));
-    ed->cur_window->dot_line = ed->cur_buffer->header->pred;
+    ed->cur_window->dot_line = ed->cur_buffer->header->pred();
     ed->cur_window->dot_off = 2;
     cmd(buffer_position, FALSE, 1);
     EXPECT_EQ(t.message(), "Line 2/3 Col 2/5 Char 6/10 (60%) char = 0x72");
@@ -186,7 +186,7 @@ TEST(BufferPosition, PercentOfAHugeCountIsWide) {
     Buffer* bp = ed->cur_buffer;
     for (int i = 0; i < 30; ++i) ASSERT_EQ(line_append(bp, line.c_str()), TRUE);
     Window* wp = ed->cur_window;
-    wp->dot_line = bp->header->pred;
+    wp->dot_line = bp->header->pred();
     wp->dot_off = 0;
     BufferPosition p = measure_position();
     EXPECT_EQ(p.chars, 30LL * ((1 << 20) + 1));

@@ -51,7 +51,7 @@ TEST(Columns, PlainRuleCountsHighBytesAsTwo) {
     TestEditor t;
     ed->set.disphigh = TRUE;  // ignored by the plain rule
     t.set_text("\xE9\ta\x01\n");
-    TextLine* lp = ed->cur_buffer->header->succ;
+    TextLine* lp = ed->cur_buffer->header->succ();
     EXPECT_EQ(column_at(lp, 0), 0);
     EXPECT_EQ(column_at(lp, 1), 2);
     EXPECT_EQ(column_at(lp, 2), 8);
@@ -62,7 +62,7 @@ TEST(Columns, PlainRuleCountsHighBytesAsTwo) {
 TEST(Columns, OffsetAtColumnIsTheFirstByteEndingPastTheGoal) {
     TestEditor t;
     t.set_text("ab\tcd\n");
-    TextLine* lp = ed->cur_buffer->header->succ;
+    TextLine* lp = ed->cur_buffer->header->succ();
     struct Case { int goal, off; };
     for (Case c : {Case{0, 0}, {1, 1}, {2, 2}, {7, 2}, {8, 3}, {9, 4}, {10, 5}, {500, 5}}) {
         ed->cmds.goal_column = c.goal;
@@ -88,8 +88,8 @@ TEST(Columns, MoveToColumn) {
 TEST(Columns, AtBufferEdge) {
     TestEditor t;
     t.set_text("ab\ncd\n");
-    TextLine* first = ed->cur_buffer->header->succ;
-    TextLine* last = ed->cur_buffer->header->pred;
+    TextLine* first = ed->cur_buffer->header->succ();
+    TextLine* last = ed->cur_buffer->header->pred();
     EXPECT_TRUE(at_buffer_edge(first, 0, true));
     EXPECT_FALSE(at_buffer_edge(first, 1, true));
     EXPECT_FALSE(at_buffer_edge(last, 0, true));
@@ -217,15 +217,15 @@ TEST(GotoLine, Table) {
                    {1000, TRUE, 11}, {INT_MAX, TRUE, 11}, {0, FALSE, 5}, {-5, FALSE, 5}}) {
         TestEditor t;
         t.set_text(ten);
-        TextLine* lp = ed->cur_buffer->header->succ;
-        for (int i = 1; i < 5; ++i) lp = lp->succ;
+        TextLine* lp = ed->cur_buffer->header->succ();
+        for (int i = 1; i < 5; ++i) lp = lp->succ();
         win()->dot_line = lp;
         win()->dot_off = 2;
         EXPECT_EQ(cmd(goto_line, TRUE, c.n), c.status) << c.n;
         TextLine* want = ed->cur_buffer->header;
         if (c.line_no <= 10) {
-            want = ed->cur_buffer->header->succ;
-            for (int i = 1; i < c.line_no; ++i) want = want->succ;
+            want = ed->cur_buffer->header->succ();
+            for (int i = 1; i < c.line_no; ++i) want = want->succ();
         }
         EXPECT_EQ(win()->dot_line, want) << c.n;
         EXPECT_EQ(win()->dot_off, c.status == TRUE ? 0 : 2) << c.n;
@@ -275,7 +275,7 @@ std::string numbered(int count) {
 }
 int line_no(const TextLine* lp) {
     int k = 1;
-    for (const TextLine* p = ed->cur_buffer->header->succ; p != lp; p = p->succ) ++k;
+    for (const TextLine* p = ed->cur_buffer->header->succ(); p != lp; p = p->succ()) ++k;
     return k;
 }
 }  // namespace

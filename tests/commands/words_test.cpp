@@ -195,7 +195,7 @@ TEST(CountWords, LargeRegionDoesNotOverflow) {
     const std::string big(22000000, 'a');
     ASSERT_EQ(line_append(ed->cur_buffer, big.c_str()), TRUE);
     Window* wp = ed->cur_window;
-    wp->dot_line = ed->cur_buffer->header->succ;
+    wp->dot_line = ed->cur_buffer->header->succ();
     wp->dot_off = 0;
     wp->mark_line[0] = ed->cur_buffer->header;
     wp->mark_off[0] = 0;

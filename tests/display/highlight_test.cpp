@@ -29,7 +29,7 @@ TEST(Highlight, ShowsTheMatchAndFollowsTheWindow) {
     EXPECT_EQ(reversed_cells(t, 3), "needle");
     // a match over two lines
     set_search_string("here\rline 4");
-    t.editor().cur_window->dot_line = t.editor().cur_buffer->header->succ;
+    t.editor().cur_window->dot_line = t.editor().cur_buffer->header->succ();
     t.editor().cur_window->dot_off = 0;
     ASSERT_EQ(cmd(hunt_forward, FALSE, 1), TRUE);
     update_display(true);

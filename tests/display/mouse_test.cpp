@@ -27,7 +27,7 @@ std::string numbered_lines(int n) {
 
 int line_number(const Window* w, const TextLine* lp) {
     int n = 1;
-    for (TextLine* p = w->buffer->header->succ; p != lp && p != w->buffer->header; p = p->succ) ++n;
+    for (TextLine* p = w->buffer->header->succ(); p != lp && p != w->buffer->header; p = p->succ()) ++n;
     return n;
 }
 

@@ -175,12 +175,12 @@ TEST_F(Pager, LongLineEndsWithADollar) {
 TEST_F(Pager, ListBufferInAWindowIsResetAndViewed) {
     Buffer* bp = e().cur_buffer;
     t.set_text("one\ntw" + DOT + "o\nthree\n");
-    e().cur_window->mark_line[3] = bp->header->succ;
+    e().cur_window->mark_line[3] = bp->header->succ();
     EXPECT_EQ(show_list_buffer(bp), TRUE);
     Window* w = e().cur_window;
-    EXPECT_EQ(w->dot_line, bp->header->succ);
+    EXPECT_EQ(w->dot_line, bp->header->succ());
     EXPECT_EQ(w->dot_off, 0);
-    EXPECT_EQ(w->top_line, bp->header->succ);
+    EXPECT_EQ(w->top_line, bp->header->succ());
     EXPECT_EQ(w->mark_line[3], nullptr);
     EXPECT_TRUE(bp->modes & VIEW);
 

@@ -25,15 +25,15 @@ struct Redisplay : ::testing::Test {
     void show() { update_display(false); }
     // Puts the dot on line `line` (0-based), offset `off`, as a motion would.
     void move_dot(int line, int off) {
-        TextLine* lp = e().cur_buffer->header->succ;
-        for (int i = 0; i < line; ++i) lp = lp->succ;
+        TextLine* lp = e().cur_buffer->header->succ();
+        for (int i = 0; i < line; ++i) lp = lp->succ();
         w()->dot_line = lp;
         w()->dot_off = off;
         w()->win_flags |= W_MOVED;
     }
     TextLine* line_at(int line) {
-        TextLine* lp = e().cur_buffer->header->succ;
-        for (int i = 0; i < line; ++i) lp = lp->succ;
+        TextLine* lp = e().cur_buffer->header->succ();
+        for (int i = 0; i < line; ++i) lp = lp->succ();
         return lp;
     }
     std::string fill_to(std::string s, char c, size_t width = 80) {

@@ -34,7 +34,7 @@ std::string screen_order() {
 
 std::vector<std::string> lines_of(Buffer* bp) {
     std::vector<std::string> out;
-    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ)
+    for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ())
         out.emplace_back(reinterpret_cast<const char*>(lp->text()), (size_t)lp->used_len);
     return out;
 }
@@ -145,14 +145,14 @@ TEST(Screens, DeletingAScreenForgetsItsWindowsAndKeepsTheBufferPosition) {
     t.set_text(other, "a\nb\nc\n");
     answer(t, find_screen, "Other^M");
     buffer_switch(other);
-    ed->cur_window->dot_line = other->header->succ->succ;
+    ed->cur_window->dot_line = other->header->succ()->succ();
     ed->cur_window->dot_off = 1;
     cmd(save_window, FALSE, 1);
     answer(t, find_screen, "MAIN^M");
     EXPECT_EQ(answer(t, delete_screen, "Other^M"), TRUE);
     EXPECT_EQ(ed->win.saved_window, nullptr);
     EXPECT_EQ(other->window_count, 0);
-    EXPECT_EQ(other->saved.dot_line, other->header->succ->succ);
+    EXPECT_EQ(other->saved.dot_line, other->header->succ()->succ());
     EXPECT_EQ(other->saved.dot_off, 1);
     EXPECT_EQ(cmd(restore_window, FALSE, 1), FALSE);
 }

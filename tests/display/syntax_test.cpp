@@ -123,7 +123,7 @@ TEST(SyntaxRules, TheStateAloneAgreesWithTheColouring) {
         std::vector<uint16_t> attr(SYNTAX_LIMIT);
         uint32_t full = 0, alone = 0;
         int line = 0;
-        for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ, ++line) {
+        for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ(), ++line) {
             int n = 0;
             full = syntax_colour_line(L, lp, full, attr.data(), &n);
             alone = syntax_next_state(L, lp, alone);
@@ -166,11 +166,11 @@ TEST(SyntaxRules, ALineColouredAgainAfterAnEditIsColouredAsAfresh) {
             if (g() % 3 == 0) {
                 // from the state some other line leaves
                 t.set_text(random_text(3) + "\n");
-                state = syntax_next_state(L, t.editor().cur_buffer->header->succ, 0);
+                state = syntax_next_state(L, t.editor().cur_buffer->header->succ(), 0);
             }
             for (int step = 0; step < 12; ++step) {
                 t.set_text(text + "\n");
-                const TextLine* lp = t.editor().cur_buffer->header->succ;
+                const TextLine* lp = t.editor().cur_buffer->header->succ();
                 int nk = 0, nf = 0;
                 uint32_t sk = syntax_colour_line(L, lp, state, kept.data(), &nk, true);
                 uint32_t sf = syntax_colour_line(L, lp, state, fresh.data(), &nf);
@@ -199,10 +199,10 @@ TEST(SyntaxRules, ALineColouredAgainAfterAnEditIsColouredAsAfresh) {
             std::string after = "x " + std::string((size_t)more, 'y') + before.substr(1);
             int n = 0;
             t.set_text(before + "\n");
-            syntax_colour_line(L, t.editor().cur_buffer->header->succ, 0, kept.data(), &n, true);
+            syntax_colour_line(L, t.editor().cur_buffer->header->succ(), 0, kept.data(), &n, true);
             bool cut = kept[(size_t)n - 1] == 0;
             t.set_text(after + "\n");
-            const TextLine* lp = t.editor().cur_buffer->header->succ;
+            const TextLine* lp = t.editor().cur_buffer->header->succ();
             syntax_colour_line(L, lp, 0, kept.data(), &n, true);
             syntax_colour_line(L, lp, 0, fresh.data(), &n);
             if (cut && fresh[(size_t)n - 1] != 0) ++cut_then_not;
@@ -402,20 +402,20 @@ struct StateWalk {
     Buffer* bp;
     Language* L;
     TextLine* line(int k) {
-        TextLine* lp = bp->header->succ;
-        while (--k > 0 && lp != bp->header) lp = lp->succ;
+        TextLine* lp = bp->header->succ();
+        while (--k > 0 && lp != bp->header) lp = lp->succ();
         return lp;
     }
     uint32_t asked(int k) { return syntax_state_at(bp, L, line(k)); }
     uint32_t walked(int k) {
         uint32_t state = 0;
-        TextLine* lp = bp->header->succ;
-        for (int i = 1; i < k; ++i, lp = lp->succ) state = syntax_next_state(L, lp, state);
+        TextLine* lp = bp->header->succ();
+        for (int i = 1; i < k; ++i, lp = lp->succ()) state = syntax_next_state(L, lp, state);
         return state;
     }
     void agree(const char* after) {
         int lines = 0;
-        for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) ++lines;
+        for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ()) ++lines;
         for (int k : {1, 2, 4, 5, 9, 12, 19, 20, 21, 22, 30, 36})
             if (k <= lines) {
                 EXPECT_EQ(asked(k), walked(k)) << after << ", line " << k;

@@ -49,7 +49,7 @@ struct Windows : ::testing::Test {
     }
     TextLine* line(Buffer* bp, int k) {  // 1-based; 0 the header
         TextLine* lp = bp->header;
-        while (k-- > 0) lp = lp->succ;
+        while (k-- > 0) lp = lp->succ();
         return lp;
     }
     TextLine* line(int k) { return line(e().cur_buffer, k); }

@@ -81,7 +81,7 @@ void check(TestEditor& t, TempDir& d, const Sample& s, bool crypt, const std::st
     }
     ASSERT_EQ(file_read_into(bp, file.c_str(), false), TRUE) << what;
     size_t i = 0;
-    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ, ++i) {
+    for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ(), ++i) {
         ASSERT_LT(i, s.lines.size()) << what << ": more lines";
         ASSERT_EQ(std::string(reinterpret_cast<const char*>(lp->text()), lp->used_len), s.lines[i])
             << what << ": line " << i + 1;

@@ -74,7 +74,7 @@ TEST_F(FileTest, LongLineReadsWhole) {
     big[99999] = 'z';
     put("f", "a\n" + big + "\nb\n");
     ASSERT_EQ(file_read_into(cur(), path("f").c_str(), true), TRUE);
-    TextLine* lp = cur()->header->succ->succ;
+    TextLine* lp = cur()->header->succ()->succ();
     ASSERT_EQ(lp->used_len, 100000);
     EXPECT_EQ(lp->text()[99999], 'z');
     EXPECT_EQ(t.text_of(cur()), "a\n" + big + "\nb\n");
@@ -202,7 +202,7 @@ TEST_F(FileTest, ReadLinesArePackedAndMoveOutWhenTheyGrow) {
     Buffer* bp = cur();
     EXPECT_EQ(bp->line_count, 3);
     EXPECT_EQ(line_number(bp, bp->header), 4);
-    TextLine* first = bp->header->succ;
+    TextLine* first = bp->header->succ();
     EXPECT_TRUE(linepool_holds(first));
     EXPECT_EQ(line_capacity(first), 4);  // the text, rounded so the next line is aligned
     EXPECT_EQ(linepool_chunk_count(), 1);
@@ -218,7 +218,7 @@ TEST_F(FileTest, ReadLinesArePackedAndMoveOutWhenTheyGrow) {
     EXPECT_EQ(line_capacity(wp->dot_line), 16);
     EXPECT_EQ(t.text_of(bp), "abcXY\ndef\n\n");
     // a join that fits stays in the packed line; freeing every line frees the chunk
-    wp->dot_line = bp->header->succ->succ;
+    wp->dot_line = bp->header->succ()->succ();
     wp->dot_off = 3;
     ASSERT_EQ(line_join(), TRUE);
     EXPECT_EQ(t.text_of(bp), "abcXY\ndef\n");
@@ -243,7 +243,7 @@ TEST_F(FileTest, InsertedLinesAreCountedAndPacked) {
     Buffer* bp = cur();
     EXPECT_EQ(t.text_of(bp), "one\nX\nY\nZ\ntwo\n");
     EXPECT_EQ(bp->line_count, 5);
-    EXPECT_TRUE(linepool_holds(bp->header->succ->succ));
+    EXPECT_TRUE(linepool_holds(bp->header->succ()->succ()));
     EXPECT_EQ(undo(FALSE, 1), TRUE);
     EXPECT_EQ(t.text_of(bp), "one\ntwo\n");
     EXPECT_EQ(bp->line_count, 2);
@@ -390,11 +390,11 @@ TEST_F(FileTest, InsertIsUndoneAndOlderHistoryStillFits) {
     t.set_text("one\n" + DOT + "two\nthree\n");
     // an older change further down, recorded by line number
     Window* wp = t.editor().cur_window;
-    wp->dot_line = wp->dot_line->succ;   // "three"
+    wp->dot_line = wp->dot_line->succ();   // "three"
     wp->dot_off = 0;
     undo_push(UNDO_CMND, 1, nullptr);
     ASSERT_EQ(line_insert(1, 'Z'), TRUE);
-    wp->dot_line = cur()->header->succ->succ;   // back on "two"
+    wp->dot_line = cur()->header->succ()->succ();   // back on "two"
     wp->dot_off = 0;
     undo_push(UNDO_CMND, 1, nullptr);
     ASSERT_EQ(file_insert(path("ins").c_str()), TRUE);
@@ -734,7 +734,7 @@ TEST_F(FilePrompts, ShowFilesListsADirectory) {
     Buffer* bp = buffer_find("File List", false, 0);
     ASSERT_NE(bp, nullptr);
     std::vector<std::string> names;
-    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ)
+    for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ())
         names.emplace_back(reinterpret_cast<const char*>(lp->text()), lp->used_len);
     std::sort(names.begin(), names.end());
     std::vector<std::string> want = {std::string(42, '-'), dir + "/../", dir + "/./",

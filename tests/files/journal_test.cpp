@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,9 @@
 #include "support/file_fixture.h"
 #include "support/harness.h"
 #include "text/buffer.h"
+#include "text/charindex.h"
+#include "text/line.h"
+#include "text/linenum.h"
 
 namespace {
 
@@ -24,10 +31,10 @@ namespace {
 std::string whole_text(const Buffer* bp) {
     std::string s;
     auto add = [&](const TextLine* lp, const TextLine* end) {
-        for (; lp && lp != end; lp = lp->succ) s.append((const char*)lp->text(), (size_t)lp->used_len) += '\n';
+        for (; lp && lp != end; lp = lp->succ()) s.append((const char*)lp->text(), (size_t)lp->used_len) += '\n';
     };
     add(bp->cut_above, nullptr);
-    add(bp->header->succ, bp->header);
+    add(bp->header->succ(), bp->header);
     add(bp->cut_below, nullptr);
     return s;
 }
@@ -165,6 +172,108 @@ TEST_F(Journal, SaveAndCleanEndRemoveItAndTheNextChangeStartsAnew) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     journal_end_clean();
     EXPECT_TRUE(journal_files().empty());
+}
+
+// A journal is offered only when its session no longer runs: a process
+// under its pid that started at another time (or in another boot) is not
+// it, since pids are reused. A journal that does not say when its session
+// started goes by the pid alone.
+TEST_F(Journal, ASessionIsLiveOnlyWhenItsPidAndStartBothMatch) {
+    const std::string base = "one\n";
+    put("f", base);
+    t.type("^X^Ff\rabc");
+    journal_flush();
+    ASSERT_EQ(journal_files().size(), 1u);
+    const std::string live = journal_files()[0];
+    const JournalImage mine = journal_parse(file_text(live));
+    ASSERT_TRUE(mine.valid);
+    ASSERT_EQ(mine.pid, (long long)getpid());
+    if (mine.start.empty()) GTEST_SKIP() << "no /proc here: the start of a process is not known";
+    const std::string boot = mine.start.substr(0, mine.start.find(' '));
+    ASSERT_NE(boot, mine.start);
+    {
+        // the start is the 22nd field of the process's stat
+        std::istringstream stat(file_text("/proc/self/stat").substr(file_text("/proc/self/stat").rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 22; ++i) stat >> field;
+        EXPECT_EQ(mine.start, boot + " " + field);
+        EXPECT_EQ(boot + "\n", file_text("/proc/sys/kernel/random/boot_id"));
+    }
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    int status;
+    ASSERT_EQ(waitpid(child, &status, 0), child);   // a pid that runs no more
+    struct Case {
+        long long pid;
+        std::string start;
+        bool offered;
+    } cases[] = {
+        {getpid(), mine.start, false},                  // this very session
+        {getpid(), boot + " 1", true},                  // the pid reused
+        {getpid(), "another-boot" + mine.start.substr(boot.size()), true},
+        {getpid(), "", false},                          // said no start: the pid alone
+        {child, "", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        JournalImage img = mine;
+        img.pid = c.pid;
+        img.start = c.start;
+        const std::string planted = live.substr(0, live.size() - 4) + "." + std::to_string(++n + 10) + ".jnl";
+        {
+            std::ofstream(planted, std::ios::binary) << journal_bytes(img);
+        }
+        Editor* was = ed;
+        std::string got;
+        {
+            TestEditor r;
+            EditorScope on(&r.editor());
+            r.type("^X^Ff\ry");
+            got = r.text(false);
+        }
+        ed = was;
+        EXPECT_EQ(got, c.offered ? "abcone\n" : "yone\n") << "pid " << c.pid << " start '" << c.start << "'";
+        std::remove(planted.c_str());
+    }
+    EXPECT_EQ(file_text(path("f")), base);
+}
+
+// An insert where the last one ended is recorded short, at the line the
+// last record named; when that line has moved in between by a change the
+// journal does not hear (here a relink by hand, which tells the line
+// numbers as such a change must), the record still names the line the
+// insert is on.
+TEST_F(Journal, ARecordNamesItsLineAfterALineMovedUnheard) {
+    put("f", "a\nb\nc\n");
+    t.type("^X^Ff\r^N^Nx");
+    {
+        EditorScope on(&t.editor());
+        Buffer* bp = t.editor().cur_buffer;
+        TextLine* hp = bp->header;
+        TextLine* lp = t.editor().cur_window->dot_line;
+        // line 3 becomes line 1
+        lp->pred()->set_succ(lp->succ());
+        lp->succ()->set_pred(lp->pred());
+        lp->set_succ(hp->succ());
+        lp->set_pred(hp);
+        hp->succ()->set_pred(lp);
+        hp->set_succ(lp);
+        lnum_forget(bp);
+        char_index_note_change();
+    }
+    t.type("y");
+    ASSERT_EQ(t.text(false), "xyc\na\nb\n");
+    journal_flush();
+    JournalImage img = journal_parse(journal_of("%f.jnl"));
+    ASSERT_TRUE(img.valid);
+    // the records: 'x' at line 3, then 'y' at line 1, offset 1
+    ASSERT_EQ(img.records.size(), 2 * (13 + 1u));
+    int32_t line, off;
+    std::memcpy(&line, img.records.data() + 14 + 1, 4);
+    std::memcpy(&off, img.records.data() + 14 + 5, 4);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(off, 1);
 }
 
 // A failing write or sync stops the journal with one message; editing goes
@@ -355,9 +464,11 @@ TEST_F(JournalLimited, AHugeCommandStopsItAndKeepsNothingLarge) {
 // text before it, never a part of the command.
 TEST_F(JournalLimited, ALargeCommandIsWrittenInPiecesAndTakenWhole) {
     put("long", std::string(100000, 'y') + "\n");
-    // a long run of bytes into a line, and a long line inserted whole
+    // a long run of bytes into a line, one that fills its last piece to the
+    // byte (two pieces of 16 KiB and nothing after), and a long line
+    // inserted whole
     int round = 0;
-    for (const char* keys : {"^U200000x", "^A^X^Ilong\r"}) {
+    for (const char* keys : {"^U200000x", "^U32768x", "^A^X^Ilong\r"}) {
         std::string name = "f" + std::to_string(++round);
         put(name, "one\n");
         t.type("^X^F" + name + "\ra");
@@ -370,10 +481,10 @@ TEST_F(JournalLimited, ALargeCommandIsWrittenInPiecesAndTakenWhole) {
         EXPECT_LE(journal_queued_peak(), size_t{64} << 10) << keys;
         std::string j = journal_of(mine);
         std::string whole = t.text(false);
-        ASSERT_GT(whole.size(), 100000u);
+        ASSERT_GT(whole.size(), 32768u);
         std::string got = replayed(j, j.size(), "one\n");
         ASSERT_TRUE(got == whole) << keys << ": " << got.substr(0, 20);
-        EXPECT_GT(j.size(), before + 100000) << keys;
+        EXPECT_GT(j.size(), before + 32768) << keys;
         for (size_t cut = before; cut < j.size(); cut += 7919)
             EXPECT_TRUE(replayed(j, cut, "one\n") == "aone\n") << keys << ": cut at " << cut;
     }

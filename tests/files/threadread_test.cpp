@@ -61,13 +61,13 @@ protected:
         // the ring both ways
         TextLine* hp = bp->header;
         std::vector<TextLine*> lines;
-        for (TextLine* lp = hp->succ; lp != hp; lp = lp->succ) {
-            TextLine* back = lp->succ->pred;  // (a link is read, never bound to)
+        for (TextLine* lp = hp->succ(); lp != hp; lp = lp->succ()) {
+            TextLine* back = lp->succ()->pred();  // (a link is read, never bound to)
             EXPECT_EQ(back, lp);
             lines.push_back(lp);
             r.lengths.push_back(lp->used_len);
         }
-        EXPECT_EQ(hp->succ->pred, hp);
+        EXPECT_EQ(hp->succ()->pred(), hp);
         // the index: every line's place is what a count says (some lines
         // only, on a long file)
         int64_t chars = 0;

@@ -176,6 +176,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (guard > 100000) abort();
         KeyCode k = term.read_key();
         size_t pos = back.size();
+        // mouse reports dropped whole up to the end of what was typed leave
+        // the driver nothing to read: it says so with the no-key code, as
+        // at a hang-up
+        if (k == Terminal::NO_KEY && !term.bytes_left()) {
+            size_t at = pos;
+            for (int len; (len = dropped_mouse_report(typed, at)) > 0 && unbroken_at(at, (size_t)len);)
+                at += (size_t)len;
+            if (at == typed.size() && at > pos) {
+                back += typed.substr(pos);
+                break;
+            }
+        }
         // mouse reports of events that have no key are passed over
         for (int len; (len = dropped_mouse_report(typed, pos)) > 0 && unbroken_at(pos, (size_t)len);) {
             back += typed.substr(pos, (size_t)len);

@@ -42,7 +42,7 @@ Editor* fuzz_editor() {
     static Editor* e = editor_open(&term);
     ed = e;
     Buffer* bp = ed->cur_buffer;
-    while (bp->header->succ != bp->header) line_free(bp->header->succ);
+    while (bp->header->succ() != bp->header) line_free(bp->header->succ());
     return e;
 }
 
@@ -385,16 +385,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int dot = boff[dotc];
     // place the dot: a flat index becomes a line and offset
     Window* wp = ed->cur_window;
-    TextLine* lp = bp->header->succ;
+    TextLine* lp = bp->header->succ();
     int off = dot;
     while (lp != bp->header && off > lp->used_len) {
         off -= lp->used_len + 1;
-        lp = lp->succ;
+        lp = lp->succ();
     }
     if (lp == bp->header) off = 0;
     wp->dot_line = lp;
     wp->dot_off = off;
-    wp->top_line = bp->header->succ;
+    wp->top_line = bp->header->succ();
 
     set_search_string(pattern.c_str());
     int groups = 0;
@@ -458,7 +458,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // where the dot went, as a flat index
     int got = 0;
-    for (TextLine* l = bp->header->succ; l != wp->dot_line; l = l->succ) got += l->used_len + 1;
+    for (TextLine* l = bp->header->succ(); l != wp->dot_line; l = l->succ()) got += l->used_len + 1;
     got += wp->dot_off;
     if (got != boff[at_end ? found_e : found_b]) abort();
     // the bytes of the text from character a to character b, line ends as 13

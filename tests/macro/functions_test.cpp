@@ -207,7 +207,7 @@ TEST_F(Functions, Marks) {
     EXPECT_EQ(fn("mkline", "16"), "0");
     EXPECT_EQ(message(), "No mark 16 in this window");
     EXPECT_EQ(fn("mkline", "-1"), "0");
-    wp->mark_line[5] = wp->dot_line->succ;
+    wp->mark_line[5] = wp->dot_line->succ();
     wp->mark_off[5] = 4;
     EXPECT_EQ(fn("mkline", "5"), "2");
     EXPECT_EQ(fn("mkcol", "5"), "4");

@@ -157,7 +157,7 @@ TEST_F(Procs, FailureStopsAndShowsTheLine) {
     EXPECT_EQ(run_procedure_buffer(bp), FALSE);
     EXPECT_EQ(value("a"), "1");
     EXPECT_EQ(te.message(), "\n%Macro Failed in < [f]> at line 2");
-    EXPECT_EQ(bp->saved.dot_line, bp->header->succ->succ);
+    EXPECT_EQ(bp->saved.dot_line, bp->header->succ()->succ());
     // forced, the failure is ignored
     EXPECT_EQ(run("[f]", "set %a 1\n!force backward-character\nset %a 2\n"), TRUE);
     EXPECT_EQ(value("a"), "2");
@@ -169,7 +169,7 @@ TEST_F(Procs, FailureMovesAWindowShowingTheProcedure) {
     Buffer* bp = proc("[f]", "set %a 1\nset %a 2\nbackward-character\n");
     buffer_switch(bp);
     EXPECT_EQ(run_procedure_buffer(bp), FALSE);
-    EXPECT_EQ(ed->cur_window->dot_line, bp->header->pred);
+    EXPECT_EQ(ed->cur_window->dot_line, bp->header->pred());
     EXPECT_EQ(ed->cur_window->dot_off, 0);
     EXPECT_TRUE(ed->cur_window->win_flags & W_FULL);
 }

@@ -111,7 +111,7 @@ TEST_F(Scripts, FailingFileKeepsItsBufferAtTheFailingLine) {
     Buffer* bp = buffer_find("bad.cmd", false, 0);
     ASSERT_NE(bp, nullptr);
     EXPECT_TRUE(bp->modes & VIEW);
-    TextLine* third = bp->header->succ->succ->succ;  // (a link is read, never bound to)
+    TextLine* third = bp->header->succ()->succ()->succ();  // (a link is read, never bound to)
     EXPECT_EQ(bp->saved.dot_line, third);
     EXPECT_TRUE(ed->loop.error_wait);
     // running it again gets a buffer of its own

@@ -406,9 +406,9 @@ TEST_F(Vars, BufferTokensReadLineByLine) {
 
 TEST_F(Vars, BufferTokenOfTheShownBufferFollowsTheDot) {
     te.set_text("a\nb\nc\n");
-    ed->cur_window->dot_line = ed->cur_buffer->header->succ->succ;
+    ed->cur_window->dot_line = ed->cur_buffer->header->succ()->succ();
     EXPECT_EQ(get("#main"), "b");
-    EXPECT_EQ(ed->cur_window->dot_line, ed->cur_buffer->header->pred);
+    EXPECT_EQ(ed->cur_window->dot_line, ed->cur_buffer->header->pred());
     EXPECT_EQ(ed->cur_window->dot_off, 0);
     EXPECT_EQ(get("#main"), "c");
     EXPECT_EQ(get("#main"), "<END>");

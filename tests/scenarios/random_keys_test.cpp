@@ -82,7 +82,7 @@ void check_consistent(Editor& e) {
             Buffer* bp = wp->buffer;
             ASSERT_NE(bp, nullptr);
             bool found = wp->dot_line == bp->header;
-            for (TextLine* lp = bp->header->succ; !found && lp != bp->header; lp = lp->succ)
+            for (TextLine* lp = bp->header->succ(); !found && lp != bp->header; lp = lp->succ())
                 found = lp == wp->dot_line;
             ASSERT_TRUE(found) << "dot outside its buffer";
             int len = wp->dot_line == bp->header ? 0 : wp->dot_line->used_len;
@@ -93,8 +93,8 @@ void check_consistent(Editor& e) {
     // what each buffer remembers about its lines agrees with a walk
     for (Buffer* bp = e.buffer_list; bp; bp = bp->buf_next) {
         std::vector<const TextLine*> lines;
-        for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
-            TextLine* back = lp->succ->pred;  // (a link is read, never bound to)
+        for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ()) {
+            TextLine* back = lp->succ()->pred();  // (a link is read, never bound to)
             ASSERT_EQ(back, lp) << bp->buf_name << ": broken link";
             lines.push_back(lp);
         }
@@ -123,7 +123,7 @@ void check_consistent(Editor& e) {
     const TextLine* dot = e.cur_window->dot_line;
     LinePlace got = line_place(bp, dot), want{0, 0, 0, 0};
     bool seen = false;
-    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
+    for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ()) {
         if (lp == dot) seen = true;
         if (!seen) {
             ++want.line;
@@ -368,7 +368,7 @@ void run_commands(Editor& e, TestEditor& t, std::mt19937& rng, long lines, long 
         ++*done;
         // a huge count leaves much text behind, and every check walks it
         long bytes = 0, count = 0;
-        for (TextLine* lp = e.cur_buffer->header->succ; lp != e.cur_buffer->header; lp = lp->succ)
+        for (TextLine* lp = e.cur_buffer->header->succ(); lp != e.cur_buffer->header; lp = lp->succ())
             bytes += lp->used_len + 1, ++count;
         if (bytes > (1 << 20) || count > 2000) t.set_text(start);
         if (seconds > 0 && std::chrono::steady_clock::now() - began > std::chrono::seconds(seconds)) break;

@@ -13,10 +13,17 @@
 #include "display/message.h"
 #include "display/redisplay.h"
 #include "text/line.h"
+#include "text/linemem.h"
 #include "text/linenum.h"
 #include "text/mem.h"
 
+// Line memory is not the heap's, so the leak checker does not see it: when
+// the last editor of a test closes, every line it made must be gone.
+static int editors_open = 0;
+static size_t line_memory_before = 0;
+
 TestEditor::TestEditor(int rows, int cols) {
+    if (editors_open++ == 0) line_memory_before = linemem_in_use();
     term_ = new ScriptTerminal(rows, cols);
     ed_ = editor_open(term_);
     if (!ed_) {
@@ -31,6 +38,9 @@ TestEditor::~TestEditor() {
         editor_close();
     }
     delete term_;
+    if (--editors_open == 0) {
+        EXPECT_EQ(linemem_in_use(), line_memory_before) << "line memory left behind by the editor";
+    }
 }
 
 void TestEditor::set_text(const std::string& text) { set_text(ed_->cur_buffer, text); }
@@ -70,13 +80,14 @@ void TestEditor::set_text(Buffer* bp, const std::string& in) {
 
     // free the old lines directly, then build the new ring
     TextLine* hp = bp->header;
-    while (hp->succ != hp) {
-        TextLine* lp = hp->succ;
-        hp->succ = lp->succ;
-        lp->succ->pred = hp;
+    while (hp->succ() != hp) {
+        TextLine* lp = hp->succ();
+        hp->set_succ(lp->succ());
+        lp->succ()->set_pred(hp);
         mem_free(lp);  // lines read from files are packed
     }
-    hp->succ = hp->pred = hp;
+    hp->set_succ(hp);
+    hp->set_pred(hp);
     bp->line_count = 0;  // kept by line_append_bytes from here on
     bp->saved.dot_line = hp;
     for (auto& l : lines)
@@ -84,17 +95,17 @@ void TestEditor::set_text(Buffer* bp, const std::string& in) {
     lnum_forget(bp);
 
     auto line_at = [&](int idx) {
-        TextLine* lp = hp->succ;
-        for (int k = 0; k < idx && lp != hp; ++k) lp = lp->succ;
+        TextLine* lp = hp->succ();
+        for (int k = 0; k < idx && lp != hp; ++k) lp = lp->succ();
         return lp;
     };
-    TextLine* dl = dot_l >= 0 ? line_at(dot_l) : hp->succ;
+    TextLine* dl = dot_l >= 0 ? line_at(dot_l) : hp->succ();
     int doff = dot_l >= 0 ? dot_o : 0;
     if (dl == hp) doff = 0;
     for (Screen* sp = ed->screen_list; sp; sp = sp->scr_next)
         for (Window* wp = sp->first_window; wp; wp = wp->win_next) {
             if (wp->buffer != bp) continue;
-            wp->top_line = hp->succ;
+            wp->top_line = hp->succ();
             wp->dot_line = dl;
             wp->dot_off = doff;
             for (int m = 0; m < NMARKS; ++m) {
@@ -117,7 +128,7 @@ std::string TestEditor::text(bool with_dot, bool with_mark) const {
     Window* wp = ed_->cur_window;
     std::string s;
     TextLine* hp = bp->header;
-    for (TextLine* lp = hp->succ;; lp = lp->succ) {
+    for (TextLine* lp = hp->succ();; lp = lp->succ()) {
         int n = lp == hp ? 0 : lp->used_len;
         for (int i = 0; i <= n; ++i) {
             if (with_mark && wp->mark_line[0] == lp && wp->mark_off[0] == i) s += MARK;
@@ -132,7 +143,7 @@ std::string TestEditor::text(bool with_dot, bool with_mark) const {
 
 std::string TestEditor::text_of(Buffer* bp) const {
     std::string s;
-    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) {
+    for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ()) {
         s.append(reinterpret_cast<const char*>(lp->text()), lp->used_len);
         s += '\n';
     }

@@ -36,7 +36,7 @@ void check_positions(Editor& e, const std::string& step) {
         const TextLine* lp = bp->header;
         do {
             lines.insert(lp);
-            lp = lp->succ;
+            lp = lp->succ();
         } while (lp != bp->header);
         int count = 0;
         for (Screen* sp = e.screen_list; sp; sp = sp->scr_next)
@@ -68,7 +68,7 @@ void check_line_counts(Editor& e, const std::string& step) {
     for (Buffer* bp = e.buffer_list; bp; bp = bp->buf_next) {
         if (bp->line_count < 0) continue;
         int32_t n = 0;
-        for (const TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ) ++n;
+        for (const TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ()) ++n;
         EXPECT_EQ(bp->line_count, n) << bp->buf_name;
     }
 }

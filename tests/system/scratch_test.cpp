@@ -170,10 +170,10 @@ std::vector<std::string> collect(const std::vector<std::string>& pieces, long lo
     EXPECT_TRUE(c.finish());
     std::vector<std::string> out;
     long n = 0;
-    for (TextLine* lp = c.first(); lp; lp = lp->succ, ++n) {
+    for (TextLine* lp = c.first(); lp; lp = lp->succ(), ++n) {
         out.emplace_back(reinterpret_cast<const char*>(lp->text()), (size_t)lp->used_len);
-        TextLine* back = lp->succ ? lp->succ->pred : nullptr;  // (a link is read, never bound to)
-        if (lp->succ) EXPECT_EQ(back, lp);
+        TextLine* back = lp->succ() ? lp->succ()->pred() : nullptr;  // (a link is read, never bound to)
+        if (lp->succ()) EXPECT_EQ(back, lp);
         else EXPECT_EQ(lp, c.last());
     }
     EXPECT_EQ(n, c.count());

@@ -132,7 +132,7 @@ TEST_F(ShellTest, LongLinesFromAProcedure) {
     EXPECT_EQ(run_command_line(("pipe-command \"echo " + word + "\"").c_str()), TRUE) << t.message();
     Buffer* out = buffer_find("command", false, 0);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(std::string((const char*)out->header->succ->text(), (size_t)out->header->succ->used_len), word);
+    EXPECT_EQ(std::string((const char*)out->header->succ()->text(), (size_t)out->header->succ()->used_len), word);
 }
 
 TEST_F(ShellTest, InteractiveShellIsShellElseCshElseSh) {
@@ -222,11 +222,11 @@ TEST_F(ShellTest, FilterKeepsTheDotsOfOtherWindowsSane) {
     t.set_text("b\na\nc\n");
     Buffer* bp = ed->cur_buffer;
     ASSERT_EQ(cmd(split_current_window, FALSE, 1), TRUE);
-    ed->cur_window->dot_line = bp->header->pred;
+    ed->cur_window->dot_line = bp->header->pred();
     ed->cur_window->dot_off = 1;
     EXPECT_EQ(run(filter_buffer, "sort\r"), TRUE);
     for (Window* w = ed->window_list; w; w = w->win_next) {
-        EXPECT_EQ(w->dot_line, bp->header->succ);
+        EXPECT_EQ(w->dot_line, bp->header->succ());
         EXPECT_EQ(w->dot_off, 0);
     }
     EXPECT_EQ(t.text(false), "a\nb\nc\n");
@@ -234,10 +234,10 @@ TEST_F(ShellTest, FilterKeepsTheDotsOfOtherWindowsSane) {
 
 TEST_F(ShellTest, ThePositionReportCountsTheFilteredText) {
     t.set_text("bb\na\ncccc\n");
-    ed->cur_window->dot_line = ed->cur_buffer->header->pred;
+    ed->cur_window->dot_line = ed->cur_buffer->header->pred();
     EXPECT_EQ(measure_position().chars, 10);  // the report's index is made now
     EXPECT_EQ(run(filter_buffer, "sort -r\r"), TRUE);
-    ed->cur_window->dot_line = ed->cur_buffer->header->pred;
+    ed->cur_window->dot_line = ed->cur_buffer->header->pred();
     ed->cur_window->dot_off = 0;
     BufferPosition p = measure_position();
     EXPECT_EQ(p.chars, 10);

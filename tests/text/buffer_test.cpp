@@ -38,7 +38,7 @@ std::vector<std::string> buffer_names() {
 
 std::vector<std::string> lines_of(Buffer* bp) {
     std::vector<std::string> v;
-    for (TextLine* lp = bp->header->succ; lp != bp->header; lp = lp->succ)
+    for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ())
         v.emplace_back(reinterpret_cast<const char*>(lp->text()), lp->used_len);
     return v;
 }
@@ -55,7 +55,7 @@ Window* add_window(Buffer* bp, TextLine* dot, int off) {
     auto* wp = static_cast<Window*>(mem_get(sizeof(Window)));
     std::memset(wp, 0, sizeof(Window));
     wp->buffer = bp;
-    wp->top_line = bp->header->succ;
+    wp->top_line = bp->header->succ();
     wp->dot_line = dot;
     wp->dot_off = off;
     wp->text_rows = 5;
@@ -122,13 +122,13 @@ TEST(Buffers, SavedDotComesBack) {
     Buffer* mainb = t.editor().cur_buffer;
     t.set_text("one\ntw" + DOT + "o\n");
     Window* wp = t.editor().cur_window;
-    wp->mark_line[5] = mainb->header->succ;
+    wp->mark_line[5] = mainb->header->succ();
     wp->mark_off[5] = 2;
     Buffer* other = buffer_find("other", true, 0);
     ASSERT_EQ(buffer_switch(other), TRUE);
     ASSERT_EQ(buffer_switch(mainb), TRUE);
     EXPECT_EQ(t.text(), "one\ntw" + DOT + "o\n");
-    EXPECT_EQ(wp->mark_line[5], mainb->header->succ);
+    EXPECT_EQ(wp->mark_line[5], mainb->header->succ());
     EXPECT_EQ(wp->mark_off[5], 2);
 }
 
@@ -137,7 +137,7 @@ TEST(Buffers, ShownElsewhereCopiesThatWindowsDot) {
     Buffer* mainb = t.editor().cur_buffer;
     Buffer* b = buffer_find("b", true, 0);
     t.set_text(b, "x\ny\nz\n");
-    TextLine* y = b->header->succ->succ;
+    TextLine* y = b->header->succ()->succ();
     add_window(b, y, 1);
     ASSERT_EQ(buffer_switch(b), TRUE);
     EXPECT_EQ(t.editor().cur_window->dot_line, y);
@@ -200,7 +200,7 @@ TEST(Buffers, ReadHookOnFirstSelectionEditsTheBufferRead) {
     EXPECT_EQ(t.text_of(main), "main text\n");
     EXPECT_EQ(lines_of(bp), (std::vector<std::string>{"hook", "first"}));
     EXPECT_EQ(t.editor().cur_window->buffer, bp);
-    EXPECT_EQ(t.editor().cur_window->dot_line, bp->header->succ);
+    EXPECT_EQ(t.editor().cur_window->dot_line, bp->header->succ());
 }
 
 TEST(Buffers, NextBufferSkipsInvisibleAndWraps) {
@@ -237,9 +237,9 @@ TEST(Buffers, ClearAsksAndFreesEverything) {
 
     // lines hidden by narrowing go too (and are not leaked)
     t.set_text(bp, "kept\n");
-    TextLine* above = static_cast<TextLine*>(mem_get(sizeof(TextLine) + 4));
+    TextLine* above = static_cast<TextLine*>(mem_get_line(sizeof(TextLine) + 4));
     above->used_len = 4;
-    above->succ = nullptr;
+    above->set_succ(nullptr);
     bp->cut_above = above;
     bp->buf_flags |= B_NARROWED;
     EXPECT_EQ(buffer_clear(bp), TRUE);
@@ -257,10 +257,10 @@ static void fill_mixed(Buffer* bp, int pairs) {
             TextLine* lp = line_alloc_packed(pk, static_cast<int>(text.size()));
             ASSERT_NE(lp, nullptr);
             std::memcpy(lp->text(), text.data(), text.size());
-            lp->succ = bp->header;
-            lp->pred = bp->header->pred;
-            bp->header->pred->succ = lp;
-            bp->header->pred = lp;
+            lp->set_succ(bp->header);
+            lp->set_pred(bp->header->pred());
+            bp->header->pred()->set_succ(lp);
+            bp->header->set_pred(lp);
         }
         if (i % 100 == 0) {
             ASSERT_EQ(line_append(bp, "plain"), TRUE);
@@ -276,21 +276,21 @@ TEST(Buffers, ClearingFreesAllLinesAtOnceAndMovesEveryPosition) {
     Buffer* keep = buffer_find("keep", true, 0);
     fill_mixed(keep, 300);
     int kept_chunks = linepool_chunk_count();
-    keep->saved.dot_line = keep->header->succ->succ;
+    keep->saved.dot_line = keep->header->succ()->succ();
     keep->saved.dot_off = 3;
 
     Buffer* bp = ed->cur_buffer;
     fill_mixed(bp, 3000);
     ASSERT_GT(linepool_chunk_count(), kept_chunks + 2);
     Window* wp = ed->cur_window;
-    TextLine* mid = bp->header->succ;
-    for (int i = 0; i < 2000; ++i) mid = mid->succ;
+    TextLine* mid = bp->header->succ();
+    for (int i = 0; i < 2000; ++i) mid = mid->succ();
     wp->dot_line = mid;
     wp->dot_off = 4;
-    wp->top_line = mid->pred;
-    wp->mark_line[0] = bp->header->pred;
+    wp->top_line = mid->pred();
+    wp->mark_line[0] = bp->header->pred();
     wp->mark_off[0] = 2;
-    wp->mark_line[5] = mid->succ;
+    wp->mark_line[5] = mid->succ();
     lnum_note(bp, mid, 2001);
     ASSERT_EQ(line_place(bp, bp->header).lines, 6030);  // the character index is made
 
@@ -318,7 +318,7 @@ TEST(Buffers, ClearingFreesAllLinesAtOnceAndMovesEveryPosition) {
     auto kept = lines_of(keep);
     ASSERT_EQ(kept.size(), 603u);
     EXPECT_EQ(kept[1], "packed 0");
-    EXPECT_EQ(keep->saved.dot_line, keep->header->succ->succ);
+    EXPECT_EQ(keep->saved.dot_line, keep->header->succ()->succ());
     EXPECT_EQ(keep->saved.dot_off, 3);
     ASSERT_EQ(buffer_delete(keep), TRUE);
     EXPECT_EQ(linepool_chunk_count(), 0);

@@ -21,7 +21,7 @@ namespace {
 LinePlace walked(const Buffer* bp, const TextLine* lp) {
     LinePlace r{0, 0, 0, 0};
     bool seen = false;
-    for (const TextLine* p = bp->header->succ; p != bp->header; p = p->succ) {
+    for (const TextLine* p = bp->header->succ(); p != bp->header; p = p->succ()) {
         if (p == lp) seen = true;
         if (!seen) {
             ++r.line;
@@ -64,8 +64,8 @@ TEST(CharIndex, MatchesAWalkAfterReadingAndEveryChange) {
     ed->set.undoflag = FALSE;
     Window* wp = ed->cur_window;
     auto dot_to = [&](int n) {
-        TextLine* lp = bp->header->succ;
-        for (int i = 0; i < n && lp != bp->header; ++i) lp = lp->succ;
+        TextLine* lp = bp->header->succ();
+        for (int i = 0; i < n && lp != bp->header; ++i) lp = lp->succ();
         wp->dot_line = lp;
         wp->dot_off = 0;
     };
@@ -92,9 +92,9 @@ TEST(CharIndex, MatchesAWalkAfterReadingAndEveryChange) {
             line_delete(1 + (long)(rng() % 2), false);
         else if (what == 1 && n > 0)
             line_split();  // a line broken in two, below the first line
-        else if (what == 2 && wp->dot_line->succ != bp->header)
+        else if (what == 2 && wp->dot_line->succ() != bp->header)
             line_join();   // on an indexed line too: its block joins the one before
-        else if (what == 3 && wp->dot_line->succ != bp->header) {
+        else if (what == 3 && wp->dot_line->succ() != bp->header) {
             wp->dot_off = wp->dot_line->used_len;
             line_delete(1, false);  // the line end deleted
         }
@@ -136,12 +136,12 @@ TEST(CharIndex, MatchesAWalkAfterReadingAndEveryChange) {
     wp->mark_off[0] = 0;
     dot_to(300);
     ASSERT_EQ(cmd(narrow_to_region, FALSE, 1), TRUE);
-    expect_same(bp, bp->header->succ->succ, "narrowed");
+    expect_same(bp, bp->header->succ()->succ(), "narrowed");
     ASSERT_EQ(cmd(widen_from_region, FALSE, 1), TRUE);
-    expect_same(bp, bp->header->pred, "widened");
+    expect_same(bp, bp->header->pred(), "widened");
     Buffer* other = buffer_find("other", true, 0);
     line_append(other, "one");
-    expect_same(other, other->header->succ, "other buffer");
+    expect_same(other, other->header->succ(), "other buffer");
     expect_same(bp, bp->header, "the end");
 }
 
@@ -160,8 +160,8 @@ TEST(CharIndex, WholeLinesDeletedKeepTheIndex) {
     Window* wp = ed->cur_window;
     uint64_t made = ed->charindex.built_at;
     auto nth = [&](int n) {
-        TextLine* lp = bp->header->succ;
-        for (int i = 0; i < n && lp != bp->header; ++i) lp = lp->succ;
+        TextLine* lp = bp->header->succ();
+        for (int i = 0; i < n && lp != bp->header; ++i) lp = lp->succ();
         return lp;
     };
     // line 1024 starts the second block: deleting it 1030 times takes the
@@ -170,7 +170,7 @@ TEST(CharIndex, WholeLinesDeletedKeepTheIndex) {
         int n = round < 1030 ? 1024 : round % 2 ? 1500 : 1;
         wp->dot_line = nth(n);
         wp->dot_off = 0;
-        TextLine* next = wp->dot_line->succ;
+        TextLine* next = wp->dot_line->succ();
         ASSERT_EQ(line_delete(wp->dot_line->used_len + 1, false), TRUE);
         ASSERT_EQ(wp->dot_line, next) << "the next line stays as it was, round " << round;
         std::string what = "round " + std::to_string(round);

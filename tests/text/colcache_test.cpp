@@ -62,7 +62,7 @@ class ColumnCache : public ::testing::Test {
 protected:
     TestEditor t{24, 80};
     Editor& e() { return t.editor(); }
-    TextLine* line() { return e().cur_buffer->header->succ; }
+    TextLine* line() { return e().cur_buffer->header->succ(); }
     void use(const Setting& s) {
         e().set.utf8 = s.utf8;
         e().set.disphigh = s.disphigh;
@@ -146,7 +146,7 @@ TEST_F(ColumnCache, ManyLongLinesAndFreedOnesNeverMix) {
     for (int i = 0; i < ColumnCacheState::SLOTS + 3; ++i) text += long_line(COLUMN_STEP + 50 * i, 10 + i) + "\n";
     t.set_text(text);
     for (int round = 0; round < 2; ++round)
-        for (TextLine* lp = line(); lp != e().cur_buffer->header; lp = lp->succ)
+        for (TextLine* lp = line(); lp != e().cur_buffer->header; lp = lp->succ())
             for (int o : edge_offsets(lp->used_len))
                 ASSERT_EQ(line_column(lp, o, COL_DISPLAY), line_column_walk(lp, o, COL_DISPLAY));
     // lines freed and others made in their place
@@ -182,7 +182,7 @@ TEST_F(ColumnCache, ALongLineReadFromAFileComesWithItsPlaces) {
     ASSERT_TRUE(dir.ok());
     std::string path = dir.put("long", "short\n" + long_line(2 * FIO_BLOCK + 3, 5) + "\nend\n");
     ASSERT_EQ(file_read_into(e().cur_buffer, path.c_str(), false), TRUE);
-    TextLine* lp = line()->succ;
+    TextLine* lp = line()->succ();
     ASSERT_GT(lp->used_len, 2 * FIO_BLOCK);
     for (int o : {0, 1, COLUMN_STEP + 1, lp->used_len / 2, lp->used_len - 1, lp->used_len})
         ASSERT_EQ(line_column(lp, o, COL_DISPLAY), line_column_walk(lp, o, COL_DISPLAY)) << o;
@@ -201,7 +201,7 @@ TEST_F(ColumnCache, CommandColumnsAgreeWithAWalk) {
     std::string l = long_line(3 * COLUMN_STEP, 3);
     t.set_text(l + "\n" + l + "\n");
     Window* w = e().cur_window;
-    TextLine* second = line()->succ;
+    TextLine* second = line()->succ();
     for (int o : edge_offsets(line()->used_len)) {
         w->dot_line = line();
         w->dot_off = o;

@@ -19,14 +19,14 @@
 namespace {
 
 TextLine* nth_line(Buffer* bp, int n) {  // 1-based; past the end: header
-    TextLine* lp = bp->header->succ;
-    for (int i = 1; i < n && lp != bp->header; ++i) lp = lp->succ;
+    TextLine* lp = bp->header->succ();
+    for (int i = 1; i < n && lp != bp->header; ++i) lp = lp->succ();
     return lp;
 }
 
 int true_number(Buffer* bp, TextLine* lp) {
     int n = 1;
-    for (TextLine* p = bp->header->succ; p != lp && p != bp->header; p = p->succ) ++n;
+    for (TextLine* p = bp->header->succ(); p != lp && p != bp->header; p = p->succ()) ++n;
     return n;
 }
 
@@ -34,7 +34,7 @@ bool in_ring(Buffer* bp, TextLine* lp) {
     TextLine* p = bp->header;
     do {
         if (p == lp) return true;
-        p = p->succ;
+        p = p->succ();
     } while (p != bp->header);
     return false;
 }
@@ -597,7 +597,7 @@ TEST_F(LineTest, AnUnknownCountIsLearnedAgain) {
     ASSERT_EQ(line_insert(1, 'z'), TRUE);
     EXPECT_EQ(bp()->line_count, 4);
     // a line of another buffer has the number one past the end
-    EXPECT_EQ(line_number(bp(), other->header->succ), 5);
+    EXPECT_EQ(line_number(bp(), other->header->succ()), 5);
 }
 
 TEST_F(LineTest, NarrowingForgetsTheCountAndWideningToo) {

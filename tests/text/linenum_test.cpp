@@ -24,13 +24,13 @@ namespace {
 
 int walk_number(Buffer* bp, const TextLine* lp) {
     int n = 1;
-    for (TextLine* p = bp->header->succ; p != lp && p != bp->header; p = p->succ) ++n;
+    for (TextLine* p = bp->header->succ(); p != lp && p != bp->header; p = p->succ()) ++n;
     return n;
 }
 
 TextLine* walk_line(Buffer* bp, int n) {
-    TextLine* lp = bp->header->succ;
-    for (int i = 1; i < n && lp != bp->header; ++i) lp = lp->succ;
+    TextLine* lp = bp->header->succ();
+    for (int i = 1; i < n && lp != bp->header; ++i) lp = lp->succ();
     return lp;
 }
 
@@ -70,7 +70,7 @@ struct LineNumbers : ::testing::Test {
     // Checkpoints every step lines, as the file reader sets them.
     void add_checkpoints(int step) {
         int n = 0;
-        for (TextLine* lp = bp()->header->succ; lp != bp()->header; lp = lp->succ)
+        for (TextLine* lp = bp()->header->succ(); lp != bp()->header; lp = lp->succ())
             if (++n % step == 0) {
                 ASSERT_TRUE(lnum_add_checkpoint(bp(), lp, n));
             }

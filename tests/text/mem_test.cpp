@@ -357,5 +357,5 @@ TEST(MemHistory, ACommandThatCannotGetMemoryStops) {
     t.type("M-^X200000000 insert-string xyz^M");
     ed->mem.fail_from = 0;
     EXPECT_EQ(t.message(), "%Out of memory");
-    EXPECT_LT(ed->cur_buffer->header->pred->used_len, 200 * 3 * 4);
+    EXPECT_LT(ed->cur_buffer->header->pred()->used_len, 200 * 3 * 4);
 }

@@ -131,14 +131,14 @@ std::string text_of(const TextLine* lp) {
 }
 
 TextLine* nth(Buffer* bp, size_t n) {
-    TextLine* lp = bp->header->succ;
-    for (size_t i = 0; i < n && lp != bp->header; ++i) lp = lp->succ;
+    TextLine* lp = bp->header->succ();
+    for (size_t i = 0; i < n && lp != bp->header; ++i) lp = lp->succ();
     return lp;
 }
 
 long walk_number(Buffer* bp, const TextLine* lp) {
     long n = 1;
-    for (TextLine* p = bp->header->succ; p != lp && p != bp->header; p = p->succ) ++n;
+    for (TextLine* p = bp->header->succ(); p != lp && p != bp->header; p = p->succ()) ++n;
     return n;
 }
 
@@ -353,7 +353,7 @@ private:
         }
         ed->mem.fail_count = 0;
         m_.lines.clear();
-        for (TextLine* lp = bp()->header->succ; lp != bp()->header; lp = lp->succ) m_.lines.push_back(text_of(lp));
+        for (TextLine* lp = bp()->header->succ(); lp != bp()->header; lp = lp->succ()) m_.lines.push_back(text_of(lp));
         m_.dl = static_cast<size_t>(walk_number(bp(), wp()->dot_line) - 1);
         m_.doff = static_cast<size_t>(wp()->dot_off);
     }
@@ -428,9 +428,9 @@ private:
         std::string where = "seed step " + std::to_string(step_) + " after " + last_op_;
         Buffer* b = bp();
         size_t i = 0;
-        for (TextLine* lp = b->header->succ; lp != b->header; lp = lp->succ, ++i) {
+        for (TextLine* lp = b->header->succ(); lp != b->header; lp = lp->succ(), ++i) {
             ASSERT_LT(i, m_.lines.size()) << where << ": more lines than the model";
-            TextLine* back = lp->succ->pred;  // (a link is read, never bound to)
+            TextLine* back = lp->succ()->pred();  // (a link is read, never bound to)
             ASSERT_EQ(back, lp) << where << ": broken link at line " << i + 1;
             ASSERT_EQ(text_of(lp), m_.lines[i]) << where << ": line " << i + 1;
             ASSERT_LE(lp->used_len, line_capacity(lp)) << where;
@@ -442,7 +442,7 @@ private:
         ASSERT_EQ(wp()->dot_line, nth(b, m_.dl)) << where << ": dot line";
         // every window's positions lie in the buffer, within their lines
         std::unordered_set<const TextLine*> in;
-        for (TextLine* lp = b->header->succ; lp != b->header; lp = lp->succ) in.insert(lp);
+        for (TextLine* lp = b->header->succ(); lp != b->header; lp = lp->succ()) in.insert(lp);
         in.insert(b->header);
         for (Window* w = ed->screen_list->first_window; w; w = w->win_next) {
             ASSERT_TRUE(in.count(w->top_line)) << where << ": top line";
@@ -473,8 +473,8 @@ private:
             LinePlace got = line_place(b, lp);
             LinePlace want{0, 0, 0, 0};
             bool seen = false;
-            TextLine* p = b->header->succ;
-            for (size_t j = 0; j < m_.lines.size(); ++j, p = p->succ) {
+            TextLine* p = b->header->succ();
+            for (size_t j = 0; j < m_.lines.size(); ++j, p = p->succ()) {
                 if (p == lp) seen = true;
                 if (!seen) {
                     ++want.line;
@@ -540,9 +540,9 @@ struct HistoryModel {
     // Somewhere in the text: a line (the header too) and an offset on it.
     void place(TextLine** lp, int32_t* off) {
         int n = 0;
-        for (TextLine* l = bp()->header->succ; l != bp()->header; l = l->succ) ++n;
-        TextLine* l = bp()->header->succ;
-        for (int k = pick(n + 1); k > 0; --k) l = l->succ;
+        for (TextLine* l = bp()->header->succ(); l != bp()->header; l = l->succ()) ++n;
+        TextLine* l = bp()->header->succ();
+        for (int k = pick(n + 1); k > 0; --k) l = l->succ();
         *lp = l;
         *off = l == bp()->header ? 0 : pick(l->used_len + 1);
     }

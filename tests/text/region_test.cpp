@@ -28,7 +28,7 @@ TEST(Region, SameRegionWhicheverEndComesFirst) {
         ASSERT_EQ(compute_region(&r), TRUE);
         EXPECT_EQ(r.start_off, 3);
         EXPECT_EQ(r.size, 3 + 1 + 2);  // "def", the line end, "xy"
-        EXPECT_EQ(r.start_line, t.editor().cur_buffer->header->succ);
+        EXPECT_EQ(r.start_line, t.editor().cur_buffer->header->succ());
     }
 }
 

@@ -25,8 +25,8 @@ struct UndoTest : ::testing::Test {
     Buffer* bp() { return ed->cur_buffer; }
     Window* wp() { return ed->cur_window; }
     TextLine* L(int n) {
-        TextLine* lp = bp()->header->succ;
-        for (int i = 1; i < n && lp != bp()->header; ++i) lp = lp->succ;
+        TextLine* lp = bp()->header->succ();
+        for (int i = 1; i < n && lp != bp()->header; ++i) lp = lp->succ();
         return lp;
     }
     void dot(int line, int off) {
@@ -371,7 +371,7 @@ TEST_F(UndoTest, RandomGroupsUndoToEachEarlierText) {
         int edits = 1 + static_cast<int>(rng() % 4);
         for (int e = 0; e < edits; ++e) {
             int lines = 0;
-            for (TextLine* p = bp()->header->succ; p != bp()->header; p = p->succ) ++lines;
+            for (TextLine* p = bp()->header->succ(); p != bp()->header; p = p->succ()) ++lines;
             TextLine* lp = L(1 + static_cast<int>(rng() % (lines + 1)));
             wp()->dot_line = lp;
             wp()->dot_off = lp == bp()->header ? 0 : static_cast<int>(rng() % (lp->used_len + 1));
@@ -489,11 +489,11 @@ struct RedoCase {
 // Marks 1 and 2 sit where a change moves them (inside deleted text).
 void set_side_marks() {
     Window* wp = ed->cur_window;
-    TextLine* first = ed->cur_buffer->header->succ;
+    TextLine* first = ed->cur_buffer->header->succ();
     wp->mark_line[1] = first;
     wp->mark_off[1] = first->used_len / 2;
-    wp->mark_line[2] = first->succ;
-    wp->mark_off[2] = first->succ->used_len;
+    wp->mark_line[2] = first->succ();
+    wp->mark_off[2] = first->succ()->used_len;
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST(Utf8Text, TheBufferListLinesUpWideNames) {
     Buffer* lb = buffer_find("[Buffers]", false, 0);
     ASSERT_NE(lb, nullptr);
     int found = 0;
-    for (TextLine* lp = lb->header->succ; lp != lb->header; lp = lp->succ) {
+    for (TextLine* lp = lb->header->succ(); lp != lb->header; lp = lp->succ()) {
         std::string line((const char*)lp->text(), (size_t)lp->used_len);
         size_t at = line.find("/f/");
         if (at == std::string::npos) continue;
