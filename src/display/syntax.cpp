@@ -103,9 +103,9 @@ namespace {
 // budget then, and the last byte what was done before it looked at
 // (READ_END: it looked at the line's end).
 struct LineTop {
-    int pos;
-    long budget;
-    int reach;
+    int32_t pos;
+    int32_t budget;   // a line's budget fits: 256 x (SYNTAX_LIMIT + 64) at most
+    int32_t reach;
 };
 constexpr int READ_END = INT_MAX;
 
@@ -413,7 +413,7 @@ struct LineRun {
         const LineTop* o = old->tops.data() + old_top;
         for (size_t k = 0; k < count; ++k) {
             int r = k == 0 ? reach : o[k].reach == READ_END ? READ_END : std::max(reach, o[k].reach + delta);
-            to[k] = {o[k].pos + delta, o[k].budget + shift, r};
+            to[k] = {o[k].pos + delta, (int32_t)(o[k].budget + shift), r};
         }
         budget = old->budget_end + shift;
         return true;
@@ -426,7 +426,7 @@ struct LineRun {
         while (i < n && budget > 0) {
             if (keep) {
                 if (i >= sync_from && take_old(i)) return old->end;
-                keep->tops.push_back({i, budget, reach});
+                keep->tops.push_back({i, (int32_t)budget, reach});
             }
             unsigned char c = t[i];
             uint64_t may = L->rule_at[i == 0 ? 0 : 1][c];
@@ -566,7 +566,7 @@ uint32_t run_line_kept(Language* L, const TextLine* lp, uint32_t state, uint16_t
             next.tops.resize(k - 1);
             for (size_t a = 0; a + 1 < k; ++a) {
                 next.tops[a] = old.tops[a];
-                next.tops[a].budget += shift;
+                next.tops[a].budget += (int32_t)shift;
             }
             run.budget = top.budget + shift;
             run.reach = top.reach;
