@@ -133,7 +133,8 @@ struct SyntaxRegistry {
     // bumped as rules or colours change: a kept colouring made before is
     // of no use
     uint64_t gen = 1;
-    LineMemo memo, next_memo;
+    LineMemo memo;
+    std::vector<LineTop> next_tops;   // the places of the colouring being made
 };
 
 namespace {
@@ -268,7 +269,7 @@ struct LineRun {
     long budget;
     const int* colour;   // of each class
     int reach = -1;      // the last byte looked at so far
-    LineMemo* keep = nullptr;        // the places tried from, when kept
+    std::vector<LineTop>* keep = nullptr;   // the places tried from, when kept
     const LineMemo* old = nullptr;   // a colouring of the line before an edit
     int sync_from = INT_MAX;         // from here on the old one's places hold again
     int delta = 0;                   // how much longer the line is than the old one
@@ -407,9 +408,9 @@ struct LineRun {
         long shift = budget - old->tops[old_top].budget;
         if (old->budget_end <= 0 || old->budget_end + shift <= 0) return false;
         std::memcpy(attr + i, old->attr.data() + (i - delta), sizeof *attr * (size_t)(n - i));
-        size_t at0 = keep->tops.size(), count = old->tops.size() - old_top;
-        keep->tops.resize(at0 + count);
-        LineTop* to = keep->tops.data() + at0;
+        size_t at0 = keep->size(), count = old->tops.size() - old_top;
+        keep->resize(at0 + count);
+        LineTop* to = keep->data() + at0;
         const LineTop* o = old->tops.data() + old_top;
         for (size_t k = 0; k < count; ++k) {
             int r = k == 0 ? reach : o[k].reach == READ_END ? READ_END : std::max(reach, o[k].reach + delta);
@@ -426,7 +427,7 @@ struct LineRun {
         while (i < n && budget > 0) {
             if (keep) {
                 if (i >= sync_from && take_old(i)) return old->end;
-                keep->tops.push_back({i, (int32_t)budget, reach});
+                keep->push_back({i, (int32_t)budget, reach});
             }
             unsigned char c = t[i];
             uint64_t may = L->rule_at[i == 0 ? 0 : 1][c];
@@ -542,10 +543,10 @@ uint32_t run_line_kept(Language* L, const TextLine* lp, uint32_t state, uint16_t
     *count = n;
     const unsigned char* t = lp->text();
     LineMemo& old = R.memo;
-    LineMemo& next = R.next_memo;
-    next.tops.clear();
+    std::vector<LineTop>& next_tops = R.next_tops;
+    next_tops.clear();
     LineRun run{L, t, n, n, attr, 256L * (n + 64), R.colour};
-    run.keep = &next;
+    run.keep = &next_tops;
     uint32_t end;
     int i = 0;
     if (old.valid && old.lang == L && old.gen == R.gen && old.start == state) {
@@ -563,10 +564,10 @@ uint32_t run_line_kept(Language* L, const TextLine* lp, uint32_t state, uint16_t
             i = top.pos;
             std::memcpy(attr, old.attr.data(), sizeof *attr * (size_t)i);
             std::memset(attr + i, 0, sizeof *attr * (size_t)(n - i));
-            next.tops.resize(k - 1);
+            next_tops.resize(k - 1);
             for (size_t a = 0; a + 1 < k; ++a) {
-                next.tops[a] = old.tops[a];
-                next.tops[a].budget += (int32_t)shift;
+                next_tops[a] = old.tops[a];
+                next_tops[a].budget += (int32_t)shift;
             }
             run.budget = top.budget + shift;
             run.reach = top.reach;
@@ -583,15 +584,17 @@ uint32_t run_line_kept(Language* L, const TextLine* lp, uint32_t state, uint16_t
     } else {
         end = run.from(i, 0);
     }
-    next.valid = true;
-    next.lang = L;
-    next.gen = R.gen;
-    next.start = state;
-    next.end = end;
-    next.text.assign(reinterpret_cast<const char*>(t), (size_t)n);
-    next.attr.assign(attr, attr + n);
-    next.budget_end = run.budget;
-    std::swap(old, next);
+    // the old one is done with: kept in its place (only the places are
+    // made beside it)
+    old.valid = true;
+    old.lang = L;
+    old.gen = R.gen;
+    old.start = state;
+    old.end = end;
+    old.text.assign(reinterpret_cast<const char*>(t), (size_t)n);
+    old.attr.assign(attr, attr + n);
+    old.budget_end = run.budget;
+    std::swap(old.tops, next_tops);
     return end;
 }
 
