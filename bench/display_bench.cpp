@@ -276,6 +276,42 @@ void BM_CJumpToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_CJumpToEnd)->Arg(0)->Arg(1);
 
+// One line of the C text coloured (Arg: which of its 14 shapes), again
+// and again: the rules' own cost, the drawing aside.
+void BM_CColourLine(benchmark::State& state) {
+    CSession s(200, true);
+    Language* L = syntax_find("C");
+    TextLine* lp = nth_line((int)state.range(0));
+    static uint16_t attr[SYNTAX_LIMIT];
+    for (auto _ : state) {
+        int n;
+        benchmark::DoNotOptimize(syntax_colour_line(L, lp, 0, attr, &n));
+    }
+}
+BENCHMARK(BM_CColourLine)->DenseRange(0, 13);
+
+// The line being edited coloured again after a character typed into it
+// (and taken away again): what the kept colouring saves.
+void BM_CColourEditedLine(benchmark::State& state) {
+    CSession s(200, true);
+    Language* L = syntax_find("C");
+    TextLine* lp = nth_line(5);
+    static uint16_t attr[SYNTAX_LIMIT];
+    Window* w = ed->cur_window;
+    w->dot_line = lp;
+    w->dot_off = 12;
+    int n;
+    syntax_colour_line(L, w->dot_line, 0, attr, &n, true);
+    for (auto _ : state) {
+        line_insert(1, 'x');
+        benchmark::DoNotOptimize(syntax_colour_line(L, w->dot_line, 0, attr, &n, true));
+        --w->dot_off;
+        line_delete(1, false);
+        benchmark::DoNotOptimize(syntax_colour_line(L, w->dot_line, 0, attr, &n, true));
+    }
+}
+BENCHMARK(BM_CColourEditedLine);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -2,7 +2,9 @@
 // benchmark file 1, 10 and 100 times over) and printed as a table with the
 // growth from one size to the next: about 10 where a path is linear.
 //
-//   build-bench/paths_bench [--skip-1g] [--data DIR] [--only NAME,...]
+//   build-bench/paths_bench [--skip-1g] [--data DIR] [--only NAME,...] [--runs N]
+//   (--runs N: each size N times, the sizes taken in turn round by round, so
+//   that the machine's drift falls on all of them alike; the median is shown)
 //   (PATHS_BENCH_VERBOSE=1: each path's last message, its processor time and
 //   page faults on the standard error)
 //
@@ -16,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -209,12 +212,14 @@ int main(int argc, char** argv) {
     std::string data = "/tmp/bench-data";
     bool skip_1g = false;
     std::string only;
+    int runs = 1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--skip-1g")) skip_1g = true;
         else if (!std::strcmp(argv[i], "--data") && i + 1 < argc) data = argv[++i];
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc && std::atoi(argv[i + 1]) > 0) runs = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: paths_bench [--skip-1g] [--data DIR] [--only NAME,...]\n");
+            std::fprintf(stderr, "usage: paths_bench [--skip-1g] [--data DIR] [--only NAME,...] [--runs N]\n");
             return 2;
         }
     }
@@ -255,9 +260,15 @@ int main(int argc, char** argv) {
     std::printf("\n");
     for (const Path& p : PATHS) {
         if (!chosen(p)) continue;
+        std::vector<std::vector<double>> all(sizes.size());
+        for (int r = 0; r < runs; ++r)
+            for (size_t i = 0; i < sizes.size(); ++i)
+                all[i].push_back(time_path_alone(p, p.paragraph ? paragraphs[i] : sizes[i].file, out));
         std::vector<double> t;
-        for (size_t i = 0; i < sizes.size(); ++i)
-            t.push_back(time_path_alone(p, p.paragraph ? paragraphs[i] : sizes[i].file, out));
+        for (std::vector<double>& v : all) {
+            std::sort(v.begin(), v.end());
+            t.push_back(v.front() < 0 ? -1 : v[v.size() / 2]);  // a failed run fails the size
+        }
         std::printf("| %s |", p.name);
         for (double x : t) {
             if (x < 0) std::printf(" failed |");

@@ -450,9 +450,10 @@ static void draw_line_row(int row, const TextLine* lp, int hidden, int fg, int b
 
 // Draws lp on row of w in colour when its language L is given and the
 // state at its start is known, else as it is; the state after it (that
-// of the row after, NO_STATE without colour).
+// of the row after, NO_STATE without colour). keep: the line is being
+// edited, its colouring is kept for the next time.
 static uint32_t draw_window_row(Window* w, int row, const TextLine* lp, int hidden, Language* L,
-                                uint32_t state) {
+                                uint32_t state, bool keep = false) {
     DisplayState& D = ed->disp;
     bool coloured = L && lp && state != NO_STATE;
     if (row >= 0 && row < (int)D.row_state.size()) D.row_state[(size_t)row] = coloured ? state : NO_STATE;
@@ -462,7 +463,7 @@ static uint32_t draw_window_row(Window* w, int row, const TextLine* lp, int hidd
     }
     if (D.line_attr.size() < (size_t)SYNTAX_LIMIT) D.line_attr.resize((size_t)SYNTAX_LIMIT);
     int n = 0;
-    uint32_t next = syntax_colour_line(L, lp, state, D.line_attr.data(), &n);
+    uint32_t next = syntax_colour_line(L, lp, state, D.line_attr.data(), &n, keep);
     draw_line_row(row, lp, hidden, w->fg_color, w->bg_color, D.line_attr.data(), n);
     return next;
 }
@@ -521,7 +522,7 @@ static void redraw_dot_line(Window* w) {
         return;
     }
     uint32_t state = syntax_state_at(w->buffer, L, lp);
-    state = draw_window_row(w, w->top_row + i, lp, w->first_col, L, state);
+    state = draw_window_row(w, w->top_row + i, lp, w->first_col, L, state, true);
     int R = window_rows(w);
     for (int k = i + 1; k < R; ++k) {
         lp = lp->succ();

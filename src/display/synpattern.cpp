@@ -4,6 +4,8 @@
 #include "display/synpattern.h"
 
 #include <cstring>
+#include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -235,9 +237,9 @@ struct Parser {
 };
 
 // The bytes a match may start with, and whether it may take none: the
-// program walked from its start through everything that takes no byte.
-// The bytes a match may start with, at a line's start (bol) or past it.
-void find_first(SynPattern* p, bool bol, uint64_t first[4], bool* empty_ok) {
+// program walked from its start through everything that takes no byte, at
+// a line's start (bol) or past it, where the line may end (eol) or not.
+void find_first(SynPattern* p, bool bol, bool eol, uint64_t first[4], bool* empty_ok) {
     std::vector<char> seen(p->prog.size(), 0);
     std::vector<int32_t> stack{0};
     while (!stack.empty()) {
@@ -263,6 +265,9 @@ void find_first(SynPattern* p, bool bol, uint64_t first[4], bool* empty_ok) {
         case OP_BOL:
             if (bol) stack.push_back(pc + 1);
             break;
+        case OP_EOL:
+            if (eol) stack.push_back(pc + 1);
+            break;
         default:
             stack.push_back(pc + 1);
         }
@@ -279,18 +284,27 @@ struct Threads {
     }
 };
 
+// What the steps that take no byte look at, at one place of the text.
+struct Here {
+    bool bol;      // the line's start
+    bool eol;      // the line's end
+    bool before;   // a word byte before it
+    bool after;    // a word byte at it
+};
+
+Here here_at(const unsigned char* t, int len, bool eol, int pos) {
+    return {pos == 0, pos == len && eol, pos > 0 && syn_word_byte(t[pos - 1]), pos < len && syn_word_byte(t[pos])};
+}
+
 struct Runner {
     const SynPattern& p;
-    const unsigned char* t;
-    int len;
-    bool eol;
     std::vector<uint32_t>& seen;
     uint32_t stamp;
     long* budget;
 
-    // Adds the thread at pc (position pos) and every one it leads to
-    // without taking a byte.
-    void add(Threads& l, int32_t pc0, int32_t mark0, int pos) {
+    // Adds the thread at pc (position pos, seen as h) and every one it
+    // leads to without taking a byte.
+    void add(Threads& l, int32_t pc0, int32_t mark0, int pos, const Here& h) {
         // an explicit stack: a pattern's splits cannot nest the native one.
         // Each counter is taken once a step and pushes at most two, so
         // twice the program's size (and one) always holds it.
@@ -319,17 +333,14 @@ struct Runner {
                 push(op.a, it.mark);
                 break;
             case OP_BOL:
-                if (pos == 0) push(pc + 1, it.mark);
+                if (h.bol) push(pc + 1, it.mark);
                 break;
             case OP_EOL:
-                if (pos == len && eol) push(pc + 1, it.mark);
+                if (h.eol) push(pc + 1, it.mark);
                 break;
-            case OP_EDGE: {
-                bool before = pos > 0 && syn_word_byte(t[pos - 1]);
-                bool after = pos < len && syn_word_byte(t[pos]);
-                if (before != after) push(pc + 1, it.mark);
+            case OP_EDGE:
+                if (h.before != h.after) push(pc + 1, it.mark);
                 break;
-            }
             case OP_MARK:
                 push(pc + 1, pos);
                 break;
@@ -339,7 +350,19 @@ struct Runner {
             }
         }
     }
+
+    void next_stamp() {
+        if (++stamp == 0) {
+            std::fill(seen.begin(), seen.end(), 0);
+            stamp = 1;
+        }
+    }
 };
+
+bool in_set(const SynPattern& p, int32_t pc, unsigned char c) {
+    const SynPattern::Op& op = p.prog[(size_t)pc];
+    return op.code == OP_SET && (p.sets[4 * op.a + (c >> 6)] >> (c & 63) & 1);
+}
 
 }  // namespace
 
@@ -363,30 +386,34 @@ bool syn_compile(const std::string& src, SynPattern* out, std::string* error) {
     prog.push_back({OP_MATCH, 0, 0});
     p.prog = std::move(prog);
     p.has_word_ref = ps.word_ref;
-    find_first(&p, true, p.first, &p.empty_ok);
-    find_first(&p, false, p.first_mid, &p.empty_ok_mid);
+    for (const SynPattern::Op& op : p.prog) {
+        if (op.code == OP_MARK) p.has_mark = true;
+        if (op.code == OP_EOL || op.code == OP_EDGE) p.looks_ahead = true;
+    }
+    find_first(&p, true, true, p.first, &p.empty_ok);
+    find_first(&p, false, true, p.first_mid, &p.empty_ok_mid);
+    find_first(&p, false, false, p.first_inside, &p.empty_ok_inside);
     *out = std::move(p);
     return true;
 }
 
-int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
-              long* budget) {
+int syn_match_threads(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
+                      long* budget, int* reach) {
+    if (reach) *reach = pos;
     if (*budget <= 0 || pos > len) return -1;
     thread_local std::vector<uint32_t> seen;
     thread_local uint32_t stamp = 0;
     thread_local Threads a, b;
     if (seen.size() < p.prog.size()) seen.assign(p.prog.size(), 0);
-    if (++stamp == 0) {
-        std::fill(seen.begin(), seen.end(), 0);
-        stamp = 1;
-    }
-    Runner r{p, t, len, eol, seen, stamp, budget};
+    Runner r{p, seen, stamp, budget};
+    r.next_stamp();
     Threads* cur = &a;
     Threads* nxt = &b;
     cur->clear();
-    r.add(*cur, 0, -1, pos);
+    r.add(*cur, 0, -1, pos, here_at(t, len, eol, pos));
     int best = -1, best_mark = -1;
-    for (int at = pos;; ++at) {
+    int at = pos;
+    for (;; ++at) {
         for (size_t k = 0; k < cur->pc.size(); ++k)
             if (p.prog[cur->pc[k]].code == OP_MATCH) {
                 // the longest match wins; at one length, the first thread
@@ -397,21 +424,246 @@ int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, in
         if (at >= len || cur->pc.empty() || *budget <= 0) break;
         unsigned char c = t[at];
         nxt->clear();
-        if (++stamp == 0) {
-            std::fill(seen.begin(), seen.end(), 0);
-            stamp = 1;
-        }
-        r.stamp = stamp;
-        for (size_t k = 0; k < cur->pc.size(); ++k) {
-            const SynPattern::Op& op = p.prog[cur->pc[k]];
-            if (op.code == OP_SET && (p.sets[4 * op.a + (c >> 6)] >> (c & 63) & 1))
-                r.add(*nxt, cur->pc[k] + 1, cur->mark[k], at + 1);
-        }
+        r.next_stamp();
+        Here h = here_at(t, len, eol, at + 1);
+        for (size_t k = 0; k < cur->pc.size(); ++k)
+            if (in_set(p, cur->pc[k], c)) r.add(*nxt, cur->pc[k] + 1, cur->mark[k], at + 1, h);
         std::swap(cur, nxt);
     }
+    stamp = r.stamp;
+    if (reach) *reach = at;
     if (best < 0) return -1;
     *mark_end = best_mark >= 0 ? best_mark : best;
     return best;
+}
+
+// ---- the automaton ----------------------------------------------------------------------
+//
+// The thread lists a pattern's matches pass through, each made once into a
+// state, with the state each byte leads to filled in as it is first taken.
+// A step costs the budget what the threads would have (the counters they
+// visit), so that both stop at the same place. A step that looks at what
+// follows the byte (\b, $) has one way for each kind of follower: a word
+// byte, another byte (or the text's end short of the line's), the line's
+// end. For a pattern with \= each step keeps which thread each of its own
+// came from, so that the colour's end of the winning thread is found
+// walking back from the match.
+
+namespace {
+
+constexpr int DFA_STATES = 256;        // states at most; past them it is made anew
+constexpr int DFA_TRIES = 4;           // made anew so often, the threads take over
+constexpr int32_t DFA_FROM_MARK = -2;  // a thread that passed \= in this step
+// A step, packed: where the row of the state it leads to starts, that it
+// is made, whether that state holds a match, whether it holds no thread,
+// and (the high half) what the step costs.
+constexpr uint64_t ROW_MASK = (1u << 24) - 1;
+constexpr uint64_t STEP_MADE = 1u << 24;
+constexpr uint64_t STEP_MATCH = 1u << 25;
+constexpr uint64_t STEP_DEAD = 1u << 26;
+constexpr int COST_SHIFT = 32;
+constexpr size_t DFA_MAX_PROG = (size_t)1 << 30;
+
+}  // namespace
+
+struct SynDfa {
+    int kinds = 1;
+    bool marks = false;
+    std::vector<std::vector<int32_t>> states;   // the threads of each, first first
+    std::vector<uint64_t> steps;   // by state (its row), follower kind and byte
+    std::map<std::vector<int32_t>, int32_t> index;
+    uint64_t start[16] = {};   // by what the first place looks like
+    // with \=: where each thread of a step's state came from (its thread in
+    // the state before, or DFA_FROM_MARK), by step; the start's the same
+    std::unordered_map<uint64_t, std::vector<int32_t>> from;
+    std::vector<uint32_t> seen;
+    uint32_t stamp = 0;
+    Threads list;
+    std::vector<uint32_t> path;   // with \=: the row of the state at each place of a run
+    int tries = 0;
+
+    // bytes alike for every set of the program (and, when a step may look
+    // at the bytes about it, as word bytes) share a class and a column
+    uint8_t cls[256] = {};
+    int classes = 1;
+    size_t row(int32_t s) const { return (size_t)s * (size_t)kinds * (size_t)classes; }
+    void clear() {
+        states.clear();
+        steps.clear();
+        index.clear();
+        from.clear();
+        for (uint64_t& s : start) s = 0;
+    }
+};
+
+void SynDfaSlot::reset() {
+    delete d;
+    d = nullptr;
+}
+
+namespace {
+
+// The state of the threads in d.list, made when new; -1 when full.
+int32_t dfa_state(SynDfa& d) {
+    auto it = d.index.find(d.list.pc);
+    if (it != d.index.end()) return it->second;
+    if ((int)d.states.size() >= DFA_STATES) return -1;
+    auto id = (int32_t)d.states.size();
+    d.states.push_back(d.list.pc);
+    d.steps.resize(d.row(id + 1), 0);
+    d.index.emplace(d.list.pc, id);
+    return id;
+}
+
+uint64_t step_key(int32_t from, int kind, int cls) {
+    return ((uint64_t)(uint32_t)(from + 1) << 16) | (uint64_t)kind << 8 | (uint64_t)cls;
+}
+
+// The byte classes of p.
+void dfa_classes(SynDfa& d, const SynPattern& p) {
+    std::map<std::vector<bool>, int> seen;
+    size_t nsets = p.sets.size() / 4;
+    std::vector<bool> sig(nsets + 1);
+    for (unsigned c = 0; c < 256; ++c) {
+        for (size_t k = 0; k < nsets; ++k) sig[k] = p.sets[4 * k + (c >> 6)] >> (c & 63) & 1;
+        sig[nsets] = p.looks_ahead && syn_word_byte((unsigned char)c);
+        auto it = seen.emplace(sig, (int)seen.size()).first;
+        d.cls[c] = (uint8_t)it->second;
+    }
+    d.classes = (int)seen.size();
+}
+
+// The step from state `from` (or, when it is -1, the pattern's start) on
+// byte c, the place after it seen as h; 0 when the automaton is full.
+uint64_t dfa_step(SynDfa& d, const SynPattern& p, int32_t from, unsigned char c, const Here& h, uint64_t key) {
+    long visits = 0;
+    Runner r{p, d.seen, d.stamp, &visits};
+    r.next_stamp();
+    d.list.clear();
+    if (from < 0) {
+        r.add(d.list, 0, -1, DFA_FROM_MARK, h);
+    } else {
+        const std::vector<int32_t>& pcs = d.states[(size_t)from];
+        for (size_t k = 0; k < pcs.size(); ++k)
+            if (in_set(p, pcs[k], c)) r.add(d.list, pcs[k] + 1, (int32_t)k, DFA_FROM_MARK, h);
+    }
+    d.stamp = r.stamp;
+    int32_t to = dfa_state(d);
+    if (to < 0) return 0;
+    if (d.marks) d.from[key] = d.list.mark;
+    uint64_t v = d.row(to) | STEP_MADE | (uint64_t)(-visits) << COST_SHIFT;
+    if (d.list.pc.empty()) v |= STEP_DEAD;
+    for (int32_t pc : d.list.pc)
+        if (p.prog[(size_t)pc].code == OP_MATCH) v |= STEP_MATCH;
+    return v;
+}
+
+// The follower kind of place at+1.
+int kind_after(const unsigned char* t, int len, bool eol, int at) {
+    if (at + 1 < len) return syn_word_byte(t[at + 1]) ? 0 : 1;
+    return eol ? 2 : 1;
+}
+
+// The colour's end of the match at best: the first thread that matched
+// there followed back to where it passed \= (-1 when it did not). path
+// holds the state at each place from pos.
+int dfa_mark(const SynDfa& d, const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int skey,
+             int best, const std::vector<uint32_t>& path) {
+    auto state = [&](int a) { return (int32_t)(path[(size_t)(a - pos)] / d.row(1)); };
+    const std::vector<int32_t>& last = d.states[(size_t)state(best)];
+    int32_t k = 0;
+    while (p.prog[(size_t)last[(size_t)k]].code != OP_MATCH) ++k;
+    for (int a = best;; --a) {
+        uint64_t key = a == pos ? step_key(-1, skey, 0)
+                                : step_key(state(a - 1), d.kinds == 1 ? 0 : kind_after(t, len, eol, a - 1), d.cls[t[a - 1]]);
+        k = d.from.at(key)[(size_t)k];
+        if (k == DFA_FROM_MARK) return a;
+        if (a == pos || k < 0) return -1;
+    }
+}
+
+// Runs the automaton; false when it filled up (then it is made anew).
+bool dfa_run(SynDfa& d, const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, long* budget,
+             int* best_out, int* mark_out, int* reach) {
+    // what the start looks at: only the line's start, unless a step may
+    // look at the bytes about it
+    int skey = pos == 0;
+    if (d.kinds > 1)
+        skey |= (pos == len && eol) << 1 | (pos > 0 && syn_word_byte(t[pos - 1])) << 2 |
+                (pos < len && syn_word_byte(t[pos])) << 3;
+    uint64_t v = d.start[skey];
+    if (!v) {
+        v = dfa_step(d, p, -1, 0, here_at(t, len, eol, pos), step_key(-1, skey, 0));
+        if (!v) return false;
+        d.start[skey] = v;
+    }
+    std::vector<uint32_t>& path = d.path;
+    const bool marks = d.marks, ahead = d.kinds > 1;
+    if (marks) path.clear();
+    const uint64_t* steps = d.steps.data();
+    long left = *budget;
+    int best = -1;
+    auto row = (uint32_t)(v & ROW_MASK);
+    int at = pos;
+    for (;; ++at) {
+        left -= (long)(v >> COST_SHIFT);
+        if (marks) path.push_back(row);
+        if (v & STEP_MATCH) best = at;
+        if (at >= len || (v & STEP_DEAD) || left <= 0) break;
+        int kind = ahead ? kind_after(t, len, eol, at) : 0;
+        unsigned char c = t[at];
+        size_t slot = row + (size_t)(kind * d.classes + d.cls[c]);
+        uint64_t w = steps[slot];
+        // a state that stays as it is keeps its row: the next look need
+        // not wait for this one
+        if (w == v) continue;
+        if (!w) {
+            Here h{false, kind == 2, syn_word_byte(c), kind == 0};
+            auto s = (int32_t)(row / d.row(1));
+            w = dfa_step(d, p, s, c, h, step_key(s, kind, d.cls[c]));
+            if (!w) return false;
+            steps = d.steps.data();
+            d.steps[slot] = w;
+        }
+        v = w;
+        row = (uint32_t)(v & ROW_MASK);
+    }
+    *budget = left;
+    *reach = at;
+    *best_out = best;
+    *mark_out = best >= 0 && marks ? dfa_mark(d, p, t, len, eol, pos, skey, best, path) : -1;
+    return true;
+}
+
+}  // namespace
+
+int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
+              long* budget, int* reach) {
+    int far = pos;
+    if (!reach) reach = &far;
+    *reach = pos;
+    if (*budget <= 0 || pos > len) return -1;
+    if (p.prog.size() < DFA_MAX_PROG) {
+        if (!p.dfa.d) {
+            p.dfa.d = new SynDfa;
+            p.dfa.d->kinds = p.looks_ahead ? 3 : 1;
+            p.dfa.d->marks = p.has_mark;
+            p.dfa.d->seen.assign(p.prog.size(), 0);
+            dfa_classes(*p.dfa.d, p);
+        }
+        SynDfa& d = *p.dfa.d;
+        if (d.tries < DFA_TRIES) {
+            int best, mark;
+            if (dfa_run(d, p, t, len, eol, pos, budget, &best, &mark, reach)) {
+                if (best < 0) return -1;
+                *mark_end = mark >= 0 ? mark : best;
+                return best;
+            }
+            d.clear();
+            ++d.tries;
+        }
+    }
+    return syn_match_threads(p, t, len, eol, pos, mark_end, budget, reach);
 }
 
 std::string syn_with_word(const std::string& src, const std::string& word) {

@@ -4,8 +4,11 @@
 
 #include <fnmatch.h>
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -52,8 +55,12 @@ struct Language {
     bool prepared = false;
     std::vector<KeywordSlot> kw;
     std::string kw_pool;
-    uint64_t rule_first[4] = {0, 0, 0, 0};       // bytes a rule may start with at a line's start
-    uint64_t rule_first_mid[4] = {0, 0, 0, 0};   // and past it
+    // the rules that may start with a byte at a line's start ([0]) and
+    // past it ([1]), a bit a rule; with more than 64 rules, all bits for a
+    // byte any of them may start with
+    uint64_t rule_at[2][256] = {};
+    bool many_rules = false;
+    bool word_regions = false;   // a region's end takes the word its start took
     bool region_byte[256] = {};                  // bytes a region may start with
     // the words regions took at their starts, and the ends made with them
     std::vector<std::string> taken;
@@ -72,6 +79,47 @@ struct BufferSyntax {
     Language* lang = nullptr;
     std::map<int32_t, StateMark> marks;   // by line number
     int32_t forget_from = INT32_MAX;      // marks from this line on are stale
+    // the line asked for last, a mark off the steps (line null: none)
+    StateMark last{nullptr, 0};
+    int32_t last_n = 0;
+
+    void forget() {
+        marks.clear();
+        forget_from = INT32_MAX;
+        last.line = nullptr;
+    }
+    // Forgets the marks from line n on.
+    void forget_from_line(int32_t n) {
+        marks.erase(marks.lower_bound(n), marks.end());
+        if (last.line && last_n >= n) last.line = nullptr;
+    }
+};
+
+}  // namespace
+
+namespace {
+
+// A place of a line the rules were tried from (outside every region): the
+// budget then, and the last byte what was done before it looked at
+// (READ_END: it looked at the line's end).
+struct LineTop {
+    int32_t pos;
+    int32_t budget;   // a line's budget fits: 256 x (SYNTAX_LIMIT + 64) at most
+    int32_t reach;
+};
+constexpr int READ_END = INT_MAX;
+
+// The colouring of one line, kept so that the line coloured again after an
+// edit runs the rules only about the change.
+struct LineMemo {
+    bool valid = false;
+    const Language* lang = nullptr;
+    uint64_t gen = 0;
+    uint32_t start = 0, end = 0;   // the states before and after it
+    std::string text;
+    std::vector<uint16_t> attr;
+    std::vector<LineTop> tops;
+    long budget_end = 0;
 };
 
 }  // namespace
@@ -82,6 +130,11 @@ struct SyntaxRegistry {
     int colour[SC_COUNT];
     bool on = false;
     std::unordered_map<const Buffer*, BufferSyntax> bufs;
+    // bumped as rules or colours change: a kept colouring made before is
+    // of no use
+    uint64_t gen = 1;
+    LineMemo memo;
+    std::vector<LineTop> next_tops;   // the places of the colouring being made
 };
 
 namespace {
@@ -138,18 +191,32 @@ void prepare(Language* L) {
             }
         }
     }
-    for (int k = 0; k < 4; ++k) L->rule_first[k] = L->rule_first_mid[k] = 0;
+    for (auto& at : L->rule_at)
+        for (uint64_t& m : at) m = 0;
     for (bool& b : L->region_byte) b = false;
-    for (const Rule& r : L->rules) {
-        for (int k = 0; k < 4; ++k) {
-            L->rule_first[k] |= r.pat.empty_ok ? ~uint64_t(0) : r.pat.first[k];
-            L->rule_first_mid[k] |= r.pat.empty_ok_mid ? ~uint64_t(0) : r.pat.first_mid[k];
+    L->many_rules = L->rules.size() > 64;
+    L->word_regions = false;
+    for (const Region& g : L->regions)
+        if (g.end.has_word_ref) L->word_regions = true;
+    for (size_t k = 0; k < L->rules.size(); ++k) {
+        const Rule& r = L->rules[k];
+        uint64_t bit = L->many_rules ? ~uint64_t(0) : uint64_t(1) << k;
+        for (unsigned c = 0; c < 256; ++c) {
+            if (r.pat.can_start_at((unsigned char)c, 0)) L->rule_at[0][c] |= bit;
+            if (r.pat.can_start_at((unsigned char)c, 1)) L->rule_at[1][c] |= bit;
+            if (r.region >= 0 && r.pat.can_start((unsigned char)c)) L->region_byte[c] = true;
         }
-        if (r.region >= 0)
-            for (unsigned c = 0; c < 256; ++c)
-                if (r.pat.can_start((unsigned char)c)) L->region_byte[c] = true;
     }
 }
+
+// The word bytes, as a table.
+struct WordBytes {
+    bool is[256];
+    WordBytes() {
+        for (int c = 0; c < 256; ++c) is[c] = syn_word_byte((unsigned char)c);
+    }
+};
+const WordBytes word_bytes;
 
 int keyword_class(const Language* L, const unsigned char* s, int n) {
     if (L->kw.empty() || n > 255) return SC_NONE;
@@ -200,10 +267,23 @@ struct LineRun {
     int n;       // those coloured
     uint16_t* attr;
     long budget;
+    const int* colour;   // of each class
+    int reach = -1;      // the last byte looked at so far
+    std::vector<LineTop>* keep = nullptr;   // the places tried from, when kept
+    const LineMemo* old = nullptr;   // a colouring of the line before an edit
+    int sync_from = INT_MAX;         // from here on the old one's places hold again
+    int delta = 0;                   // how much longer the line is than the old one
+    size_t old_top = 0;
+
+    void saw(int r) {
+        if (r > reach) reach = r;
+    }
+    // What syn_match looked at, on a text of n bytes.
+    void saw_match(int r) { saw(r >= n ? READ_END : r); }
 
     void paint(int a, int b, int cls) {
         if (!attr || cls == SC_NONE) return;
-        int c = reg().colour[cls];
+        int c = colour[cls];
         if (c < 0) return;
         if (b > n) b = n;
         for (int k = a < 0 ? 0 : a; k < b; ++k) attr[k] = (uint16_t)(ATTR_FG | c);
@@ -221,19 +301,23 @@ struct LineRun {
                 i += 2;
                 if (i >= n) {
                     *ip = n;
+                    saw(READ_END);
                     return state;   // an escaped line end: the region goes on
                 }
+                saw(i);
                 continue;
             }
             if (g.end_at_eol) {
                 // nothing but the line's end ends it
                 paint(i, n, g.cls);
                 *ip = n;
+                saw(READ_END);
                 return 0;
             }
-            if (i == n || end.can_start_at(t[i], i)) {
-                int mk;
-                int m = syn_match(end, t, n, n == len, i, &mk, &budget);
+            if (i == n || (i == 0 ? end.can_start_at(t[i], i) : end.can_start_inside(t[i]))) {
+                int mk, far;
+                int m = syn_match(end, t, n, n == len, i, &mk, &budget, &far);
+                saw_match(far);
                 if (m >= 0) {
                     paint(i, m, g.cls);
                     *ip = m;
@@ -241,10 +325,15 @@ struct LineRun {
                 }
             }
             if (i >= n) break;
-            paint(i, i + 1, g.cls);
-            ++i;
+            // on to the next byte that may end the region or escape
+            int j = i + 1;
+            while (j < n && t[j] != g.escape && !end.can_start_inside(t[j])) ++j;
+            saw(j);
+            paint(i, j, g.cls);
+            i = j;
         }
         *ip = n;
+        saw(READ_END);
         if (n < len) {
             // cut at the limit: an end at the line's end still counts
             int mk;
@@ -254,13 +343,20 @@ struct LineRun {
     }
 
     // The rules at i; true when one matched (*ip past it, *state set).
-    bool try_rules(int* ip, uint32_t* state, bool* entered, int* region, uint32_t* word) {
+    bool try_rules(uint64_t may, int* ip, uint32_t* state, bool* entered, int* region, uint32_t* word) {
         int i = *ip;
         unsigned char c = t[i];
-        for (const Rule& r : L->rules) {
+        for (size_t k = 0; may && k < L->rules.size(); ++k) {
+            if (!L->many_rules) {
+                // the next rule that may start here
+                k = (size_t)__builtin_ctzll(may);
+                may &= may - 1;
+            }
+            const Rule& r = L->rules[k];
             if (!r.pat.can_start_at(c, i)) continue;
-            int mk;
-            int m = syn_match(r.pat, t, n, n == len, i, &mk, &budget);
+            int mk, far;
+            int m = syn_match(r.pat, t, n, n == len, i, &mk, &budget, &far);
+            saw_match(far);
             if (m <= i) continue;
             if (r.region < 0) {
                 paint(i, mk, r.cls);
@@ -299,14 +395,47 @@ struct LineRun {
                 if (state) return state;
             }
         }
+        return from(i, state);
+    }
+
+    // Takes the old colouring's places on from new place i, when it is one
+    // of them and the rest holds: the budget left then, minus what the old
+    // one spent from there, stays above nothing.
+    bool take_old(int i) {
+        int at = i - delta;
+        while (old_top < old->tops.size() && old->tops[old_top].pos < at) ++old_top;
+        if (old_top >= old->tops.size() || old->tops[old_top].pos != at) return false;
+        long shift = budget - old->tops[old_top].budget;
+        if (old->budget_end <= 0 || old->budget_end + shift <= 0) return false;
+        std::memcpy(attr + i, old->attr.data() + (i - delta), sizeof *attr * (size_t)(n - i));
+        size_t at0 = keep->size(), count = old->tops.size() - old_top;
+        keep->resize(at0 + count);
+        LineTop* to = keep->data() + at0;
+        const LineTop* o = old->tops.data() + old_top;
+        for (size_t k = 0; k < count; ++k) {
+            int r = k == 0 ? reach : o[k].reach == READ_END ? READ_END : std::max(reach, o[k].reach + delta);
+            to[k] = {o[k].pos + delta, (int32_t)(o[k].budget + shift), r};
+        }
+        budget = old->budget_end + shift;
+        return true;
+    }
+
+    // The rules from place i on, outside every region.
+    uint32_t from(int i, uint32_t state) {
+        const bool* word = word_bytes.is;
+        const uint64_t* mid = L->rule_at[1];
         while (i < n && budget > 0) {
+            if (keep) {
+                if (i >= sync_from && take_old(i)) return old->end;
+                keep->push_back({i, (int32_t)budget, reach});
+            }
             unsigned char c = t[i];
-            const uint64_t* first = i == 0 ? L->rule_first : L->rule_first_mid;
-            bool starts = first[c >> 6] >> (c & 63) & 1;
+            uint64_t may = L->rule_at[i == 0 ? 0 : 1][c];
             int word_end = -1;
-            if (syn_word_byte(c) && (i == 0 || !syn_word_byte(t[i - 1]))) {
-                int j = i;
-                while (j < n && syn_word_byte(t[j])) ++j;
+            if (word[c] && (i == 0 || !word[t[i - 1]])) {
+                int j = i + 1;
+                while (j < n && word[t[j]]) ++j;
+                saw(j < n ? j : READ_END);
                 int cls = keyword_class(L, t + i, j - i);
                 if (cls != SC_NONE) {
                     paint(i, j, cls);
@@ -315,11 +444,11 @@ struct LineRun {
                 }
                 word_end = j;
             }
-            if (starts) {
+            if (may) {
                 bool entered = false;
                 int r = -1;
                 uint32_t w = 0;
-                if (try_rules(&i, &state, &entered, &r, &w)) {
+                if (try_rules(may, &i, &state, &entered, &r, &w)) {
                     if (entered) {
                         state = in_region(r, w, &i);
                         if (state) return state;
@@ -327,8 +456,12 @@ struct LineRun {
                     continue;
                 }
             }
-            // no rule starts inside a word
+            // no rule starts inside a word; past it, nor with the bytes
+            // none may start with that begin no word
+            // (what it looks at lies before the next place: it need not be
+            // counted in reach)
             i = word_end > i ? word_end : i + 1;
+            while (i < n && !word[t[i]] && !mid[t[i]]) ++i;
         }
         return state;
     }
@@ -363,8 +496,106 @@ uint32_t run_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* att
         for (int k = 0; k < n; ++k) attr[k] = 0;
     if (count) *count = n;
     if (!attr && state_kept(L, lp->text(), n, state)) return state;
-    LineRun run{L, lp->text(), len, n, attr, 256L * (n + 64)};
+    LineRun run{L, lp->text(), len, n, attr, 256L * (n + 64), reg().colour};
     return run.run(state);
+}
+
+// How many bytes a and b share at their starts (of at most n), and at
+// their ends (a and b point past them), eight at a time.
+int same_from_start(const unsigned char* a, const unsigned char* b, int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        if (x != y) return k + (std::endian::native == std::endian::little ? __builtin_ctzll(x ^ y) : __builtin_clzll(x ^ y)) / 8;
+    }
+    while (k < n && a[k] == b[k]) ++k;
+    return k;
+}
+
+int same_from_end(const unsigned char* a, const unsigned char* b, int n) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a - k - 8, 8);
+        std::memcpy(&y, b - k - 8, 8);
+        if (x != y) return k + (std::endian::native == std::endian::little ? __builtin_clzll(x ^ y) : __builtin_ctzll(x ^ y)) / 8;
+    }
+    while (k < n && a[-k - 1] == b[-k - 1]) ++k;
+    return k;
+}
+
+// The same, the colouring kept for the next time; when the one kept is of
+// this line before an edit (the same language, rules and state before it),
+// the rules run only from the last place before the change that nothing
+// before it looked past, up to the first place after it where the old
+// colouring's places take on. Lines cut at the limit, and languages whose
+// regions end with a word of their start, are coloured in full.
+uint32_t run_line_kept(Language* L, const TextLine* lp, uint32_t state, uint16_t* attr, int* count) {
+    SyntaxRegistry& R = reg();
+    prepare(L);
+    int n = lp->used_len;
+    if (n >= SYNTAX_LIMIT || L->word_regions) {
+        R.memo.valid = false;
+        return run_line(L, lp, state, attr, count);
+    }
+    *count = n;
+    const unsigned char* t = lp->text();
+    LineMemo& old = R.memo;
+    std::vector<LineTop>& next_tops = R.next_tops;
+    next_tops.clear();
+    LineRun run{L, t, n, n, attr, 256L * (n + 64), R.colour};
+    run.keep = &next_tops;
+    uint32_t end;
+    int i = 0;
+    if (old.valid && old.lang == L && old.gen == R.gen && old.start == state) {
+        auto on = (int)old.text.size();
+        auto* o = reinterpret_cast<const unsigned char*>(old.text.data());
+        int most = std::min(n, on);
+        int p = same_from_start(o, t, most);
+        int s = same_from_end(o + on, t + n, most - p);
+        long shift = run.budget - 256L * (on + 64);
+        // the last place before the change that nothing before looked past
+        size_t k = old.tops.size();
+        while (k > 0 && (old.tops[k - 1].pos > p || old.tops[k - 1].reach >= p)) --k;
+        if (k > 0 && old.tops[k - 1].budget + shift > 0) {
+            const LineTop& top = old.tops[k - 1];
+            i = top.pos;
+            std::memcpy(attr, old.attr.data(), sizeof *attr * (size_t)i);
+            std::memset(attr + i, 0, sizeof *attr * (size_t)(n - i));
+            next_tops.resize(k - 1);
+            for (size_t a = 0; a + 1 < k; ++a) {
+                next_tops[a] = old.tops[a];
+                next_tops[a].budget += (int32_t)shift;
+            }
+            run.budget = top.budget + shift;
+            run.reach = top.reach;
+            run.old = &old;
+            run.delta = n - on;
+            // the old places hold again where what is done from them looks
+            // at nothing before the bytes both share at their ends
+            run.sync_from = n - s + 1;
+        }
+    }
+    if (i == 0) {
+        for (int a = 0; a < n; ++a) attr[a] = 0;
+        end = run.run(state);
+    } else {
+        end = run.from(i, 0);
+    }
+    // the old one is done with: kept in its place (only the places are
+    // made beside it)
+    old.valid = true;
+    old.lang = L;
+    old.gen = R.gen;
+    old.start = state;
+    old.end = end;
+    old.text.assign(reinterpret_cast<const char*>(t), (size_t)n);
+    old.attr.assign(attr, attr + n);
+    old.budget_end = run.budget;
+    std::swap(old.tops, next_tops);
+    return end;
 }
 
 BufferSyntax* buffer_entry(const Buffer* bp) {
@@ -396,6 +627,7 @@ int syntax_class_colour(int cls) { return cls > 0 && cls < SC_COUNT ? reg().colo
 void syntax_set_class_colour(int cls, int colour) {
     if (cls <= 0 || cls >= SC_COUNT) return;
     reg().colour[cls] = colour < 0 || colour > 15 ? -1 : colour;
+    ++reg().gen;
     mark_all_windows();
 }
 
@@ -407,13 +639,14 @@ bool syntax_begin_language(const char* name, std::string* error) {
         return false;
     }
     SyntaxRegistry& R = reg();
+    ++R.gen;
     Language* L = syntax_find(name);
     if (L) {
         // written anew: the buffers in it keep it, with no old states
         *L = Language{};
         for (auto& [bp, b] : R.bufs)
             if (b.lang == L) {
-                b.marks.clear();
+                b.forget();
                 redraw_windows_of(bp);
             }
     } else {
@@ -494,6 +727,7 @@ bool syntax_add_keywords(int cls, const char* words, std::string* error) {
     }
     if (!any) *error = "No keywords";
     L->prepared = false;
+    ++reg().gen;
     return any;
 }
 
@@ -509,6 +743,7 @@ bool syntax_add_pattern(int cls, const char* pattern, std::string* error) {
     }
     L->rules.push_back(std::move(r));
     L->prepared = false;
+    ++reg().gen;
     return true;
 }
 
@@ -545,6 +780,7 @@ bool syntax_add_region(int cls, const char* start, const char* end, const char* 
     L->regions.push_back(std::move(g));
     L->rules.push_back(std::move(r));
     L->prepared = false;
+    ++reg().gen;
     return true;
 }
 
@@ -584,8 +820,7 @@ void set_buffer_language(Buffer* bp, Language* L) {
     } else {
         BufferSyntax& b = R.bufs[bp];
         b.lang = L;
-        b.marks.clear();
-        b.forget_from = INT32_MAX;
+        b.forget();
         prepare(L);
         bp->modes |= L->modes;
     }
@@ -628,48 +863,68 @@ void syntax_turn(bool on) {
 
 // ---- states -------------------------------------------------------------------------------
 
-uint32_t syntax_colour_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* attr, int* n) {
-    return run_line(L, lp, state, attr, n);
+uint32_t syntax_colour_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* attr, int* n, bool keep) {
+    return keep ? run_line_kept(L, lp, state, attr, n) : run_line(L, lp, state, attr, n);
 }
 
 uint32_t syntax_next_state(Language* L, const TextLine* lp, uint32_t state) {
     return run_line(L, lp, state, nullptr, nullptr);
 }
 
+// Whether line n of bp, found walking back from lp (line `from`), is
+// line `line`.
+static bool is_line(const TextLine* hdr, const TextLine* lp, int32_t from, int32_t n, const TextLine* line) {
+    const TextLine* p = lp;
+    int32_t k = from;
+    while (k > n && p->pred() != hdr) {
+        p = p->pred();
+        --k;
+    }
+    return k == n && p == line;
+}
+
 uint32_t syntax_state_at(Buffer* bp, Language* L, TextLine* lp) {
     BufferSyntax& B = reg().bufs[bp];
     B.lang = L;
     if (B.forget_from != INT32_MAX) {
-        B.marks.erase(B.marks.lower_bound(B.forget_from), B.marks.end());
+        B.forget_from_line(B.forget_from);
         B.forget_from = INT32_MAX;
     }
     TextLine* hdr = bp->header;
     if (lp == hdr || lp == hdr->succ()) return 0;
     int32_t n = line_number(bp, lp);
+    if (B.last.line == lp && B.last_n == n) return B.last.state;
     int32_t look = ed->set.syntaxlook < 0 ? 0 : ed->set.syntaxlook;
     int32_t near = look > SYNTAX_STEP ? look : SYNTAX_STEP;
     const TextLine* from = nullptr;
     int32_t fn = n;
     uint32_t state = 0;
-    while (!B.marks.empty()) {
+    // the line asked last, when it is above and nearer than any mark
+    if (B.last.line && B.last_n < n && n - B.last_n <= near) {
+        auto it = B.marks.upper_bound(n);
+        if (it == B.marks.begin() || std::prev(it)->first < B.last_n) {
+            if (is_line(hdr, lp, n, B.last_n, B.last.line)) {
+                from = B.last.line;
+                fn = B.last_n;
+                state = B.last.state;
+            } else {
+                B.last.line = nullptr;
+            }
+        }
+    }
+    while (!from && !B.marks.empty()) {
         auto it = B.marks.upper_bound(n);
         if (it == B.marks.begin()) break;
         --it;
         if (n - it->first > near) break;
-        const TextLine* p = lp;
-        int32_t k = n;
-        while (k > it->first && p->pred() != hdr) {
-            p = p->pred();
-            --k;
-        }
-        if (k == it->first && p == it->second.line) {
-            from = p;
-            fn = k;
+        if (is_line(hdr, lp, n, it->first, it->second.line)) {
+            from = it->second.line;
+            fn = it->first;
             state = it->second.state;
             break;
         }
         // a line it followed is gone: it and those after it are stale
-        B.marks.erase(it, B.marks.end());
+        B.forget_from_line(it->first);
     }
     if (!from) {
         const TextLine* p = lp;
@@ -686,12 +941,14 @@ uint32_t syntax_state_at(Buffer* bp, Language* L, TextLine* lp) {
         if (++walked % 256 == 0 && long_run_interrupted()) return 0;
     }
     if (n % SYNTAX_STEP == 0) B.marks[n] = {lp, state};
+    B.last = {lp, state};
+    B.last_n = n;
     return state;
 }
 
 void syntax_note_change(Buffer* bp, const TextLine* lp, bool gone) {
     BufferSyntax* b = buffer_entry(bp);
-    if (!b || b->marks.empty()) return;
+    if (!b || (b->marks.empty() && !b->last.line)) return;
     int32_t n;
     if (!lnum_known(bp, lp, &n)) n = 0;
     if (!gone) ++n;
@@ -699,10 +956,7 @@ void syntax_note_change(Buffer* bp, const TextLine* lp, bool gone) {
 }
 
 void syntax_forget_states(Buffer* bp) {
-    if (BufferSyntax* b = buffer_entry(bp)) {
-        b->marks.clear();
-        b->forget_from = INT32_MAX;
-    }
+    if (BufferSyntax* b = buffer_entry(bp)) b->forget();
 }
 
 void syntax_forget_buffer(const Buffer* bp) {

@@ -80,8 +80,11 @@ void syntax_turn(bool on);
 uint32_t syntax_state_at(Buffer* bp, Language* L, TextLine* lp);
 // Colours line lp from state: attr[i] gets the cell attr of byte i for
 // the first *n bytes (n set here; at most SYNTAX_LIMIT). The state at the
-// start of the next line.
-uint32_t syntax_colour_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* attr, int* n);
+// start of the next line. With keep, the colouring is kept for the line's
+// next one (a line being edited): then the rules run only about what
+// changed since the one kept, when it was of the same line.
+uint32_t syntax_colour_line(Language* L, const TextLine* lp, uint32_t state, uint16_t* attr, int* n,
+                            bool keep = false);
 // The state after lp, without the colours.
 uint32_t syntax_next_state(Language* L, const TextLine* lp, uint32_t state);
 

@@ -3,6 +3,8 @@
 // keeps each cell's colour as it was sent).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "macro/cmdline.h"
 #include "support/harness.h"
 #include "support/table.h"
+#include "text/buffer.h"
 #include "text/line.h"
 
 namespace {
@@ -127,6 +130,85 @@ TEST(SyntaxRules, TheStateAloneAgreesWithTheColouring) {
             EXPECT_EQ(alone, full) << k.lang << " line " << line;
         }
     }
+}
+
+// A line coloured again after an edit, from what was kept of it before,
+// is coloured as the line alone would be: random lines of each language
+// (and of one whose rules spend the budget), edited at random.
+TEST(SyntaxRules, ALineColouredAgainAfterAnEditIsColouredAsAfresh) {
+    TestEditor t;
+    ASSERT_EQ(run_command_line("define-language spendthrift"), TRUE);
+    for (const char* cls : {"keyword", "string", "number"}) {
+        std::string rule = std::string("language-pattern ") + cls +
+                           " \"((,|;)*(;|,)*)*((,|;)*(;|,)*)*((,|;)*(;|,)*)*((,|;)*(;|,)*)*((,|;)*(;|,)*)*" + cls[0] + "\"";
+        ASSERT_EQ(run_command_line(rule.c_str()), TRUE);
+    }
+    ASSERT_EQ(run_command_line("language-region comment \"/\\*\" \"\\*/\" \"\""), TRUE);
+    ASSERT_EQ(run_command_line("language-pattern function \"\\b[a-z]+\\=[ ]*\\(\""), TRUE);
+    syntax_end_language();
+    const char* const pieces[] = {"int ", "x", "(", ")", "\"", "'", "/*", "*/", "//", "#", " ", "0x1f", "12",
+                                  "\\", "a", "b", "ab", "c", "if", "f (", "\t", "`", "**", "- ", "[x](y)",
+                                  "$(V)", ": ", "def ", "'''", "<!--", "-->", "\xc3\xa9", "ba", ",;,", ",;;,;,,;;;,;,;,,"};
+    const int npieces = (int)(sizeof pieces / sizeof pieces[0]);
+    std::mt19937 g(4107);
+    auto random_text = [&](int count) {
+        std::string out;
+        for (int k = 0; k < count; ++k) out += pieces[g() % npieces];
+        return out;
+    };
+    std::vector<uint16_t> kept(SYNTAX_LIMIT), fresh(SYNTAX_LIMIT);
+    for (const char* lang : {"C", "Python", "Markdown", "JSON", "Makefile", "ormle", "diff", "spendthrift"}) {
+        Language* L = syntax_find(lang);
+        ASSERT_NE(L, nullptr) << lang;
+        for (int trial = 0; trial < 40; ++trial) {
+            std::string text = random_text(1 + (int)(g() % 12));
+            uint32_t state = 0;
+            if (g() % 3 == 0) {
+                // from the state some other line leaves
+                t.set_text(random_text(3) + "\n");
+                state = syntax_next_state(L, t.editor().cur_buffer->header->succ(), 0);
+            }
+            for (int step = 0; step < 12; ++step) {
+                t.set_text(text + "\n");
+                const TextLine* lp = t.editor().cur_buffer->header->succ();
+                int nk = 0, nf = 0;
+                uint32_t sk = syntax_colour_line(L, lp, state, kept.data(), &nk, true);
+                uint32_t sf = syntax_colour_line(L, lp, state, fresh.data(), &nf);
+                ASSERT_EQ(nk, nf);
+                ASSERT_EQ(sk, sf) << lang << ": \"" << text << "\" from state " << state;
+                for (int k = 0; k < nf; ++k)
+                    ASSERT_EQ(kept[(size_t)k], fresh[(size_t)k])
+                        << lang << ": \"" << text << "\" from state " << state << ", byte " << k;
+                // an edit: bytes put in, taken out or replaced, anywhere
+                size_t at = text.empty() ? 0 : g() % (text.size() + 1);
+                size_t cut = std::min(text.size() - at, (size_t)(g() % 3));
+                std::string put = g() % 3 ? std::string(pieces[g() % npieces]) : std::string();
+                text = text.substr(0, at) + put + text.substr(at + cut);
+            }
+        }
+    }
+    // a line whose rules ran out of budget, made longer before the place
+    // they ran out: the longer line has more budget and goes further
+    Language* L = syntax_find("spendthrift");
+    int cut_then_not = 0;
+    for (int k = 10; k <= 120; k += 5)
+        for (int more : {8, 64, 256}) {
+            std::string before = "x ";
+            for (int j = 0; j < k; ++j) before += j % 3 ? ";" : ",";
+            before += " ,k";
+            std::string after = "x " + std::string((size_t)more, 'y') + before.substr(1);
+            int n = 0;
+            t.set_text(before + "\n");
+            syntax_colour_line(L, t.editor().cur_buffer->header->succ(), 0, kept.data(), &n, true);
+            bool cut = kept[(size_t)n - 1] == 0;
+            t.set_text(after + "\n");
+            const TextLine* lp = t.editor().cur_buffer->header->succ();
+            syntax_colour_line(L, lp, 0, kept.data(), &n, true);
+            syntax_colour_line(L, lp, 0, fresh.data(), &n);
+            if (cut && fresh[(size_t)n - 1] != 0) ++cut_then_not;
+            for (int j = 0; j < n; ++j) ASSERT_EQ(kept[(size_t)j], fresh[(size_t)j]) << k << " " << more << " " << j;
+        }
+    EXPECT_GT(cut_then_not, 0);
 }
 
 TEST(SyntaxRules, TheShippedRulesAllLoad) {
@@ -312,6 +394,118 @@ TEST(SyntaxDisplay, AHereDocumentEndsAtItsOwnWord) {
     EXPECT_EQ(w.classes(1, 4), "ss s");
     EXPECT_EQ(w.classes(2, 3), "sss");
     EXPECT_EQ(w.classes(3, 2), "kk");
+}
+
+// The state at a line's start, asked of the buffer (which keeps what it
+// found), against the states of its lines walked from its first.
+struct StateWalk {
+    Buffer* bp;
+    Language* L;
+    TextLine* line(int k) {
+        TextLine* lp = bp->header->succ();
+        while (--k > 0 && lp != bp->header) lp = lp->succ();
+        return lp;
+    }
+    uint32_t asked(int k) { return syntax_state_at(bp, L, line(k)); }
+    uint32_t walked(int k) {
+        uint32_t state = 0;
+        TextLine* lp = bp->header->succ();
+        for (int i = 1; i < k; ++i, lp = lp->succ()) state = syntax_next_state(L, lp, state);
+        return state;
+    }
+    void agree(const char* after) {
+        int lines = 0;
+        for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ()) ++lines;
+        for (int k : {1, 2, 4, 5, 9, 12, 19, 20, 21, 22, 30, 36})
+            if (k <= lines) {
+                EXPECT_EQ(asked(k), walked(k)) << after << ", line " << k;
+            }
+    }
+};
+
+TEST(SyntaxStates, WhatWasAskedLastIsNotTrustedPastAChange) {
+    TestEditor t;
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "int a" + std::to_string(i) + ";\n";
+    t.set_text(DOT + text);
+    ASSERT_EQ(run_command_line("set-language C"), TRUE);
+    Buffer* bp = t.editor().cur_buffer;
+    StateWalk s{bp, buffer_language(bp)};
+    Window* w = t.editor().cur_window;
+    auto edit_at = [&](int k, const char* add) {
+        w->dot_line = s.line(k);
+        w->dot_off = 0;
+        ASSERT_EQ(line_insert_str(add), TRUE);
+    };
+    EXPECT_EQ(s.asked(20), 0u);
+    // a comment opened above the line asked for last
+    edit_at(3, "/*");
+    EXPECT_NE(s.asked(20), 0u);
+    s.agree("opened above");
+    // closed on that line itself: its start is as it was, the next is not
+    EXPECT_NE(s.asked(20), 0u);
+    edit_at(20, "*/");
+    EXPECT_EQ(s.asked(21), 0u);
+    s.agree("closed on the line asked");
+    // opened again below it
+    EXPECT_EQ(s.asked(22), 0u);
+    edit_at(30, "/*");
+    s.agree("opened below");
+    // the line that opened the first one goes
+    EXPECT_NE(s.asked(19), 0u);
+    w->dot_line = s.line(3);
+    w->dot_off = 0;
+    ASSERT_EQ(line_delete(s.line(3)->used_len + 1, false), TRUE);
+    s.agree("a line gone above");
+    // a line comes above
+    EXPECT_EQ(s.asked(19), 0u);
+    w->dot_line = s.line(2);
+    w->dot_off = 0;
+    ASSERT_EQ(line_insert_str("/*"), TRUE);
+    ASSERT_EQ(line_split(), TRUE);
+    s.agree("a line come above");
+    // a text too short for any mark: only what was asked last is kept
+    t.set_text(DOT + "int a;\nint b;\nint c;\nint d;\nint e;\n");
+    syntax_forget_states(bp);   // as a buffer emptied for a new text is
+    EXPECT_EQ(s.asked(4), 0u);
+    edit_at(2, "/*");
+    EXPECT_NE(s.asked(4), 0u);
+    s.agree("a short text");
+}
+
+TEST(SyntaxStates, NarrowingAndAnotherBufferStartAfresh) {
+    TestEditor t;
+    std::string text = "/*\n";
+    for (int i = 0; i < 39; ++i) text += (i == 9 ? DOT : i == 30 ? MARK : "") + "int b" + std::to_string(i) + ";\n";
+    t.set_text(text);
+    ASSERT_EQ(run_command_line("set-language C"), TRUE);
+    Buffer* bp = t.editor().cur_buffer;
+    StateWalk s{bp, buffer_language(bp)};
+    EXPECT_NE(s.asked(12), 0u);
+    ASSERT_EQ(run_command_line("narrow-to-region"), TRUE);
+    // line 12 of the narrowed text begins no comment
+    EXPECT_EQ(s.asked(12), 0u);
+    s.agree("narrowed");
+    ASSERT_EQ(run_command_line("widen-from-region"), TRUE);
+    EXPECT_NE(s.asked(21), 0u);
+    s.agree("widened");
+    // another buffer of the language, its lines numbered the same
+    Buffer* other = buffer_find("other", true, 0);
+    ASSERT_NE(other, nullptr);
+    std::string plain;
+    for (int i = 0; i < 40; ++i) plain += "int c;\n";
+    t.set_text(other, plain);
+    set_buffer_language(other, s.L);
+    StateWalk o{other, s.L};
+    EXPECT_EQ(o.asked(21), 0u);
+    o.agree("the other buffer");
+    s.agree("back in the first");
+    EXPECT_NE(s.asked(21), 0u);
+    // another language: its regions are not the first one's
+    ASSERT_EQ(run_command_line("set-language shell"), TRUE);
+    s.L = buffer_language(bp);
+    EXPECT_EQ(s.asked(21), 0u);
+    s.agree("in another language");
 }
 
 }  // namespace
