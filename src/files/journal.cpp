@@ -1182,7 +1182,8 @@ void add_record(Buffer* bp, BufJournal& j, unsigned char kind, TextLine* lp, int
 
 namespace {
 
-__attribute__((noinline)) void insert_record(Buffer* bp, TextLine* lp, int32_t off, const unsigned char* s, int32_t n) {
+__attribute__((noinline)) void insert_record(Buffer* bp, TextLine* lp, int32_t off, const unsigned char* s,
+                                             int32_t n) {
     if (n <= 0) return;
     if (BufJournal* j = journal_for(bp)) {
         if (lp && lp == j->place_lp && off == j->place.off && n <= SHORT_MOST && still_there(bp, *j, lp))
