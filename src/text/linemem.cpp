@@ -162,7 +162,7 @@ struct Runs {
                 drop_free(prev);
             }
         }
-        if (kept + n > LINEMEM_KEEP_MAPPED) (void)madvise(reinterpret_cast<void*>(a), n, MADV_DONTNEED);
+        if (kept + n > LINEMEM_KEEP_MAPPED) (void)madvise(reinterpret_cast<void*>(a), n, MADV_FREE);
         else kept += n;
         try {
             add_free(lo, len);

@@ -9,8 +9,10 @@
 // for its class when freed; those are for the main thread only. A larger
 // block is a run of whole pages, which any thread may take and free (the
 // file reader's workers take their chunks this way); a freed run joins its
-// free neighbours, and once more than a bound of freed runs is kept mapped,
-// its pages go back to the system.
+// free neighbours, and once more than a bound of freed runs is kept, its
+// pages are given back for the system to take when it needs them (taken
+// lazily: freeing a whole buffer's lines costs no page-by-page unmapping,
+// and pages not yet taken serve again without a fault).
 //
 // These calls obey no failure hook and give up no history: text/mem.h
 // wraps them for the main thread. Each returns null when the range is full
