@@ -130,6 +130,21 @@ struct SyntaxRegistry {
     int colour[SC_COUNT];
     bool on = false;
     std::unordered_map<const Buffer*, BufferSyntax> bufs;
+    // the entry found last (a node of bufs: it stays put as others come)
+    const Buffer* last_bp = nullptr;
+    BufferSyntax* last_entry = nullptr;
+    // bp's entry, made when it has none
+    BufferSyntax& entry(const Buffer* bp) {
+        if (bp != last_bp || !last_entry) {
+            last_entry = &bufs[bp];
+            last_bp = bp;
+        }
+        return *last_entry;
+    }
+    void erase(const Buffer* bp) {
+        bufs.erase(bp);
+        if (bp == last_bp) last_entry = nullptr;
+    }
     // bumped as rules or colours change: a kept colouring made before is
     // of no use
     uint64_t gen = 1;
@@ -599,10 +614,14 @@ uint32_t run_line_kept(Language* L, const TextLine* lp, uint32_t state, uint16_t
 }
 
 BufferSyntax* buffer_entry(const Buffer* bp) {
-    if (!ed->disp.syntax) return nullptr;
-    auto& m = ed->disp.syntax->bufs;
-    auto it = m.find(bp);
-    return it == m.end() ? nullptr : &it->second;
+    SyntaxRegistry* R = ed->disp.syntax;
+    if (!R) return nullptr;
+    if (bp == R->last_bp && R->last_entry) return R->last_entry;
+    auto it = R->bufs.find(bp);
+    if (it == R->bufs.end()) return nullptr;
+    R->last_bp = bp;
+    R->last_entry = &it->second;
+    return R->last_entry;
 }
 
 void redraw_windows_of(const Buffer* bp) {
@@ -816,9 +835,9 @@ Language* buffer_colouring(const Buffer* bp) {
 void set_buffer_language(Buffer* bp, Language* L) {
     SyntaxRegistry& R = reg();
     if (!L) {
-        R.bufs.erase(bp);
+        R.erase(bp);
     } else {
-        BufferSyntax& b = R.bufs[bp];
+        BufferSyntax& b = R.entry(bp);
         b.lang = L;
         b.forget();
         prepare(L);
@@ -884,7 +903,7 @@ static bool is_line(const TextLine* hdr, const TextLine* lp, int32_t from, int32
 }
 
 uint32_t syntax_state_at(Buffer* bp, Language* L, TextLine* lp) {
-    BufferSyntax& B = reg().bufs[bp];
+    BufferSyntax& B = reg().entry(bp);
     B.lang = L;
     if (B.forget_from != INT32_MAX) {
         B.forget_from_line(B.forget_from);
@@ -960,7 +979,7 @@ void syntax_forget_states(Buffer* bp) {
 }
 
 void syntax_forget_buffer(const Buffer* bp) {
-    if (ed->disp.syntax) ed->disp.syntax->bufs.erase(bp);
+    if (ed->disp.syntax) ed->disp.syntax->erase(bp);
 }
 
 void syntax_free_all() {
