@@ -263,11 +263,11 @@ int keyword_class(const Language* L, const unsigned char* s, int n) {
     }
 }
 
-// Region r's end for the word numbered w (its own pattern when the end
-// takes no word).
-const SynPattern& region_end(Language* L, int r, uint32_t w) {
+// Region r's end for the word numbered w, when it takes one (made at the
+// first need). Apart from the rest: few regions take a word, and the
+// colouring's own code stays the fewer cache lines.
+[[gnu::cold, gnu::noinline]] const SynPattern& region_word_end(Language* L, int r, uint32_t w) {
     Region& g = L->regions[(size_t)r];
-    if (!g.end.has_word_ref) return g.end;
     uint64_t key = (uint64_t)(uint32_t)r << 32 | w;
     auto it = L->word_ends.find(key);
     if (it != L->word_ends.end()) return it->second;
@@ -279,7 +279,15 @@ const SynPattern& region_end(Language* L, int r, uint32_t w) {
     return L->word_ends.emplace(key, std::move(p)).first->second;
 }
 
-uint32_t take_word(Language* L, const std::string& w) {
+// Region r's end for the word numbered w (its own pattern when the end
+// takes no word).
+const SynPattern& region_end(Language* L, int r, uint32_t w) {
+    const Region& g = L->regions[(size_t)r];
+    return g.end.has_word_ref ? region_word_end(L, r, w) : g.end;
+}
+
+// (apart from the rest, as region_word_end)
+[[gnu::cold, gnu::noinline]] uint32_t take_word(Language* L, const std::string& w) {
     auto it = L->taken_ids.find(w);
     if (it != L->taken_ids.end()) return it->second;
     // the state holds 24 bits of it; past that the words start again
