@@ -99,6 +99,7 @@ void write_block_out(FilesState& fs) {
     size_t n = fs.write_pos;
     fs.write_pos = 0;
     if (n == 0 || fs.write_error) return;
+    if (fs.write_hash) fs.write_hash->add(fs.write_out, n);
     if (fsys_write(fs.write_fd, fs.write_out, n) < 0) {
         fs.write_error = errno ? errno : EIO;
         return;

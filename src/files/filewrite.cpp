@@ -217,16 +217,21 @@ int open_save(Save& sv, const char* mode) {
 bool write_lines(Buffer* bp, Save& sv) {
     sv.lines = 0;
     fio_buffer_writes();
+    // the bytes are hashed as they go to the system, a block at a time
     StreamHash hash;
-    size_t term_len = std::strlen(ed->files.write_term);
+    ed->files.write_hash = &hash;
+    bool ok = true;
     for (TextLine* lp = bp->header->succ(); lp != bp->header; lp = lp->succ()) {
-        if (fio_put_line(lp->text(), lp->used_len) != FIO_OK) return false;
-        hash.add(lp->text(), (size_t)lp->used_len);
-        hash.add(ed->files.write_term, term_len);
+        if (fio_put_line(lp->text(), lp->used_len) != FIO_OK) {
+            ok = false;
+            break;
+        }
         ++sv.lines;
     }
+    if (ok) ok = fio_flush() == FIO_OK;
+    ed->files.write_hash = nullptr;
     ed->files.written_hash = hash.value();
-    return true;
+    return ok;
 }
 
 // Writes the whole buffer to fd (which is then closed). With sync the file
@@ -245,7 +250,7 @@ bool write_whole(Buffer* bp, Save& sv, int fd, bool sync, long long* written) {
         fsys_close(fd);
         return fail(sv, "Cannot open", " for writing", e);
     }
-    bool ok = write_lines(bp, sv) && fio_flush() == FIO_OK;
+    bool ok = write_lines(bp, sv);
     int e = ok ? 0 : fio_error();
     *written = fio_stream_bytes();
     if (ok && sync && fsys_ftruncate(fio_stream_fd(), *written) != 0) {

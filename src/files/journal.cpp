@@ -260,12 +260,13 @@ struct Place {
 
 // Where the editor's thread writes a journal's groups: the last chunk of
 // its file, the running command's group from `begin` to `put` (published
-// up to `begin`), and the end of the chunk's room.
+// up to `begin`), and the end of the chunk's room (what a key uses
+// first).
 struct Cursor {
-    Chunk* tail = nullptr;
-    char* begin = nullptr;
     char* put = nullptr;
     char* room = nullptr;
+    Chunk* tail = nullptr;
+    char* begin = nullptr;
 };
 
 // One journal file, shared by the editor and the writer.
@@ -296,6 +297,8 @@ struct JFile {
 // The size of a queue at which the writer is woken before its period.
 constexpr size_t QUEUE_HURRY = size_t{1} << 20;
 
+struct BufJournal;
+
 struct Writer {
     // the editor's thread alone, on cache lines the writer does not touch:
     // the bytes (as framed) ever handed to the queues, the most that ever
@@ -304,11 +307,19 @@ struct Writer {
     alignas(64) size_t handed = 0;
     size_t queued_peak = 0;
     size_t taken_seen = 0;
+    // the groups of `roomy` handed over since they were last counted
+    // (`unsettled` bytes), and the bytes it may hand over before they
+    // must be counted (the limits cannot be passed by it): a key's group
+    // is handed over with no more than a comparison
+    BufJournal* roomy = nullptr;
+    size_t room = 0;
+    size_t unsettled = 0;
     JournalLimits limits;
     // the bytes taken off the queues (by the writer, once a round), and
-    // the count of journals whose writes failed
+    // the count of journals whose writes failed (read at every commit, on
+    // a line of its own)
     alignas(64) std::atomic<size_t> taken{0};
-    std::atomic<int> failures{0};
+    alignas(64) std::atomic<int> failures{0};
     alignas(64) std::mutex pool_mu;     // emptied chunks, kept for reuse
     std::vector<Chunk*> pool;
     alignas(64) std::mutex queue_mu, io_mu;
@@ -367,28 +378,21 @@ void give_chunk(Writer& w, Chunk* c) {
     delete c;
 }
 
-// The bytes waiting in the queues (the editor's thread).
-size_t queued_now(const Writer& w) { return w.handed - w.taken.load(std::memory_order_relaxed); }
-
-void note_queued(Writer& w, size_t n) {
-    w.handed += n;
-    w.queued_peak = std::max(w.queued_peak, queued_now(w));
-}
-
 // A cursor at the start of f's first chunk.
 Cursor cursor_of(JFile& f) {
     Cursor c;
     c.tail = f.head;
     c.begin = c.put = f.head->data.get();
-    c.room = c.begin + f.head->cap;
+    c.room = c.begin + f.head->cap - 1;
     return c;
 }
 
 // Moves the running group to a new chunk with room for `more` bytes after
-// it (the old chunk is final up to what it published).
+// it (the old chunk is final up to what it published). The room always
+// keeps one byte for the group's end.
 void move_group(Writer& w, Cursor& c, size_t more) {
     size_t have = (size_t)(c.put - c.begin);
-    size_t need = have + more;
+    size_t need = have + more + 1;
     // a long group gets twice its room, so that growing it stays cheap
     Chunk* n = take_chunk(w, need <= CHUNK_ROOM ? need : 2 * need);
     char* data = n->data.get();
@@ -397,12 +401,14 @@ void move_group(Writer& w, Cursor& c, size_t more) {
     c.tail = n;
     c.begin = data;
     c.put = data + have;
-    c.room = data + n->cap;
+    c.room = data + n->cap - 1;
 }
 
-// Room for n more bytes of the running group (editor's thread only).
-inline char* group_room(Writer& w, Cursor& c, size_t n) {
-    if ((size_t)(c.room - c.put) < n) move_group(w, c, n);
+// Room for n more bytes of the running group (editor's thread only); the
+// byte kept for a group's end may have gone to the last one (then `put` is
+// one past `room`).
+inline __attribute__((always_inline)) char* group_room(Writer& w, Cursor& c, size_t n) {
+    if (c.room - c.put < (ptrdiff_t)n) move_group(w, c, n);
     char* p = c.put;
     c.put += n;
     // the cache line a little ahead is fetched for writing now, so that the
@@ -417,8 +423,8 @@ inline char* group_room(Writer& w, Cursor& c, size_t n) {
 
 // The running group ends as a group of that kind ('G' or 'C') and is
 // published to the writer.
-inline void publish_group(Writer& w, Cursor& c, char kind) {
-    *group_room(w, c, 1) = (char)(kind == 'C' ? END_PIECE : END_GROUP);
+inline void publish_group(Cursor& c, char kind) {
+    *c.put++ = (char)(kind == 'C' ? END_PIECE : END_GROUP);
     c.begin = c.put;
     c.tail->filled.store((size_t)(c.put - c.tail->data.get()), std::memory_order_release);
 }
@@ -670,19 +676,21 @@ struct Base {
 };
 
 struct alignas(64) BufJournal {
-    // what each key uses, on one cache line
-    Editor* owner = nullptr;
-    // the line the last record left off on (while the writer's place is
-    // valid), where an insert can be short
+    // what each key uses, on one cache line (the cursor's `begin` on the
+    // next): the line the last record left off on, while its journal runs
+    // and the writer's place is valid, where an insert can be short; its
+    // number in the ring (lines cut above by narrowing not counted) and
+    // the offset
     TextLine* place_lp = nullptr;
-    Cursor cur;                 // where its groups are written
+    Editor* owner = nullptr;
+    size_t group = 0;           // the running command's records, as the file will hold them
+    size_t piece = 1;           // the size of a piece (a quarter of the memory limit)
     Place place;
+    Cursor cur;                 // where its groups are written
     bool started = false;       // the header is queued
     bool stopped = false;       // failed or refused: nothing more is kept
     bool pieces = false;        // pieces of the running command were handed over
     bool dirty = false;         // in `dirty` (records or pieces to hand over)
-    size_t group = 0;           // the running command's records, as the file will hold them
-    size_t piece = 1;           // the size of a piece (a quarter of the memory limit)
     long long bytes = 0;        // the bytes handed to its file
     long long limit = 0;        // past which it stops
     Base base;
@@ -705,8 +713,10 @@ struct alignas(64) KeyState {
     // they are until erased; an erase forgets this)
     const Buffer* last_buffer = nullptr;
     BufJournal* last_journal = nullptr;
-    // the journals with a running group to hand over at the next commit
+    // the journals with a running group to hand over at the next commit,
+    // and the one among them when it is alone
     std::vector<BufJournal*> dirty;
+    BufJournal* lone = nullptr;
     // something for journal_commit to do: a group with records, or a stop
     // to tell (a failure of the writer counts in Writer::failures, the
     // number of them already looked at is kept here)
@@ -717,10 +727,57 @@ struct alignas(64) KeyState {
 };
 KeyState ks;
 
+// The groups roomy handed over since they were last counted are counted
+// now, in its bytes and in the queues'.
+void settle(Writer& w) {
+    if (!w.unsettled) return;
+    w.roomy->bytes += (long long)w.unsettled;
+    w.handed += w.unsettled;
+    w.unsettled = 0;
+    // the writer can only have taken more since taken_seen was read: the
+    // queues held at most this meanwhile
+    w.queued_peak = std::max(w.queued_peak, w.handed - w.taken_seen);
+}
+
+// The bytes waiting in the queues (the editor's thread).
+size_t queued_now(Writer& w) {
+    settle(w);
+    return w.handed - w.taken.load(std::memory_order_relaxed);
+}
+
+void note_queued(Writer& w, size_t n) {
+    w.handed += n;
+    w.queued_peak = std::max(w.queued_peak, queued_now(w));
+}
+
+// j may hand over groups of `room` bytes before they are counted again:
+// as many as keep it within its disk limit, and the queues within theirs
+// and below the size at which the writer is hurried.
+void make_room(Writer& w, BufJournal& j) {
+    settle(w);
+    w.taken_seen = w.taken.load(std::memory_order_relaxed);
+    size_t queued = w.handed - w.taken_seen, room = 0;
+    if (!j.stopped && j.bytes <= j.limit) {
+        room = std::min(w.limits.memory > queued ? w.limits.memory - queued : 0,
+                        QUEUE_HURRY > queued ? QUEUE_HURRY - queued : 0);
+        room = (size_t)std::min<unsigned long long>(room, (unsigned long long)(j.limit - j.bytes));
+    }
+    w.roomy = &j;
+    w.room = room;
+}
+
 void forget_journal(BufJournal& j) {
     ks.last_buffer = nullptr;
     ks.last_journal = nullptr;
+    Writer& w = writer();
+    settle(w);
+    if (w.roomy == &j) {
+        w.roomy = nullptr;
+        w.room = 0;
+    }
     if (j.dirty) ks.dirty.erase(std::find(ks.dirty.begin(), ks.dirty.end(), &j));
+    j.dirty = false;
+    ks.lone = ks.dirty.size() == 1 ? ks.dirty[0] : nullptr;
 }
 
 void erase_journal(std::unordered_map<const Buffer*, BufJournal>::iterator it) {
@@ -968,6 +1025,9 @@ void stop_for_size(BufJournal& j) {
     discard_group(j.cur);
     drop_file(j);
     j.stopped = true;
+    j.place_lp = nullptr;
+    // the next commit tells of it
+    writer().room = 0;
     j.too_large = true;
     ks.stops_pending = true;
     ks.commit_pending = true;
@@ -979,6 +1039,8 @@ void stop_for_size(BufJournal& j) {
 // journal stopped.
 bool queue_group_slow(BufJournal& j, char kind, size_t size) {
     Writer& w = writer();
+    settle(w);
+    j.bytes += (long long)size;
     if (j.bytes > j.limit) {
         stop_for_size(j);
         return false;
@@ -987,7 +1049,7 @@ bool queue_group_slow(BufJournal& j, char kind, size_t size) {
         std::lock_guard<std::mutex> io(w.io_mu);
         write_round(w);
     }
-    publish_group(w, j.cur, kind);
+    publish_group(j.cur, kind);
     j.group = 0;
     j.pieces = kind == 'C';
     note_queued(w, size);
@@ -998,35 +1060,38 @@ bool queue_group_slow(BufJournal& j, char kind, size_t size) {
         { std::lock_guard<std::mutex> q(w.queue_mu); }
         w.wake.notify_one();
     }
+    make_room(w, j);
+    if (j.pieces) w.room = 0;
     return true;
 }
 
-// The same; most groups (a key's) pass no limit and go at once.
+// The same; most groups (a key's) fit the room and go at once, counted later.
 inline bool queue_group(BufJournal& j, char kind) {
     Writer& w = writer();
     size_t size = GROUP_HEAD + j.group;
-    j.bytes += (long long)size;
-    // at most queued (the writer may have taken more since)
-    size_t queued = w.handed - w.taken_seen + size;
-    if (j.bytes > j.limit || queued > w.limits.memory || queued > QUEUE_HURRY) {
-        w.taken_seen = w.taken.load(std::memory_order_relaxed);
-        return queue_group_slow(j, kind, size);
-    }
-    publish_group(w, j.cur, kind);
+    if (&j != w.roomy || size > w.room) return queue_group_slow(j, kind, size);
+    w.room -= size;
+    w.unsettled += size;
+    publish_group(j.cur, kind);
     j.group = 0;
     j.pieces = kind == 'C';
-    w.handed += size;
-    if (queued > w.queued_peak) w.queued_peak = queued;
+    // the command's commit must end its pieces: not the key's way
+    if (j.pieces) w.room = 0;
     return true;
 }
 
 // j has records to hand over at the next commit.
-inline void note_dirty(BufJournal& j) {
-    ks.commit_pending = true;
+__attribute__((noinline)) void list_dirty(BufJournal& j) {
     if (!j.dirty) {
         j.dirty = true;
         ks.dirty.push_back(&j);
     }
+    ks.lone = ks.dirty.size() == 1 ? ks.dirty[0] : nullptr;
+}
+
+inline void note_dirty(BufJournal& j) {
+    ks.commit_pending = true;
+    if (ks.lone != &j) list_dirty(j);
 }
 
 // Adds records of the file's form to the running command's group as they
@@ -1072,17 +1137,22 @@ bool put_record(BufJournal& j, unsigned char kind, int32_t line, int32_t off, in
 // number: asked of the numbers the line primitives keep (a line freed and
 // another made at its address, by a change the journal does not hear,
 // would else look the same).
-inline bool still_there(Buffer* bp, BufJournal& j, TextLine* lp) {
+inline __attribute__((always_inline)) bool still_there(Buffer* bp, BufJournal& j, TextLine* lp) {
     int32_t n;
-    return lnum_known(bp, lp, &n) && n + lines_above(bp, j) == j.place.line;
+    // the line asked for last is first among the numbers kept: typing asks
+    // for no other
+    if (bp->lnum_line[0] == lp) n = bp->lnum[0];
+    else if (!lnum_known(bp, lp, &n)) return false;
+    return n == j.place.line;
 }
 
 // A short insert of n (1..SHORT_MOST) bytes where the last record left off.
-inline void put_short(BufJournal& j, const unsigned char* data, int32_t n) {
+inline __attribute__((always_inline)) void put_short(BufJournal& j, const unsigned char* data, int32_t n) {
     Writer& w = writer();
     char* p = group_room(w, j.cur, 1 + (size_t)n);
     p[0] = (char)n;
-    std::memcpy(p + 1, data, (size_t)n);
+    if (n == 1) p[1] = (char)data[0];
+    else std::memcpy(p + 1, data, (size_t)n);
     j.group += RECORD_HEAD + (size_t)n;
     j.place.off += n;
     note_dirty(j);
@@ -1096,11 +1166,12 @@ bool put_line_record(BufJournal& j, int32_t k, const TextLine* lp) {
 
 void add_record(Buffer* bp, BufJournal& j, unsigned char kind, TextLine* lp, int32_t off, int32_t n,
                 const unsigned char* data) {
-    int32_t line = lp ? line_number(bp, lp) + lines_above(bp, j) : 0;
+    int32_t ring = lp ? line_number(bp, lp) : 0;
+    int32_t line = lp ? ring + lines_above(bp, j) : 0;
     if (!put_record(j, kind, line, off, n, data) || j.stopped) return;
     if ((kind == R_INSERT || kind == R_DELETE) && lp != bp->header) {
         j.place_lp = lp;
-        j.place.line = line;
+        j.place.line = ring;
         j.place.off = kind == R_INSERT ? off + n : off;
     }
 }
@@ -1109,14 +1180,33 @@ void add_record(Buffer* bp, BufJournal& j, unsigned char kind, TextLine* lp, int
 
 // ---- hooks ------------------------------------------------------------------------
 
-void journal_insert(Buffer* bp, TextLine* lp, int32_t off, const unsigned char* s, int32_t n) {
+namespace {
+
+__attribute__((noinline)) void insert_record(Buffer* bp, TextLine* lp, int32_t off, const unsigned char* s,
+                                             int32_t n) {
     if (n <= 0) return;
     if (BufJournal* j = journal_for(bp)) {
-        if (lp == j->place_lp && off == j->place.off && n <= SHORT_MOST && still_there(bp, *j, lp))
+        if (lp && lp == j->place_lp && off == j->place.off && n <= SHORT_MOST && still_there(bp, *j, lp))
             put_short(*j, s, n);
         else if (lp == bp->header) add_record(bp, *j, R_NEWLINE, lp, 0, n, s);
         else add_record(bp, *j, R_INSERT, lp, off, n, s);
     }
+}
+
+}  // namespace
+
+void journal_insert(Buffer* bp, TextLine* lp, int32_t off, const unsigned char* s, int32_t n) {
+    // a key typed where the last one went, into the buffer the last change
+    // went to (whose line the last record named only while its journal
+    // runs): two bytes, no look-up
+    BufJournal* j = ks.last_journal;
+    if (j && bp == ks.last_buffer && lp == j->place_lp && lp && off == j->place.off &&
+        (uint32_t)n - 1 < SHORT_MOST && j->owner == ed && !ks.replaying &&
+        !(bp->modes & CRYPT) && !(bp->buf_flags & B_INVISIBLE) && still_there(bp, *j, lp)) {
+        put_short(*j, s, n);
+        return;
+    }
+    insert_record(bp, lp, off, s, n);
 }
 
 void journal_split(Buffer* bp, TextLine* lp, int32_t off) {
@@ -1276,8 +1366,11 @@ void journal_buffer_gone(const Buffer* bp) {
     erase_journal(it);
 }
 
-void journal_commit() {
-    int failures = writer().failures.load(std::memory_order_acquire);
+namespace {
+
+// The commit of anything but one key's group: several journals, a group
+// larger than the room, a stop or a failure to tell.
+__attribute__((noinline)) void commit_slow(Writer& w, int failures) {
     if (!ks.commit_pending && failures == ks.failures_seen) return;
     ks.commit_pending = false;
     // another editor's groups and stops wait for its own commit
@@ -1300,6 +1393,8 @@ void journal_commit() {
             } else if (unreported) {
                 j.file->reported = true;
                 j.stopped = true;
+                j.place_lp = nullptr;
+                if (w.roomy == &j) w.room = 0;
                 discard_group(j.cur);
                 j.group = 0;
                 j.pieces = false;
@@ -1321,7 +1416,31 @@ void journal_commit() {
         if (!j->stopped && j->file && (j->group > 0 || j->pieces)) queue_group(*j, 'G');
     }
     ks.dirty.resize(kept);
+    ks.lone = kept == 1 ? ks.dirty[0] : nullptr;
     if (left) ks.commit_pending = true;
+}
+
+}  // namespace
+
+void journal_commit() {
+    Writer& w = writer();
+    int failures = w.failures.load(std::memory_order_acquire);
+    BufJournal* j = w.roomy;
+    // a key's group: its journal alone took records, and they fit its room
+    if (failures == ks.failures_seen && ks.lone == j && j) {
+        size_t size = GROUP_HEAD + j->group;
+        // (a journal with pieces of the command handed over has no room)
+        if (size <= w.room && j->group > 0 && j->owner == ed) {
+            w.room -= size;
+            w.unsettled += size;
+            publish_group(j->cur, 'G');
+            j->group = 0;
+            // it stays in the list: the next key's records find it there
+            ks.commit_pending = false;
+            return;
+        }
+    }
+    commit_slow(w, failures);
 }
 
 // ---- the way out -----------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "display/message.h"
 #include "display/message.h"
 #include "files/fileio.h"
+#include "files/journal.h"
 #include "macro/cmdline.h"
 #include "support/file_fixture.h"
 #include "support/harness.h"
@@ -66,6 +67,23 @@ TEST_F(FileTest, ReadsLinesWhateverTheyEndWith) {
         EXPECT_EQ(t.message(), c.message);
         EXPECT_STREQ(cur()->file_name, path("f").c_str());
         EXPECT_EQ(cur()->buf_flags & (B_CHANGED | B_TRUNCATED), 0);
+    }
+}
+
+// What a save remembers of the file it wrote is the hash of the bytes on
+// the disk, whatever the line ends and however the writes were cut.
+TEST_F(FileTest, ASaveHashesTheBytesItWrote) {
+    std::string big(1536 * 1024, 'q');  // longer than a write block
+    for (const std::string& bytes : {std::string("a\nbc\n\nd\n"), std::string("a\r\nbc\r\n"),
+                                     "x\n" + big + "\ny\n" + big + "\n", std::string("")}) {
+        put("in", bytes);
+        ASSERT_EQ(file_read_into(cur(), path("in").c_str(), true), TRUE);
+        ASSERT_EQ(file_write(path("out").c_str(), "w"), TRUE);
+        std::string disk = get("out");
+        EXPECT_EQ(disk, bytes);
+        StreamHash h;
+        h.add(disk.data(), disk.size());
+        EXPECT_EQ(t.editor().files.written_hash, h.value()) << bytes.size();
     }
 }
 

@@ -401,6 +401,25 @@ TEST_F(Journal, ManyGroupsBetweenWritesKeepTheirOrder) {
     }
 }
 
+// Keys typed one after another until their groups pass the end of the
+// writer's block of them, each lead shifting where the last group before
+// the end falls (one falls on the block's last byte): every key is kept,
+// and nothing is written past the block.
+TEST_F(Journal, KeysPastTheEndOfABlockAreKeptWhole) {
+    for (int lead = 0; lead < 4; ++lead) {
+        SCOPED_TRACE(lead);
+        std::string name = "f" + std::to_string(lead);
+        put(name, "one\n");
+        t.type("^X^F" + name + "\r");
+        for (int i = 0; i < lead; ++i) t.type("^U2y");
+        t.type(std::string(22000, 'x'));
+        journal_flush();
+        std::string j = journal_of("%" + name + ".jnl");
+        EXPECT_TRUE(replayed(j, j.size(), "one\n") == std::string(2 * lead, 'y') + std::string(22000, 'x') + "one\n");
+        t.type("^X^S");
+    }
+}
+
 // Small limits for the tests of size, put back afterwards.
 class JournalLimited : public Journal {
 protected:
@@ -456,6 +475,32 @@ TEST_F(JournalLimited, AHugeCommandStopsItAndKeepsNothingLarge) {
         EXPECT_LT(j.size(), 1000u);
         EXPECT_TRUE(replayed(j, j.size(), saved) == c.inserted + "yzone\n") << c.keys << ": started again";
     }
+}
+
+// Keys typed one by one up to the disk limit: the journal stops at the key
+// whose group would take it past the limit, not one key sooner or later.
+TEST_F(JournalLimited, KeysStopItAtTheKeyThatPassesTheDiskLimit) {
+    journal_limits().disk_floor = 16 << 10;
+    put("f", "one\n");
+    t.type("^X^Ff\rx");
+    const long long key_group = 21 + 13 + 1;   // a group's head, a record and its byte
+    long long had = 0;
+    int keys = 0;
+    for (; keys < 1000; ++keys) {
+        journal_flush();
+        long long now = (long long)journal_of("%f.jnl").size();
+        if (now == 0) break;   // the last key stopped it
+        if (keys > 0) {
+            EXPECT_EQ(now, had + key_group) << keys;
+        }
+        had = now;
+        t.type("x");
+    }
+    ASSERT_LT(keys, 1000);
+    EXPECT_GT(had + key_group, 16 << 10) << "the key that stopped it passed the limit";
+    EXPECT_LE(had, 16 << 10);
+    t.type("y");
+    EXPECT_NE(t.message().find("[Journal of f stopped: it grew past 16384 bytes"), std::string::npos) << t.message();
 }
 
 // A command larger than the memory limit but within the disk's goes in

@@ -55,6 +55,7 @@ struct FilesState {
     int block_end = 0;
     bool stream_done = false;         // the stream has given its last byte
     StreamHash* read_hash = nullptr;  // while set, the bytes read are hashed into it
+    StreamHash* write_hash = nullptr; // while set, the bytes written are hashed into it
     uint64_t written_hash = 0;        // hash of the bytes of the last file written whole
     char write_term[128] = "\n";      // written after each line
     int write_term_len = -1;          // its length, -1 until the first line
