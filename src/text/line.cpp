@@ -16,6 +16,7 @@
 #include "text/colcache.h"
 #include "text/killring.h"
 #include "text/linemem.h"
+#include "text/linepool.h"
 #include "text/mem.h"
 #include "text/undo.h"
 #include "text/unicode.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr int64_t MAX_LINE = INT32_MAX - 15;
 
 const unsigned char BREAK = '\r';
+// An insert of at least this many line breaks packs its new lines.
+constexpr int PACKED_INSERT = 1024;
 
 int32_t round16(int64_t u) { return static_cast<int32_t>((u + 15) & ~int64_t{15}); }
 
@@ -162,15 +165,16 @@ int insert_raw(int32_t n, int c, const unsigned char* src) {
     return TRUE;
 }
 
-// Breaks the dot's line at the dot, without undo or change marks.
-int split_raw() {
+// Breaks the dot's line at the dot, without undo or change marks; the new
+// line comes from pk's chunks when one is given.
+int split_raw(LinePack* pk = nullptr) {
     Window* wp = ed->cur_window;
     Buffer* bp = ed->cur_buffer;
     TextLine* L = wp->dot_line;
     int32_t d = wp->dot_off;
     if (L == bp->header) d = 0;
     if (d < 0 || d > L->used_len) return FALSE;
-    TextLine* P = line_alloc(d);
+    TextLine* P = pk ? line_alloc_packed(pk, d) : line_alloc(d);
     if (!P) return FALSE;
     std::memcpy(P->text(), L->text(), d);
     colcache_edit(L, P, d);
@@ -473,9 +477,18 @@ int line_insert_bytes(const unsigned char* s, int len, long* inserted) {
     int st = TRUE;
     long done = 0;
     bool split = false;
+    // many lines are packed one after another, as a file's are read (a few
+    // get blocks of their own, so that no chunk is kept for a line or two)
+    int breaks = 0;
+    for (const unsigned char* at = s; breaks < PACKED_INSERT; ++at, ++breaks) {
+        at = static_cast<const unsigned char*>(std::memchr(at, BREAK, static_cast<size_t>(s + len - at)));
+        if (!at) break;
+    }
+    LinePack pack;
+    LinePack* pk = breaks >= PACKED_INSERT ? &pack : nullptr;
     for (int i = 0; i < len;) {
         if (s[i] == BREAK) {
-            st = split_raw();
+            st = split_raw(pk);
             if (st != TRUE) break;
             split = true;
             ++done;
@@ -489,6 +502,7 @@ int line_insert_bytes(const unsigned char* s, int len, long* inserted) {
         done += j - i;
         i = j;
     }
+    linepool_finish(&pack);
     ed->undo.undo_replaying = was_replaying;
     if (inserted) *inserted = done;
     if (done > 0) line_mark_changed(split ? W_FULL : W_LINE_EDIT);

@@ -7,7 +7,10 @@
 
 #include "core/commands.h"
 #include "support/harness.h"
+#include "text/line.h"
+#include "text/linepool.h"
 #include "text/region.h"
+#include "text/undo.h"
 
 namespace {
 
@@ -60,6 +63,34 @@ TEST(Region, KillAndCopy) {
     EXPECT_EQ(copy_region(FALSE, 1), TRUE);
     EXPECT_EQ(t.message(), "[region copied]");
     EXPECT_EQ(t.text(), DOT + "xyz\n");
+}
+
+// A yank of many lines packs them one after another (a few lines get
+// blocks of their own); either way the text, its undo and an edit of a
+// yanked line come out the same.
+TEST(Region, AYankOfManyLinesPacksThemAndOfAFewDoesNot) {
+    for (int lines : {3, 1500}) {
+        TestEditor t;
+        std::string body;
+        for (int i = 0; i < lines; ++i) body += "line " + std::to_string(i) + "\n";
+        t.set_text(DOT + body + MARK);
+        ASSERT_EQ(kill_region(FALSE, 1), TRUE);
+        ASSERT_EQ(t.text(false), "");
+        ASSERT_EQ(yank(FALSE, 1), TRUE);
+        EXPECT_EQ(t.text(false), body + "\n");  // and the empty line the kill left
+        TextLine* second = t.editor().cur_buffer->header->succ()->succ();
+        EXPECT_EQ(linepool_holds(second), lines >= 1024) << lines;
+        // typing into a packed line moves it to a block of its own
+        Window* wp = t.editor().cur_window;
+        wp->dot_line = second;
+        wp->dot_off = 0;
+        undo_boundary();
+        for (char c : std::string("a longer start for it ")) ASSERT_EQ(line_insert(1, c), TRUE);
+        EXPECT_EQ(t.text(false), "line 0\na longer start for it " + body.substr(7) + "\n");
+        undo_boundary();
+        EXPECT_EQ(undo(FALSE, 1), TRUE);
+        EXPECT_EQ(t.text(false), body + "\n");
+    }
 }
 
 TEST(Region, EmptyRegionKillsNothing) {
