@@ -397,7 +397,8 @@ bool syn_compile(const std::string& src, SynPattern* out, std::string* error) {
     return true;
 }
 
-int syn_match_threads(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
+// (the automaton's fallback: apart from the code run at every key)
+[[gnu::cold]] int syn_match_threads(const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int* mark_end,
                       long* budget, int* reach) {
     if (reach) *reach = pos;
     if (*budget <= 0 || pos > len) return -1;
@@ -535,7 +536,9 @@ void dfa_classes(SynDfa& d, const SynPattern& p) {
 
 // The step from state `from` (or, when it is -1, the pattern's start) on
 // byte c, the place after it seen as h; 0 when the automaton is full.
-uint64_t dfa_step(SynDfa& d, const SynPattern& p, int32_t from, unsigned char c, const Here& h, uint64_t key) {
+// Made once for a state and a class of bytes: kept apart from the loop that
+// steps, so that the loop takes few cache lines.
+[[gnu::cold, gnu::noinline]] uint64_t dfa_step(SynDfa& d, const SynPattern& p, int32_t from, unsigned char c, const Here& h, uint64_t key) {
     long visits = 0;
     Runner r{p, d.seen, d.stamp, &visits};
     r.next_stamp();
@@ -567,7 +570,7 @@ int kind_after(const unsigned char* t, int len, bool eol, int at) {
 // The colour's end of the match at best: the first thread that matched
 // there followed back to where it passed \= (-1 when it did not). path
 // holds the state at each place from pos.
-int dfa_mark(const SynDfa& d, const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int skey,
+[[gnu::noinline]] int dfa_mark(const SynDfa& d, const SynPattern& p, const unsigned char* t, int len, bool eol, int pos, int skey,
              int best, const std::vector<uint32_t>& path) {
     auto state = [&](int a) { return (int32_t)(path[(size_t)(a - pos)] / d.row(1)); };
     const std::vector<int32_t>& last = d.states[(size_t)state(best)];
@@ -580,6 +583,15 @@ int dfa_mark(const SynDfa& d, const SynPattern& p, const unsigned char* t, int l
         if (k == DFA_FROM_MARK) return a;
         if (a == pos || k < 0) return -1;
     }
+}
+
+// p's automaton, with no state yet.
+[[gnu::cold, gnu::noinline]] void dfa_make(const SynPattern& p) {
+    p.dfa.d = new SynDfa;
+    p.dfa.d->kinds = p.looks_ahead ? 3 : 1;
+    p.dfa.d->marks = p.has_mark;
+    p.dfa.d->seen.assign(p.prog.size(), 0);
+    dfa_classes(*p.dfa.d, p);
 }
 
 // Runs the automaton; false when it filled up (then it is made anew).
@@ -644,13 +656,7 @@ int syn_match(const SynPattern& p, const unsigned char* t, int len, bool eol, in
     *reach = pos;
     if (*budget <= 0 || pos > len) return -1;
     if (p.prog.size() < DFA_MAX_PROG) {
-        if (!p.dfa.d) {
-            p.dfa.d = new SynDfa;
-            p.dfa.d->kinds = p.looks_ahead ? 3 : 1;
-            p.dfa.d->marks = p.has_mark;
-            p.dfa.d->seen.assign(p.prog.size(), 0);
-            dfa_classes(*p.dfa.d, p);
-        }
+        if (!p.dfa.d) dfa_make(p);
         SynDfa& d = *p.dfa.d;
         if (d.tries < DFA_TRIES) {
             int best, mark;

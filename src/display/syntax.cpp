@@ -55,10 +55,20 @@ struct Language {
     bool prepared = false;
     std::vector<KeywordSlot> kw;
     std::string kw_pool;
-    // the rules that may start with a byte at a line's start ([0]) and
-    // past it ([1]), a bit a rule; with more than 64 rules, all bits for a
-    // byte any of them may start with
-    uint64_t rule_at[2][256] = {};
+    // What the rules ask of each byte, in one place (a line's bytes touch
+    // few cache lines): bits, BYTE_WORD for a word byte and bit k for the
+    // keywords of k bytes that begin with it (bit 31: of 31 and more), so
+    // that most words are found no keyword without the table; and the rules
+    // that may start with it at a line's start (at[0]) and past it (at[1]),
+    // as the index of their set in rule_masks (0: none).
+    struct ByteInfo {
+        uint32_t bits;
+        uint16_t at[2];
+    };
+    ByteInfo bytes[256] = {};
+    // the sets of rules starting with a byte, a bit a rule; with more than
+    // 64 rules, all bits for a byte any of them may start with
+    uint64_t rule_masks[2 * 256 + 1] = {};
     bool many_rules = false;
     bool word_regions = false;   // a region's end takes the word its start took
     bool region_byte[256] = {};                  // bytes a region may start with
@@ -130,6 +140,21 @@ struct SyntaxRegistry {
     int colour[SC_COUNT];
     bool on = false;
     std::unordered_map<const Buffer*, BufferSyntax> bufs;
+    // the entry found last (a node of bufs: it stays put as others come)
+    const Buffer* last_bp = nullptr;
+    BufferSyntax* last_entry = nullptr;
+    // bp's entry, made when it has none
+    BufferSyntax& entry(const Buffer* bp) {
+        if (bp != last_bp || !last_entry) {
+            last_entry = &bufs[bp];
+            last_bp = bp;
+        }
+        return *last_entry;
+    }
+    void erase(const Buffer* bp) {
+        bufs.erase(bp);
+        if (bp == last_bp) last_entry = nullptr;
+    }
     // bumped as rules or colours change: a kept colouring made before is
     // of no use
     uint64_t gen = 1;
@@ -160,6 +185,10 @@ SyntaxRegistry& reg() {
     return *ed->disp.syntax;
 }
 
+constexpr uint32_t BYTE_WORD = 1;
+// A keyword's length as a bit of Language::ByteInfo::bits.
+uint32_t length_bit(int n) { return uint32_t(1) << (n < 31 ? n : 31); }
+
 uint32_t word_hash(const unsigned char* s, int n) {
     uint32_t h = 2166136261u;
     for (int i = 0; i < n; ++i) h = (h ^ s[i]) * 16777619u;
@@ -173,8 +202,10 @@ void prepare(Language* L) {
     while (size < L->words.size() * 2) size *= 2;
     L->kw.assign(size, KeywordSlot{});
     L->kw_pool.clear();
+    for (unsigned c = 0; c < 256; ++c) L->bytes[c] = {syn_word_byte((unsigned char)c) ? BYTE_WORD : 0, {0, 0}};
     for (const auto& [w, cls] : L->words) {
         auto* s = reinterpret_cast<const unsigned char*>(w.data());
+        L->bytes[s[0]].bits |= length_bit((int)w.size());
         uint32_t h = word_hash(s, (int)w.size());
         size_t k = h & (size - 1);
         for (;; k = (k + 1) & (size - 1)) {
@@ -191,8 +222,7 @@ void prepare(Language* L) {
             }
         }
     }
-    for (auto& at : L->rule_at)
-        for (uint64_t& m : at) m = 0;
+    uint64_t rule_at[2][256] = {};
     for (bool& b : L->region_byte) b = false;
     L->many_rules = L->rules.size() > 64;
     L->word_regions = false;
@@ -202,24 +232,28 @@ void prepare(Language* L) {
         const Rule& r = L->rules[k];
         uint64_t bit = L->many_rules ? ~uint64_t(0) : uint64_t(1) << k;
         for (unsigned c = 0; c < 256; ++c) {
-            if (r.pat.can_start_at((unsigned char)c, 0)) L->rule_at[0][c] |= bit;
-            if (r.pat.can_start_at((unsigned char)c, 1)) L->rule_at[1][c] |= bit;
+            if (r.pat.can_start_at((unsigned char)c, 0)) rule_at[0][c] |= bit;
+            if (r.pat.can_start_at((unsigned char)c, 1)) rule_at[1][c] |= bit;
             if (r.region >= 0 && r.pat.can_start((unsigned char)c)) L->region_byte[c] = true;
         }
     }
+    // each set of rules once (at most one a byte and place: the array holds them)
+    int sets = 1;
+    for (int a = 0; a < 2; ++a)
+        for (unsigned c = 0; c < 256; ++c) {
+            uint64_t m = rule_at[a][c];
+            int k = 0;
+            if (m) {
+                k = 1;
+                while (k < sets && L->rule_masks[k] != m) ++k;
+                if (k == sets) L->rule_masks[sets++] = m;
+            }
+            L->bytes[c].at[a] = (uint16_t)k;
+        }
 }
 
-// The word bytes, as a table.
-struct WordBytes {
-    bool is[256];
-    WordBytes() {
-        for (int c = 0; c < 256; ++c) is[c] = syn_word_byte((unsigned char)c);
-    }
-};
-const WordBytes word_bytes;
-
 int keyword_class(const Language* L, const unsigned char* s, int n) {
-    if (L->kw.empty() || n > 255) return SC_NONE;
+    if (n > 255 || !(L->bytes[s[0]].bits & length_bit(n))) return SC_NONE;
     uint32_t h = word_hash(s, n);
     size_t mask = L->kw.size() - 1;
     for (size_t k = h & mask;; k = (k + 1) & mask) {
@@ -229,11 +263,11 @@ int keyword_class(const Language* L, const unsigned char* s, int n) {
     }
 }
 
-// Region r's end for the word numbered w (its own pattern when the end
-// takes no word).
-const SynPattern& region_end(Language* L, int r, uint32_t w) {
+// Region r's end for the word numbered w, when it takes one (made at the
+// first need). Apart from the rest: few regions take a word, and the
+// colouring's own code stays the fewer cache lines.
+[[gnu::cold, gnu::noinline]] const SynPattern& region_word_end(Language* L, int r, uint32_t w) {
     Region& g = L->regions[(size_t)r];
-    if (!g.end.has_word_ref) return g.end;
     uint64_t key = (uint64_t)(uint32_t)r << 32 | w;
     auto it = L->word_ends.find(key);
     if (it != L->word_ends.end()) return it->second;
@@ -245,7 +279,15 @@ const SynPattern& region_end(Language* L, int r, uint32_t w) {
     return L->word_ends.emplace(key, std::move(p)).first->second;
 }
 
-uint32_t take_word(Language* L, const std::string& w) {
+// Region r's end for the word numbered w (its own pattern when the end
+// takes no word).
+const SynPattern& region_end(Language* L, int r, uint32_t w) {
+    const Region& g = L->regions[(size_t)r];
+    return g.end.has_word_ref ? region_word_end(L, r, w) : g.end;
+}
+
+// (apart from the rest, as region_word_end)
+[[gnu::cold, gnu::noinline]] uint32_t take_word(Language* L, const std::string& w) {
     auto it = L->taken_ids.find(w);
     if (it != L->taken_ids.end()) return it->second;
     // the state holds 24 bits of it; past that the words start again
@@ -422,19 +464,19 @@ struct LineRun {
 
     // The rules from place i on, outside every region.
     uint32_t from(int i, uint32_t state) {
-        const bool* word = word_bytes.is;
-        const uint64_t* mid = L->rule_at[1];
+        const Language::ByteInfo* info = L->bytes;
+        auto word = [info](unsigned char b) { return info[b].bits & BYTE_WORD; };
         while (i < n && budget > 0) {
             if (keep) {
                 if (i >= sync_from && take_old(i)) return old->end;
                 keep->push_back({i, (int32_t)budget, reach});
             }
             unsigned char c = t[i];
-            uint64_t may = L->rule_at[i == 0 ? 0 : 1][c];
+            uint64_t may = L->rule_masks[info[c].at[i == 0 ? 0 : 1]];
             int word_end = -1;
-            if (word[c] && (i == 0 || !word[t[i - 1]])) {
+            if (word(c) && (i == 0 || !word(t[i - 1]))) {
                 int j = i + 1;
-                while (j < n && word[t[j]]) ++j;
+                while (j < n && word(t[j])) ++j;
                 saw(j < n ? j : READ_END);
                 int cls = keyword_class(L, t + i, j - i);
                 if (cls != SC_NONE) {
@@ -461,7 +503,7 @@ struct LineRun {
             // (what it looks at lies before the next place: it need not be
             // counted in reach)
             i = word_end > i ? word_end : i + 1;
-            while (i < n && !word[t[i]] && !mid[t[i]]) ++i;
+            while (i < n && !word(t[i]) && !info[t[i]].at[1]) ++i;
         }
         return state;
     }
@@ -572,6 +614,8 @@ uint32_t run_line_kept(Language* L, const TextLine* lp, uint32_t state, uint16_t
             run.budget = top.budget + shift;
             run.reach = top.reach;
             run.old = &old;
+            // the old places taken on lie past the change, after this one
+            run.old_top = k;
             run.delta = n - on;
             // the old places hold again where what is done from them looks
             // at nothing before the bytes both share at their ends
@@ -599,10 +643,14 @@ uint32_t run_line_kept(Language* L, const TextLine* lp, uint32_t state, uint16_t
 }
 
 BufferSyntax* buffer_entry(const Buffer* bp) {
-    if (!ed->disp.syntax) return nullptr;
-    auto& m = ed->disp.syntax->bufs;
-    auto it = m.find(bp);
-    return it == m.end() ? nullptr : &it->second;
+    SyntaxRegistry* R = ed->disp.syntax;
+    if (!R) return nullptr;
+    if (bp == R->last_bp && R->last_entry) return R->last_entry;
+    auto it = R->bufs.find(bp);
+    if (it == R->bufs.end()) return nullptr;
+    R->last_bp = bp;
+    R->last_entry = &it->second;
+    return R->last_entry;
 }
 
 void redraw_windows_of(const Buffer* bp) {
@@ -816,9 +864,9 @@ Language* buffer_colouring(const Buffer* bp) {
 void set_buffer_language(Buffer* bp, Language* L) {
     SyntaxRegistry& R = reg();
     if (!L) {
-        R.bufs.erase(bp);
+        R.erase(bp);
     } else {
-        BufferSyntax& b = R.bufs[bp];
+        BufferSyntax& b = R.entry(bp);
         b.lang = L;
         b.forget();
         prepare(L);
@@ -884,7 +932,7 @@ static bool is_line(const TextLine* hdr, const TextLine* lp, int32_t from, int32
 }
 
 uint32_t syntax_state_at(Buffer* bp, Language* L, TextLine* lp) {
-    BufferSyntax& B = reg().bufs[bp];
+    BufferSyntax& B = reg().entry(bp);
     B.lang = L;
     if (B.forget_from != INT32_MAX) {
         B.forget_from_line(B.forget_from);
@@ -960,7 +1008,7 @@ void syntax_forget_states(Buffer* bp) {
 }
 
 void syntax_forget_buffer(const Buffer* bp) {
-    if (ed->disp.syntax) ed->disp.syntax->bufs.erase(bp);
+    if (ed->disp.syntax) ed->disp.syntax->erase(bp);
 }
 
 void syntax_free_all() {

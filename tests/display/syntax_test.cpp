@@ -211,6 +211,41 @@ TEST(SyntaxRules, ALineColouredAgainAfterAnEditIsColouredAsAfresh) {
     EXPECT_GT(cut_then_not, 0);
 }
 
+// Keywords are looked up by their first byte and length before the table:
+// words of every length, beside keywords that share their first byte.
+TEST(SyntaxRules, KeywordsOfAnyLengthAreFoundAndNoOtherWord) {
+    TestEditor t;
+    auto b = [](size_t n, char c) { return std::string(n, c); };
+    const std::string words[] = {"a", "ab", b(30, 'b'), b(31, 'b'), b(40, 'b'), b(120, 'c'), "_x"};
+    ASSERT_EQ(run_command_line("define-language wordy"), TRUE);
+    for (const std::string& w : words)
+        ASSERT_EQ(run_command_line(("language-keywords keyword \"" + w + "\"").c_str()), TRUE) << w.size();
+    syntax_end_language();
+    Language* L = syntax_find("wordy");
+    const uint16_t kw = (uint16_t)(ATTR_FG | syntax_class_colour(SC_KEYWORD));
+    struct Case {
+        std::string word;
+        bool keyword;
+    };
+    const Case cases[] = {
+        {"a", true},         {"ab", true},         {"abc", false},       {"b", false},        {"_x", true},
+        {"_y", false},       {"x", false},         {b(30, 'b'), true},   {b(29, 'b'), false}, {b(31, 'b'), true},
+        {b(32, 'b'), false}, {b(40, 'b'), true},   {b(39, 'b'), false},  {b(41, 'b'), false}, {b(120, 'c'), true},
+        {b(119, 'c'), false}, {b(121, 'c'), false}, {b(31, 'a'), false},
+    };
+    std::vector<uint16_t> attr(SYNTAX_LIMIT);
+    for (const Case& c : cases) {
+        t.set_text("(" + c.word + " a)\n");
+        int n = 0;
+        syntax_colour_line(L, t.editor().cur_buffer->header->succ(), 0, attr.data(), &n);
+        ASSERT_EQ(n, (int)c.word.size() + 4);
+        for (size_t k = 0; k < c.word.size(); ++k)
+            ASSERT_EQ(attr[1 + k], c.keyword ? kw : 0) << c.word.size() << " bytes of " << c.word[0] << ", byte " << k;
+        EXPECT_EQ(attr[0], 0);
+        EXPECT_EQ(attr[c.word.size() + 2], kw) << "the word after " << c.word.size() << " bytes of " << c.word[0];
+    }
+}
+
 TEST(SyntaxRules, TheShippedRulesAllLoad) {
     TestEditor t;
     EXPECT_EQ(load_builtin_rules(), 0) << t.message();
