@@ -22,10 +22,19 @@ int refuse(const std::string& why) {
     return FALSE;
 }
 
+// get_reply, but a value that did not fit (a variable's, from a command
+// line) is refused rather than taken cut: a rule cut short says something
+// else.
+int reply(const char* prompt, char* buf, int size) {
+    int s = get_reply(prompt, buf, size);
+    if (s == TRUE && ed->macro.arg_cut) return refuse("%Argument too long");
+    return s;
+}
+
 // Reads a class name; SC_NONE (said why) when there is no such class.
 int read_class(int* cls) {
     char name[64] = "";
-    int s = get_reply("Colour class: ", name, sizeof name);
+    int s = reply("Colour class: ", name, sizeof name);
     if (s != TRUE) return s;
     *cls = syntax_class_by_name(name);
     if (*cls == SC_NONE) return refuse(std::string("Unknown colour class \"") + name + "\"");
@@ -34,64 +43,51 @@ int read_class(int* cls) {
 
 int done(bool ok, const std::string& error) { return ok ? TRUE : refuse(error); }
 
+// One reply of at most size bytes, handed to add (which says what is wrong
+// with it).
+template <class Add>
+int rule_from_reply(const char* prompt, int size, Add add) {
+    std::string text((size_t)size, '\0');
+    int s = reply(prompt, text.data(), size);
+    if (s != TRUE) return s;
+    std::string err;
+    return done(add(text.c_str(), &err), err);
+}
+
+// A class, then one reply for it.
+template <class Add>
+int class_rule_from_reply(const char* prompt, int size, Add add) {
+    int cls;
+    int s = read_class(&cls);
+    if (s != TRUE) return s;
+    return rule_from_reply(prompt, size, [&](const char* text, std::string* err) { return add(cls, text, err); });
+}
+
 }  // namespace
 
-int define_language(int, int) {
-    char name[64] = "";
-    int s = get_reply("Language: ", name, sizeof name);
-    if (s != TRUE) return s;
-    std::string err;
-    return done(syntax_begin_language(name, &err), err);
-}
+int define_language(int, int) { return rule_from_reply("Language: ", 64, syntax_begin_language); }
 
-int language_files(int, int) {
-    char text[RULE_MAX] = "";
-    int s = get_reply("File names: ", text, sizeof text);
-    if (s != TRUE) return s;
-    std::string err;
-    return done(syntax_add_files(text, &err), err);
-}
+int language_files(int, int) { return rule_from_reply("File names: ", RULE_MAX, syntax_add_files); }
 
 int language_first_line(int, int) {
-    char text[RULE_MAX] = "";
-    int s = get_reply("First line pattern: ", text, sizeof text);
-    if (s != TRUE) return s;
-    std::string err;
-    return done(syntax_add_first_line(text, &err), err);
+    return rule_from_reply("First line pattern: ", RULE_MAX, syntax_add_first_line);
 }
 
-int language_keywords(int, int) {
-    int cls;
-    int s = read_class(&cls);
-    if (s != TRUE) return s;
-    char text[RULE_MAX * 4] = "";
-    s = get_reply("Keywords: ", text, sizeof text);
-    if (s != TRUE) return s;
-    std::string err;
-    return done(syntax_add_keywords(cls, text, &err), err);
-}
+int language_keywords(int, int) { return class_rule_from_reply("Keywords: ", RULE_MAX * 4, syntax_add_keywords); }
 
-int language_pattern(int, int) {
-    int cls;
-    int s = read_class(&cls);
-    if (s != TRUE) return s;
-    char text[RULE_MAX] = "";
-    s = get_reply("Pattern: ", text, sizeof text);
-    if (s != TRUE) return s;
-    std::string err;
-    return done(syntax_add_pattern(cls, text, &err), err);
-}
+int language_pattern(int, int) { return class_rule_from_reply("Pattern: ", RULE_MAX, syntax_add_pattern); }
 
 int language_region(int, int) {
     int cls;
     int s = read_class(&cls);
     if (s != TRUE) return s;
     char start[RULE_MAX] = "", end[RULE_MAX] = "", escape[8] = "";
-    if ((s = get_reply("Region start: ", start, sizeof start)) != TRUE) return s;
-    if ((s = get_reply("Region end: ", end, sizeof end)) != TRUE) return s == FALSE ? refuse("A region without an end") : s;
+    if ((s = reply("Region start: ", start, sizeof start)) != TRUE) return s;
+    if ((s = reply("Region end: ", end, sizeof end)) != TRUE)
+        return s == FALSE && !ed->macro.arg_cut ? refuse("A region without an end") : s;
     // no escape character is an empty reply
-    s = get_reply("Escape character: ", escape, sizeof escape);
-    if (s == ABORTED) return s;
+    s = reply("Escape character: ", escape, sizeof escape);
+    if (s == ABORTED || (s == FALSE && ed->macro.arg_cut)) return s;
     if (s != TRUE) escape[0] = 0;
     std::string err;
     return done(syntax_add_region(cls, start, end, escape, &err), err);
@@ -99,7 +95,7 @@ int language_region(int, int) {
 
 int language_mode(int, int) {
     char name[32] = "";
-    int s = get_reply("Mode: ", name, sizeof name);
+    int s = reply("Mode: ", name, sizeof name);
     if (s != TRUE) return s;
     for (char* p = name; *p; ++p) *p = (char)to_upper((unsigned char)*p);
     int bit = mode_bit(name);
@@ -113,7 +109,7 @@ int set_class_colour(int, int) {
     int s = read_class(&cls);
     if (s != TRUE) return s;
     char name[32] = "";
-    s = get_reply("Colour: ", name, sizeof name);
+    s = reply("Colour: ", name, sizeof name);
     if (s != TRUE) return s;
     for (char* p = name; *p; ++p) *p = (char)to_upper((unsigned char)*p);
     int colour = color_number(name);
@@ -125,8 +121,8 @@ int set_class_colour(int, int) {
 
 int set_language(int, int) {
     char name[64] = "";
-    int s = get_reply("Language: ", name, sizeof name);
-    if (s == ABORTED) return s;
+    int s = reply("Language: ", name, sizeof name);
+    if (s == ABORTED || (s == FALSE && ed->macro.arg_cut)) return s;
     Buffer* bp = ed->cur_buffer;
     if (s != TRUE || !*name || !strcasecmp(name, "none")) {
         set_buffer_language(bp, nullptr);

@@ -286,6 +286,22 @@ TEST(SyntaxRules, BadRulesAreRefusedWithTheReason) {
     }
 }
 
+// A name given in a variable too long for its reply is refused, never
+// taken cut (a language defined or chosen under a cut name, a cut escape).
+TEST(SyntaxRules, ANameTooLongForItsReplyIsRefusedNotCut) {
+    TestEditor t;
+    ASSERT_EQ(run_command_line(("set %w \"" + std::string(100, 'w') + "\"").c_str()), TRUE);
+    ASSERT_EQ(run_command_line("define-language Long"), TRUE);
+    for (const char* line : {"define-language %w", "language-pattern %w \"x\"", "language-mode %w",
+                             "language-region comment \"<\" \">\" %w", "set-class-colour comment %w",
+                             "set-language %w"}) {
+        t.editor().disp.last_message[0] = 0;
+        EXPECT_EQ(run_command_line(line), FALSE) << line;
+        EXPECT_EQ(t.message(), "%Argument too long") << line;
+    }
+    EXPECT_EQ(syntax_find(std::string(63, 'w').c_str()), nullptr);
+}
+
 // A C buffer in a window of the scripted terminal, coloured.
 struct Coloured {
     TestEditor t{24, 80};

@@ -67,11 +67,14 @@ const std::vector<Row> rows = {
     {"replace_then_break_on_same_line", "", 0, "@a a\n", "M-Ra^[x^M^[", "x\n x\n@\n", "2 substitutions"},
 };
 
-class CommandTable : public ::testing::TestWithParam<Row> {};
-
-TEST_P(CommandTable, Runs) {
-    const Row& r = GetParam();
+// One row: its text, setup and mode, its keys typed, the text and message
+// that must come out.
+void run_row(const Row& r, bool utf8) {
     TestEditor te;
+    if (utf8) {
+        te.editor().set.utf8 = true;
+        charclass_init();
+    }
     te.set_text(S(r.in));
     run_lines(r.setup);
     te.editor().cur_buffer->modes = r.modes;
@@ -81,6 +84,10 @@ TEST_P(CommandTable, Runs) {
         EXPECT_EQ(te.message(), r.message);
     }
 }
+
+class CommandTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(CommandTable, Runs) { run_row(GetParam(), false); }
 
 INSTANTIATE_TEST_SUITE_P(Search, CommandTable, ::testing::ValuesIn(rows),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -108,20 +115,7 @@ const std::vector<Row> utf8_rows = {
 
 class Utf8CommandTable : public ::testing::TestWithParam<Row> {};
 
-TEST_P(Utf8CommandTable, Runs) {
-    const Row& r = GetParam();
-    TestEditor te;
-    te.editor().set.utf8 = true;
-    charclass_init();
-    te.set_text(S(r.in));
-    run_lines(r.setup);
-    te.editor().cur_buffer->modes = r.modes;
-    te.type(r.keys);
-    EXPECT_EQ(te.text(), S(r.out));
-    if (!r.message.empty()) {
-        EXPECT_EQ(te.message(), r.message);
-    }
-}
+TEST_P(Utf8CommandTable, Runs) { run_row(GetParam(), true); }
 
 INSTANTIATE_TEST_SUITE_P(Search, Utf8CommandTable, ::testing::ValuesIn(utf8_rows),
                          [](const auto& info) { return std::string(info.param.name); });
