@@ -219,16 +219,7 @@ struct Parser {
             f.push_back({OP_SPLIT, 1, na + 2});
             append(f, a);
             f.push_back({OP_JMP, na + 2 + nb, 0});
-            Prog tail;
-            append(tail, b);
-            int32_t o = (int32_t)f.size();
-            for (SynPattern::Op op : tail) {
-                if (op.code == OP_SPLIT || op.code == OP_JMP) {
-                    op.a += o;
-                    op.b += o;
-                }
-                f.push_back(op);
-            }
+            append(f, b);
             a = f;
         }
         *out = a;

@@ -5,10 +5,9 @@
 // and in the C locale C1 control bytes are drawn, the other high bytes sent.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "support/pty.h"
+#include "support/textfile.h"
 #include "support/u8.h"
 
 namespace {
@@ -30,8 +29,8 @@ struct Editor {
            int cols = 80)
         : probe(pty_options(ORMLE_BINARY, "xterm")) {
         file = probe.dir() + "/" + name;
-        std::ofstream(file, std::ios::binary) << text;
-        if (!rc.empty()) std::ofstream(probe.dir() + "/.ormlerc") << rc;
+        write_file(file, text);
+        if (!rc.empty()) write_file(probe.dir() + "/.ormlerc", rc);
         PtyOptions o = pty_options(ORMLE_BINARY, "xterm-256color", 24, cols);
         o.dir = probe.dir();
         o.utf8 = utf8;
@@ -40,12 +39,7 @@ struct Editor {
     }
     bool up(const std::string& mode = "text.txt") { return s->started() && s->wait_for_row(22, mode); }
     bool cursor_at(int r, int c) { return s->wait_for_cursor(r, c); }
-    std::string saved() {
-        std::ifstream f(file, std::ios::binary);
-        std::stringstream b;
-        b << f.rdbuf();
-        return b.str();
-    }
+    std::string saved() { return read_file(file); }
 };
 
 // Steps right along row 0 through the given cells, then back left.

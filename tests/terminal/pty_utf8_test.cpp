@@ -4,10 +4,9 @@
 // and in the C locale the same bytes stay bytes.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "support/pty.h"
+#include "support/textfile.h"
 #include "support/u8.h"
 
 namespace {
@@ -23,8 +22,8 @@ struct Editor {
     Editor(const std::string& text, bool utf8, const std::string& rc = "")
         : probe(pty_options(ORMLE_BINARY, "xterm")) {
         file = probe.dir() + "/text.txt";
-        std::ofstream(file, std::ios::binary) << text;
-        if (!rc.empty()) std::ofstream(probe.dir() + "/.ormlerc") << rc;
+        write_file(file, text);
+        if (!rc.empty()) write_file(probe.dir() + "/.ormlerc", rc);
         PtyOptions o = pty_options(ORMLE_BINARY, "xterm-256color", 24, 80);
         o.dir = probe.dir();
         o.utf8 = utf8;
@@ -34,12 +33,7 @@ struct Editor {
     bool up() { return s->started() && s->wait_for_row(22, "text.txt"); }
     // Waits until the cursor is at (r, c).
     bool cursor_at(int r, int c) { return s->wait_for_cursor(r, c); }
-    std::string saved() {
-        std::ifstream f(file, std::ios::binary);
-        std::stringstream b;
-        b << f.rdbuf();
-        return b.str();
-    }
+    std::string saved() { return read_file(file); }
 };
 
 }  // namespace
